@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Monitor/AppGroup.h"
+#include "Monitor/SystemStats.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenlix {
+
+using WallTime = std::chrono::system_clock::time_point;
+
+struct HeavyProcess {
+    std::int32_t pid = 0;
+    std::string name;
+    std::uint64_t footprint = 0;
+    std::int32_t parentPID = 0;
+    std::optional<std::string> parentName;
+
+    bool operator==(const HeavyProcess&) const = default;
+};
+
+// The key by which apps are ranked.
+enum class AppMetric { memory, cpu, disk };
+
+inline constexpr AppMetric allAppMetrics[] = {AppMetric::memory, AppMetric::cpu, AppMetric::disk};
+std::string_view id(AppMetric metric);     // "memory", "cpu", "disk"
+std::string_view title(AppMetric metric);  // "Memory", "CPU", "Disk"
+std::optional<AppMetric> appMetricFromId(std::string_view raw);
+double value(AppMetric metric, const AppGroup& app);
+
+// One full sample of the machine.
+struct MonitorSnapshot {
+    static constexpr std::uint64_t heavyProcessThreshold = 8589934592ULL;  // 8 GiB; heavy is strictly above
+
+    WallTime date{};
+    std::vector<AppGroup> apps;  // largest footprint first
+    SystemStats system;
+    std::int64_t hiddenProcessCount = 0;
+    std::int64_t readableProcessCount = 0;
+    std::vector<HeavyProcess> heavyProcesses;  // largest first
+
+    SystemGlance glance() const;
+    std::vector<AppGroup> topApps(AppMetric metric, std::size_t limit) const;
+
+    bool operator==(const MonitorSnapshot&) const = default;
+};
+
+}  // namespace brenlix
