@@ -83,7 +83,7 @@ std::string normalized(std::string_view path) {
             // repeated slashes and "." say nothing
         } else if (part == "..") {
             if (!parts.empty() && parts.back() != "..") parts.pop_back();
-            else if (!absolute) parts.push_back(part);  // above the root is the root
+            else if (!absolute) parts.push_back(part);  // kept when relative; above "/" is "/"
         } else {
             parts.push_back(part);
         }
