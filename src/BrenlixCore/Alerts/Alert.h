@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Alerts/AlertKind.h"
+
+#include <string>
+
+namespace brenlix {
+
+// One alert that is due, ready for a notification.
+struct Alert {
+    AlertKind kind = AlertKind::memoryPressure;
+    std::string title;
+    std::string body;
+
+    bool operator==(const Alert&) const = default;
+};
+
+}  // namespace brenlix

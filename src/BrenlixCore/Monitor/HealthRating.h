@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Monitor/SystemStats.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace brenlix {
+
+// From best to worst.
+enum class Rating { great, good, fair, poor };
+
+inline constexpr Rating allRatings[] = {Rating::great, Rating::good, Rating::fair, Rating::poor};
+std::string_view rawValue(Rating rating);  // "Great", "Good", "Fair", "Poor": shown as they stand
+std::optional<Rating> ratingFromRaw(std::string_view raw);  // exactly those words
+
+// Plain-language grades of one system sample.
+struct HealthRating {
+    Rating memory = Rating::great;
+    std::optional<Rating> cpu;  // absent while the sample has no CPU load
+    Rating disk = Rating::great;
+    Rating thermal = Rating::great;
+
+    HealthRating() = default;
+    HealthRating(Rating memory, std::optional<Rating> cpu, Rating disk, Rating thermal)
+        : memory(memory), cpu(cpu), disk(disk), thermal(thermal) {}
+    explicit HealthRating(const SystemStats& stats);
+
+    // The rules behind each grade; disk and memory thresholds are binary gigabytes.
+    struct Rules {
+        static Rating memory(MemoryPressure pressure, std::uint64_t swapUsed);
+        static Rating cpu(double load);  // a load that is not a number is poor
+        static Rating disk(std::uint64_t free);
+        static Rating thermal(ThermalLevel level);
+    };
+
+    bool operator==(const HealthRating&) const = default;
+};
+
+}  // namespace brenlix

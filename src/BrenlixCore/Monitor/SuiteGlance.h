@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Monitor/SystemStats.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenlix {
+
+// This app's level and numbers for the suite's glance record. Kept apart from
+// the suite library: its own level and metric types, mapped by raw value.
+struct SuiteGlance {
+    enum class Level { ok, notice, alert };
+
+    struct Metric {
+        std::string id;
+        std::string label;
+        double value = 0;
+        std::string unit;
+        Level level = Level::ok;
+
+        bool operator==(const Metric&) const = default;
+    };
+
+    Level level = Level::ok;
+    std::vector<Metric> metrics;  // "mem", "cpu", "disk", each only when known
+
+    SuiteGlance() = default;
+    explicit SuiteGlance(const SystemGlance& glance);
+
+    bool operator==(const SuiteGlance&) const = default;
+};
+
+std::string_view rawValue(SuiteGlance::Level level);  // "ok", "notice", "alert"
+std::optional<SuiteGlance::Level> suiteGlanceLevelFromRaw(std::string_view raw);
+
+}  // namespace brenlix

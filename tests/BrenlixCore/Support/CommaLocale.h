@@ -1,0 +1,70 @@
+#pragma once
+
+// A comma-decimal locale for checking that number texts ignore the locale.
+// Uses an installed one when there is one; otherwise compiles de_DE from the
+// system's locale sources into a temporary folder (once per process), so the
+// check also runs on machines that ship only the C locale.
+
+#include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace brenlix::testing {
+
+inline locale_t buildCommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+        if (locale_t installed = newlocale(LC_ALL_MASK, name, nullptr)) return installed;
+    }
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return nullptr;
+    char pattern[] = "/tmp/brenlix-locale-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) return nullptr;
+    const std::string target = std::string(dir) + "/de_DE.UTF-8";
+    locale_t built = nullptr;
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", "--no-archive", target.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        const char* old = std::getenv("LOCPATH");
+        const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("LOCPATH", dir, 1);
+        built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+        if (saved) setenv("LOCPATH", saved->c_str(), 1);
+        else unsetenv("LOCPATH");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);  // the loaded locale is kept in memory
+    return built;
+}
+
+// Null when no comma-decimal locale can be had.
+inline locale_t commaLocale() {
+    static const locale_t locale = buildCommaLocale();
+    return locale;
+}
+
+// Switches the calling thread to the comma locale for its lifetime.
+class ScopedCommaLocale {
+public:
+    ScopedCommaLocale() : previous_(commaLocale() ? uselocale(commaLocale()) : nullptr) {}
+    ~ScopedCommaLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+    ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+    bool active() const { return previous_ != nullptr; }
+
+private:
+    locale_t previous_;
+};
+
+}  // namespace brenlix::testing
