@@ -255,7 +255,9 @@ TEST(HomeFolder, RefusesTheRootAndFoldersDirectlyUnderIt) {
     for (const Case& c : cases) {
         const std::optional<std::string> refusal = HomeFolder::refusal(c.home);
         EXPECT_EQ(!refusal.has_value(), c.usable) << c.home;
-        if (refusal) EXPECT_EQ(*refusal, HomeFolder::unusableText);
+        if (refusal) {
+            EXPECT_EQ(*refusal, HomeFolder::unusableText);
+        }
     }
 }
 

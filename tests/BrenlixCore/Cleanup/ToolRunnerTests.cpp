@@ -59,6 +59,13 @@ TEST(ToolRunner, ChildPastItsTimeLimitIsKilled) {
     EXPECT_NE(result.standardError.find("timed out"), std::string::npos) << result.standardError;
 }
 
+TEST(ToolRunner, ChildThatClosesItsOutputIsStillHeldToTheLimit) {
+    const ToolResult result = runTool(child, {"detach"}, 200ms);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_NE(result.standardError.find("timed out"), std::string::npos) << result.standardError;
+}
+
 TEST(ToolRunner, InvalidUtf8IsReplaced) {
     const ToolResult result = runTool(child, {"garbage"});
     EXPECT_EQ(result.standardOutput, "ok \xEF\xBF\xBD\xEF\xBF\xBD end");

@@ -3,6 +3,7 @@
 //   flood N            writes N bytes to standard error, then N to standard output
 //   exit CODE TEXT     prints TEXT to standard error and exits with CODE
 //   hang               prints "started" and then blocks until killed
+//   detach             closes both output streams and then blocks until killed
 //   garbage            prints bytes that are not UTF-8
 //   fds                prints how many descriptors above 2 are open
 #include <dirent.h>
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
     if (mode == "hang") {
         std::printf("started\n");
         std::fflush(stdout);
+        for (;;) ::pause();
+    }
+    if (mode == "detach") {
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
         for (;;) ::pause();
     }
     if (mode == "garbage") {
