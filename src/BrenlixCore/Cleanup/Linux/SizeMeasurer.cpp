@@ -74,6 +74,7 @@ public:
             return MeasuredSize{0, 1};
         }
         const int helpers = HelperBudget::shared().take(helpersWanted);
+        parallel_ = helpers > 0;  // set before any helper reads it
         std::vector<std::thread> threads;
         for (int i = 0; i < helpers; ++i) {
             try {
@@ -82,7 +83,6 @@ public:
                 break;
             }
         }
-        parallel_ = !threads.empty();
         if (helpers > static_cast<int>(threads.size())) HelperBudget::shared().give(helpers - static_cast<int>(threads.size()));
         work();
         for (std::thread& t : threads) t.join();
