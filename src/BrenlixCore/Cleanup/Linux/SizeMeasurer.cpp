@@ -1,0 +1,285 @@
+#include "Cleanup/SizeMeasurer.h"
+
+#include "Cleanup/SizingPool.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace brenlix::SizeMeasurer {
+namespace {
+
+std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
+
+struct InodeKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const InodeKey&) const = default;
+};
+struct InodeHash {
+    std::size_t operator()(const InodeKey& k) const noexcept {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.inode) * 1000003ull ^
+                                               static_cast<unsigned long long>(k.device));
+    }
+};
+
+// Helper threads that walks may borrow, shared by the whole process, so
+// that several items measured at once still use a bounded number of threads.
+class HelperBudget {
+public:
+    static HelperBudget& shared() {
+        static HelperBudget budget(defaultSizingWidth() > 1 ? static_cast<int>(defaultSizingWidth()) - 1 : 0);
+        return budget;
+    }
+    int take(int wanted) {
+        int left = free_.load();
+        while (true) {
+            const int granted = std::min(left, wanted);
+            if (granted <= 0) return 0;
+            if (free_.compare_exchange_weak(left, left - granted)) return granted;
+        }
+    }
+    void give(int count) { free_.fetch_add(count); }
+
+private:
+    explicit HelperBudget(int size) : free_(size) {}
+    std::atomic<int> free_;
+};
+
+// Walk by descriptor: every entry is judged relative to its folder's open
+// descriptor, so no path text is built and no link is followed. Folders are
+// handed to idle helpers through a shared stack; each worker otherwise goes
+// depth first on its own.
+class Walk {
+public:
+    Walk(dev_t device, const CancelTest& isCancelled) : device_(device), isCancelled_(isCancelled) {}
+
+    MeasuredSize run(int directory, int helpersWanted) {
+        pending_ = 1;
+        try {
+            queue_.push_back(directory);
+        } catch (...) {
+            ::close(directory);
+            return MeasuredSize{0, 1};
+        }
+        const int helpers = HelperBudget::shared().take(helpersWanted);
+        parallel_ = helpers > 0;  // set before any helper reads it
+        std::vector<std::thread> threads;
+        for (int i = 0; i < helpers; ++i) {
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (...) {
+                break;
+            }
+        }
+        if (helpers > static_cast<int>(threads.size())) HelperBudget::shared().give(helpers - static_cast<int>(threads.size()));
+        work();
+        for (std::thread& t : threads) t.join();
+        if (!threads.empty()) HelperBudget::shared().give(static_cast<int>(threads.size()));
+        for (int fd : queue_) ::close(fd);  // left over after a cancel
+        queue_.clear();
+        return MeasuredSize{bytes_.load(), unreadable_.load()};
+    }
+
+private:
+    void work() noexcept {
+        while (true) {
+            int fd = -1;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++waiting_;
+                wake_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || stop_.load(); });
+                --waiting_;
+                if (stop_.load() || queue_.empty()) return;
+                fd = queue_.back();
+                queue_.pop_back();
+            }
+            Totals totals;
+            walkFrom(fd, totals);
+            bytes_.fetch_add(totals.bytes);
+            unreadable_.fetch_add(totals.unreadable);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0) wake_.notify_all();
+        }
+    }
+
+    struct Totals {
+        std::uint64_t bytes = 0;
+        int unreadable = 0;
+    };
+
+    void stopAll() {
+        stop_.store(true);
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+
+    // Counts the entry; true when the walk must stop before reading it.
+    bool shouldStop() {
+        if (stop_.load(std::memory_order_relaxed)) return true;
+        const std::size_t n = count_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (n % cancelInterval != 0 || !isCancelled_) return false;
+        if (!isCancelled_()) return false;
+        stopAll();
+        return true;
+    }
+
+    bool firstLink(const struct stat& st) {
+        std::lock_guard<std::mutex> lock(linksMutex_);
+        return seen_.insert(InodeKey{st.st_dev, st.st_ino}).second;
+    }
+
+    // Gives a verified folder to an idle helper when one waits.
+    bool handOver(int fd) {
+        if (!parallel_ || waiting_.load(std::memory_order_relaxed) == 0) return false;
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (waiting_ == 0) return false;
+            queue_.push_back(fd);
+            ++pending_;
+            wake_.notify_one();
+            return true;
+        } catch (...) {
+            return false;  // the caller walks it itself
+        }
+    }
+
+    void walkFrom(int directory, Totals& totals) noexcept {
+        std::vector<DIR*> stack;
+        try {
+            DIR* top = ::fdopendir(directory);
+            if (top == nullptr) {
+                ::close(directory);
+                ++totals.unreadable;
+                return;
+            }
+            stack.push_back(top);
+            while (!stack.empty()) {
+                DIR* dir = stack.back();
+                errno = 0;
+                const dirent* entry = ::readdir(dir);
+                if (entry == nullptr) {
+                    if (errno != 0) ++totals.unreadable;
+                    ::closedir(dir);
+                    stack.pop_back();
+                    continue;
+                }
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                if (shouldStop()) break;
+                const int parent = ::dirfd(dir);
+                struct stat st {};
+                if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+                if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
+                if (S_ISDIR(st.st_mode)) {
+                    totals.bytes += allocated(st);
+                    const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child < 0) {
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    struct stat opened {};
+                    if (::fstat(child, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+                        ::close(child);  // swapped between the two looks
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    if (handOver(child)) continue;
+                    DIR* sub = ::fdopendir(child);
+                    if (sub == nullptr) {
+                        ::close(child);
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    stack.push_back(sub);
+                    continue;
+                }
+                if (st.st_nlink > 1 && !firstLink(st)) continue;
+                totals.bytes += allocated(st);
+            }
+        } catch (...) {
+            ++totals.unreadable;  // out of memory or a throwing cancel test: keep what was found
+            stopAll();
+        }
+        for (DIR* d : stack) ::closedir(d);
+    }
+
+    const dev_t device_;
+    const CancelTest& isCancelled_;
+    bool parallel_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> queue_;
+    std::size_t pending_ = 0;
+    std::atomic<int> waiting_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> count_{0};
+
+    std::mutex linksMutex_;
+    std::unordered_set<InodeKey, InodeHash> seen_;
+
+    std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<int> unreadable_{0};
+};
+
+}  // namespace
+
+MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return MeasuredSize{0, 1};
+    if (!S_ISDIR(st.st_mode)) return MeasuredSize{allocated(st), 0};
+    const int directory = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return MeasuredSize{0, 1};
+    struct stat opened {};
+    if (::fstat(directory, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+        ::close(directory);
+        return MeasuredSize{0, 1};
+    }
+    Walk walk(st.st_dev, isCancelled);
+    return walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
+}
+
+MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return MeasuredSize{0, 1};
+    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
+    ::close(fd);
+    return size;
+}
+
+std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, const FileIdentity& expected,
+                                                 const CancelTest& isCancelled) {
+    const int fd = openWithoutLinks(realPath, O_PATH);
+    if (fd < 0) return std::nullopt;
+    const std::optional<FileIdentity> found = identityOf(fd);
+    if (!found || !found->sameObject(expected)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
+    ::close(fd);
+    return size;
+}
+
+std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths,
+                                         const CancelTest& isCancelled, std::size_t maxThreads) {
+    std::vector<MeasuredSize> results(paths.size(), MeasuredSize{0, 1});
+    runBounded(
+        paths.size(), maxThreads, [&](std::size_t i) { results[i] = allocatedSize(paths[i], isCancelled); },
+        [&](std::size_t i) { results[i] = MeasuredSize{0, 1}; });
+    return results;
+}
+
+}  // namespace brenlix::SizeMeasurer
