@@ -351,7 +351,8 @@ public:
                 return;
             }
             if (!reading.info) reading.info.emplace();
-            fillInfo(pid, stat, status, *reading.info);
+            fillInfo(pid, stat, status, *reading.info, false);
+            reading.shortName = true;
         });
         out.resize(count);
     }
@@ -406,7 +407,8 @@ private:
         return true;
     }
 
-    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out) const {
+    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out,
+                  bool fullName = true) const {
         out.ppid = stat.ppid;
         out.uid = status.effectiveUid;
         const std::uint64_t hz = ticksPerSecond_;
@@ -416,6 +418,10 @@ private:
         // the full name when comm is a cut of it.
         std::string_view name = stat.name;
         char buffer[4096];
+        if (!fullName) {
+            assignText(out.name, name);
+            return;
+        }
         if (auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer)) {
             std::string_view base = *target;
             if (base.ends_with(deletedSuffix)) base.remove_suffix(deletedSuffix.size());
