@@ -47,6 +47,9 @@ long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacit
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
+        // A /proc record file comes whole in one read that has room for it;
+        // asking again only to see the end would cost a system call.
+        if (static_cast<std::size_t>(n) < capacity - (total - static_cast<std::size_t>(n))) break;
     }
     ::close(fd);
     return static_cast<long>(total);
