@@ -252,10 +252,11 @@ void HostLock::start(std::function<void()> onAcquire) {
             std::lock_guard lock(shared->mutex);
             shared->threadId = std::this_thread::get_id();
         }
-        ::pthread_setname_np(::pthread_self(), threadName);
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), threadNice);
         shared->run(paths, interval, callback);
     });
+    // Named here, so the name is in place once start() returns.
+    ::pthread_setname_np(thread.native_handle(), threadName);
     // The thread may block in flock for as long as another app runs; it
     // keeps the shared state alive and ends on its own once released.
     thread.detach();
