@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quorvel::suite {
+
+// Replaces the file at `path` with `bytes` so that readers see either the old
+// or the new content, never a part: a new temporary file (mode 0600) in the
+// same directory, written in full, fsync'd, then renamed over `path`; the
+// directory is fsync'd afterwards. The directory must exist. On failure the
+// temporary file is removed, the old file stays as it was, and
+// std::filesystem::filesystem_error is thrown.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace quorvel::suite

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "QuorvelSuite/RawValue.h"
+#include "QuorvelSuite/SuiteApp.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quorvel::suite {
+
+// Ordered levels: ok < notice < alert.
+enum class GlanceLevel : std::uint8_t { ok, notice, alert };
+template <>
+std::optional<GlanceLevel> fromRawValue<GlanceLevel>(std::string_view text);
+template <>
+std::span<const GlanceLevel> allCases<GlanceLevel>();
+std::string_view rawValue(GlanceLevel level);
+
+enum class GlanceState : std::uint8_t { running, stopped };
+template <>
+std::optional<GlanceState> fromRawValue<GlanceState>(std::string_view text);
+template <>
+std::span<const GlanceState> allCases<GlanceState>();
+std::string_view rawValue(GlanceState state);
+
+// The closed list of words a metric may show instead of a number; matching of
+// the raw words is exact and case-sensitive.
+enum class StateWord : std::uint8_t {
+    on, off, active, idle, paused, blocked, allowed, ok, warning, error, none
+};
+template <>
+std::optional<StateWord> fromRawValue<StateWord>(std::string_view text);
+template <>
+std::span<const StateWord> allCases<StateWord>();
+std::string_view rawValue(StateWord word);
+
+// A metric's value: a number or a state word. Numbers compare as doubles.
+class MetricValue {
+public:
+    static MetricValue number(double value) { return MetricValue(value); }
+    static MetricValue state(StateWord word) { return MetricValue(word); }
+
+    bool isNumber() const { return std::holds_alternative<double>(value_); }
+    bool isState() const { return std::holds_alternative<StateWord>(value_); }
+    std::optional<double> asNumber() const;
+    std::optional<StateWord> asState() const;
+
+    friend bool operator==(const MetricValue&, const MetricValue&) = default;
+
+private:
+    explicit MetricValue(double value) : value_(value) {}
+    explicit MetricValue(StateWord word) : value_(word) {}
+    std::variant<double, StateWord> value_;
+};
+
+// One published value. The fields may hold anything; GlanceCodec decides
+// what is valid.
+struct GlanceMetric {
+    std::string id;
+    std::string label;
+    MetricValue value = MetricValue::number(0);
+    std::string unit;
+    GlanceLevel level = GlanceLevel::ok;
+
+    GlanceMetric(std::string id, std::string label, MetricValue value, std::string unit,
+                 GlanceLevel level);
+    GlanceMetric(std::string id, std::string label, double value, std::string unit,
+                 GlanceLevel level);
+    // A state word; the unit is "".
+    GlanceMetric(std::string id, std::string label, StateWord state, GlanceLevel level);
+
+    friend bool operator==(const GlanceMetric&, const GlanceMetric&) = default;
+};
+
+// One app's published state.
+struct GlanceRecord {
+    static constexpr std::int64_t currentContract = 1;
+    static constexpr double futureTolerance = 2.0;  // seconds `at` may lie ahead of the reader
+    static constexpr std::int64_t ttlMin = 3;
+    static constexpr std::int64_t ttlMax = 60;
+    static constexpr std::size_t maxMetrics = 4;
+    static constexpr std::size_t maxBytes = 2048;
+
+    std::int64_t contract = currentContract;
+    SuiteApp app = SuiteApp::brenlix;
+    bool hosting = false;
+    GlanceState state = GlanceState::running;
+    double at = 0;            // seconds since 1970-01-01 00:00 UTC
+    std::int64_t ttl = 10;    // seconds the record counts as current
+    GlanceLevel level = GlanceLevel::ok;
+    std::vector<GlanceMetric> metrics;
+
+    GlanceRecord(SuiteApp app, bool hosting, GlanceState state, double at, std::int64_t ttl,
+                 GlanceLevel level, std::vector<GlanceMetric> metrics,
+                 std::int64_t contract = currentContract);
+
+    // Running, and at - 2 <= now <= at + ttl (both ends included).
+    bool isFresh(double now) const;
+    // Equal in every field but `at`.
+    bool sameContent(const GlanceRecord& other) const;
+
+    friend bool operator==(const GlanceRecord&, const GlanceRecord&) = default;
+};
+
+}  // namespace quorvel::suite

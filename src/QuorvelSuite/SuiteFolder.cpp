@@ -1,0 +1,56 @@
+#include "QuorvelSuite/SuiteFolder.h"
+
+namespace quorvel::suite {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path standardized(const fs::path& input) {
+    fs::path path = input.is_absolute() ? input : fs::absolute(input);
+    path = path.lexically_normal();
+    // "/a/b/" and "/a/b" name one folder.
+    if (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+    return path;
+}
+
+}  // namespace
+
+SuiteFolder::SuiteFolder(const fs::path& url) : url_(standardized(url)) {}
+
+fs::path SuiteFolder::glancesURL() const { return url_ / "glances"; }
+fs::path SuiteFolder::lockURL() const { return url_ / "host.lock"; }
+fs::path SuiteFolder::settingsURL() const { return url_ / "settings.json"; }
+fs::path SuiteFolder::glanceURL(SuiteApp app) const { return glancesURL() / glanceFileName(app); }
+
+void SuiteFolder::prepare() const {
+    createPrivateDirectories(url_);
+    createPrivateDirectories(glancesURL());
+}
+
+SuiteFolder SuiteFolder::plain(const fs::path& home) {
+    return SuiteFolder(home / ".local" / "share" / "Quorvel" / "Suite");
+}
+
+fs::path SuiteFolder::homeFrom(const char* passwordHome, const char* environmentHome) {
+    const auto absolute = [](const char* text) { return text != nullptr && text[0] == '/'; };
+    if (absolute(passwordHome)) return fs::path(passwordHome);
+    if (absolute(environmentHome)) return fs::path(environmentHome);
+    return fs::path("/");
+}
+
+std::vector<SuiteFolder> SuiteFolder::reachable(const std::optional<std::string>& groupIdentifier) {
+    const bool sandboxed = isSandboxed();
+    std::optional<SuiteFolder> groupFolder;
+    if (groupIdentifier) groupFolder = group(*groupIdentifier);
+    return reachable(sandboxed, sandboxed ? fs::path() : realHome(), groupFolder);
+}
+
+std::vector<SuiteFolder> SuiteFolder::reachable(bool sandboxed, const fs::path& home,
+                                                const std::optional<SuiteFolder>& groupFolder) {
+    std::vector<SuiteFolder> folders;
+    if (!sandboxed) folders.push_back(plain(home));
+    if (groupFolder) folders.push_back(*groupFolder);
+    return folders;
+}
+
+}  // namespace quorvel::suite
