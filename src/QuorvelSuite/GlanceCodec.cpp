@@ -83,7 +83,15 @@ std::optional<std::string_view> stringValue(const json* value) {
     return std::string_view(value->get_ref<const std::string&>());
 }
 
-double roundedToHundredths(double value) { return std::round(value * 100) / 100; }
+// Halves away from zero. From 2^53 hundredths on, every double is a whole
+// number of hundredths already, and dividing by 100 again would only move
+// the value to a neighbouring double (1e21 would come back as
+// 999999999999999868928), so such values are written as they are.
+double roundedToHundredths(double value) {
+    const double hundredths = value * 100;
+    if (std::fabs(hundredths) >= 9007199254740992.0) return value;
+    return std::round(hundredths) / 100;
+}
 
 }  // namespace
 
