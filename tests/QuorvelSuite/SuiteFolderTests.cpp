@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -99,10 +101,13 @@ TEST(SuiteFolder, HomeRule) {
 
 TEST(SuiteFolder, RealHomeIgnoresHome) {
     // A sandbox-like $HOME must not move the suite folder.
-    const fs::path before = SuiteFolder::realHome();
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') {
+        GTEST_SKIP() << "no absolute home for this user in the password database";
+    }
+    const fs::path expected = entry->pw_dir;
     ScopedEnvironment home("HOME", "/tmp/somewhere-else");
-    EXPECT_TRUE(SuiteFolder::realHome().is_absolute());
-    if (before != "/tmp/somewhere-else") EXPECT_EQ(SuiteFolder::realHome(), before);
+    EXPECT_EQ(SuiteFolder::realHome(), expected);
 }
 
 TEST(SuiteFolder, SandboxFlagIsPresenceOfTheVariable) {
