@@ -1,0 +1,562 @@
+#include "QuorvelSuite/HostLock.h"
+
+#include "Foundation/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvel::suite::HostLock;
+
+// Generous bounds for things that happen "soon"; nothing is timed against them.
+constexpr auto patience = std::chrono::seconds(30);
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/quorvel-hostlock-XXXXXX";
+        char* made = ::mkdtemp(pattern);
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = made;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Set once from any thread, awaited with a bound.
+class Signal {
+public:
+    void set() {
+        {
+            std::lock_guard lock(mutex_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, patience, [this] { return count_ > 0; });
+    }
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// The callback may outlive a test's stack frame only in a broken lock; a
+// shared signal keeps even that case from touching freed memory.
+std::function<void()> setting(const std::shared_ptr<Signal>& signal) {
+    return [signal] { signal->set(); };
+}
+
+// Whether some other open file holds an exclusive flock on the path.
+bool isLockedElsewhere(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+void touch(const std::string& path) { std::ofstream(path).put('\0'); }
+
+// One helper process with its standard input and output on pipes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args) {
+        std::string program = std::string(QUORVEL_TEST_HELPER_DIR) + "/host_lock_child";
+        args.insert(args.begin(), program);
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        if (error != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start host_lock_child");
+        }
+    }
+    ~Child() {
+        if (input_ >= 0) ::close(input_);
+        if (output_ >= 0) ::close(output_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The next line of output; empty when none came within the bound.
+    std::string readLine() {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            auto end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            struct pollfd ready {output_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[256];
+            ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) return {};
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    // Whether a line is waiting right now, without blocking.
+    bool hasOutput() {
+        struct pollfd ready {output_, POLLIN, 0};
+        return !buffer_.empty() || ::poll(&ready, 1, 0) > 0;
+    }
+    void send(const std::string& line) {
+        std::string text = line + "\n";
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void killHard() { ::kill(pid_, SIGKILL); }
+    // The exit status, or -1 when the child did not end within the bound.
+    int wait() {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+class LogCapture : public quorvel::LogSink {
+public:
+    void write(quorvel::LogLevel, std::string_view, std::string_view category, std::string_view message) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::string(category) + ": " + std::string(message));
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class HostLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture = std::make_shared<LogCapture>();
+        quorvel::setLogSink(capture);
+    }
+    void TearDown() override { quorvel::setLogSink(nullptr); }
+
+    TempFolder folder;
+    std::shared_ptr<LogCapture> capture;
+};
+
+TEST_F(HostLockTest, PathsAreNormalisedDeduplicatedAndSortedByPath) {
+    fs::create_directories(folder.path() / "a");
+    fs::create_directories(folder.path() / "b");
+    fs::create_directory_symlink(folder.path() / "a", folder.path() / "link-to-a");
+    const std::string a = folder / "a/host.lock";
+    const std::string b = folder / "b/host.lock";
+    struct Case {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"reverse order", {b, a}, {a, b}},
+        {"dot component", {folder / "a/./host.lock", a}, {a}},
+        {"dot-dot component", {folder / "b/../a/host.lock", a}, {a}},
+        {"folder reached through a link", {folder / "link-to-a/host.lock", a}, {a}},
+        {"exact duplicates", {b, b, a, b}, {a, b}},
+    };
+    for (const Case& c : cases) {
+        HostLock lock(c.given);
+        EXPECT_EQ(lock.urls(), c.expected) << c.name;
+    }
+}
+
+TEST_F(HostLockTest, WithoutFilesStartDoesNothing) {
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(std::vector<std::string>{});
+    lock.start(setting(acquired));
+    EXPECT_FALSE(lock.isHeld());
+    EXPECT_EQ(acquired->count(), 0);
+}
+
+TEST_F(HostLockTest, TakesAFreeLockCreatingTheFileOwnerOnly) {
+    const std::string path = folder / "host.lock";
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(acquired));
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_TRUE(isLockedElsewhere(path));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+}
+
+TEST_F(HostLockTest, TwoSpellingsOfOneFileNeverWaitOnTheirOwnLock) {
+    fs::create_directories(folder.path() / "a");
+    fs::create_directories(folder.path() / "c");
+    fs::create_directory_symlink(folder.path() / "a", folder.path() / "link-to-a");
+    touch(folder / "a/host.lock");
+    // A hard link is a second name the paths cannot reveal.
+    ASSERT_EQ(::link((folder / "a/host.lock").c_str(), (folder / "c/host.lock").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"linked folder", {folder / "a/host.lock", folder / "link-to-a/host.lock"}},
+        {"hard link", {folder / "a/host.lock", folder / "c/host.lock"}},
+    };
+    for (const Case& c : cases) {
+        auto acquired = std::make_shared<Signal>();
+        HostLock lock(c.paths);
+        lock.start(setting(acquired));
+        ASSERT_TRUE(acquired->wait()) << c.name;
+        EXPECT_TRUE(lock.isHeld()) << c.name;
+        EXPECT_TRUE(lock.check()) << c.name;
+        EXPECT_TRUE(isLockedElsewhere(folder / "a/host.lock")) << c.name;
+        lock.release();
+        EXPECT_FALSE(isLockedElsewhere(folder / "a/host.lock")) << c.name;
+    }
+}
+
+TEST_F(HostLockTest, HoldsEveryFileOfTheSet) {
+    fs::create_directories(folder.path() / "one");
+    fs::create_directories(folder.path() / "two");
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock({folder / "two/host.lock", folder / "one/host.lock"});
+    lock.start(setting(acquired));
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(isLockedElsewhere(folder / "one/host.lock"));
+    EXPECT_TRUE(isLockedElsewhere(folder / "two/host.lock"));
+    lock.release();
+    EXPECT_FALSE(lock.isHeld());
+    EXPECT_FALSE(isLockedElsewhere(folder / "one/host.lock"));
+    EXPECT_FALSE(isLockedElsewhere(folder / "two/host.lock"));
+}
+
+TEST_F(HostLockTest, DroppingTheLastOwnerReleases) {
+    const std::string path = folder / "host.lock";
+    {
+        auto acquired = std::make_shared<Signal>();
+        HostLock lock(path);
+        lock.start(setting(acquired));
+        ASSERT_TRUE(acquired->wait());
+        ASSERT_TRUE(isLockedElsewhere(path));
+    }
+    EXPECT_FALSE(isLockedElsewhere(path));
+}
+
+TEST_F(HostLockTest, WaitsForAnotherProcessAndTakesOverWhenItLetsGo) {
+    const std::string path = folder / "host.lock";
+    Child holder({"hold", path});
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(acquired));
+    EXPECT_FALSE(lock.isHeld());
+    EXPECT_EQ(acquired->count(), 0);
+
+    holder.send("release");
+    ASSERT_EQ(holder.readLine(), "released");
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_EQ(acquired->count(), 1);
+}
+
+TEST_F(HostLockTest, TakesOverFromAHolderKilledHard) {
+    const std::string path = folder / "host.lock";
+    Child holder({"hold", path});
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(acquired));
+    EXPECT_FALSE(lock.isHeld());
+
+    holder.killHard();
+    EXPECT_EQ(holder.wait(), 128 + SIGKILL);
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(lock.isHeld());
+}
+
+TEST_F(HostLockTest, ASecondStartStartsNoSecondThread) {
+    const std::string path = folder / "host.lock";
+    Child holder({"hold", path});
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto first = std::make_shared<Signal>();
+    auto second = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(first));
+    lock.start(setting(second));
+
+    // While it waits, exactly one thread of this process carries the name.
+    std::vector<std::string> names;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "QuorvelHostLock") names.push_back(name);
+    }
+    EXPECT_EQ(names.size(), 1u);
+
+    holder.killHard();
+    holder.wait();
+    ASSERT_TRUE(first->wait());
+    EXPECT_EQ(second->count(), 0);
+}
+
+TEST_F(HostLockTest, ReleaseBeforeAcquiringGivesUpWhatItGets) {
+    const std::string path = folder / "host.lock";
+    Child holder({"hold", path});
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(acquired));
+    lock.release();
+    holder.killHard();
+    holder.wait();
+
+    // Another member gets the lock, so the released one let go of it.
+    auto other = std::make_shared<Signal>();
+    HostLock next(path);
+    next.start(setting(other));
+    ASSERT_TRUE(other->wait());
+    EXPECT_FALSE(lock.isHeld());
+    EXPECT_EQ(acquired->count(), 0);
+}
+
+TEST_F(HostLockTest, AFileReplacedWhileWaitingIsLockedAfresh) {
+    const std::string path = folder / "host.lock";
+    Child holder({"hold", path});
+    ASSERT_EQ(holder.readLine(), "held");
+
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(path);
+    lock.start(setting(acquired));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    touch(path);
+    holder.killHard();
+    holder.wait();
+
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(lock.isHeld());
+    // The lock is on the file the other members will open now.
+    EXPECT_TRUE(isLockedElsewhere(path));
+    EXPECT_TRUE(lock.check());
+}
+
+TEST_F(HostLockTest, AHolderWhoseFileWasDeletedOrReplacedReleasesOnCheck) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& path, const TempFolder& folder);
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [](const std::string& path, const TempFolder&) { ::unlink(path.c_str()); }},
+        {"replaced by a new file",
+         [](const std::string& path, const TempFolder&) {
+             ::unlink(path.c_str());
+             touch(path);
+         }},
+        {"renamed over",
+         [](const std::string& path, const TempFolder& folder) {
+             touch(folder / "other");
+             ::rename((folder / "other").c_str(), path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder / "host.lock";
+        ::unlink(path.c_str());
+        auto acquired = std::make_shared<Signal>();
+        HostLock lock(path);
+        lock.start(setting(acquired));
+        ASSERT_TRUE(acquired->wait()) << c.name;
+        ASSERT_TRUE(lock.check()) << c.name;
+
+        c.change(path, folder);
+        // Another member now locks the file in place of the old one.
+        Child rival({"hold", path});
+        ASSERT_EQ(rival.readLine(), "held") << c.name;
+
+        EXPECT_FALSE(lock.check()) << c.name;
+        EXPECT_FALSE(lock.isHeld()) << c.name;
+    }
+    bool logged = false;
+    for (const std::string& line : capture->lines()) {
+        if (line.find("was deleted or replaced") != std::string::npos) logged = true;
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(HostLockTest, ALinkInPlaceOfTheFileIsNeverOpenedAndLoggedOnce) {
+    const std::string path = folder / "host.lock";
+    const std::string target = folder / "elsewhere";
+    fs::create_symlink(target, path);
+
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1));
+    lock.start(setting(acquired));
+    auto aboutThisFile = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : capture->lines()) {
+            if (line.find(path) != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    };
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (aboutThisFile().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Many retries pass meanwhile; the failure stays logged once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::string> lines = aboutThisFile();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "suite.lock: cannot open " + path + ": errno " + std::to_string(ELOOP) +
+                            "; retrying every 5 s");
+    EXPECT_FALSE(lock.isHeld());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+
+    // Still retrying: once the link is gone the lock is taken.
+    fs::remove(path);
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path)));
+}
+
+TEST_F(HostLockTest, AMissingFolderIsRetriedUntilItExists) {
+    const std::string path = folder / "later/host.lock";
+    auto acquired = std::make_shared<Signal>();
+    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1));
+    lock.start(setting(acquired));
+    fs::create_directories(folder.path() / "later");
+    ASSERT_TRUE(acquired->wait());
+    EXPECT_TRUE(isLockedElsewhere(path));
+}
+
+// Several processes want the lock at once: each holds it in turn, never two
+// together (a holder that finds another's marker reports an overlap).
+TEST_F(HostLockTest, ContendingProcessesHoldItOneAtATime) {
+    const std::string path = folder / "host.lock";
+    const std::string marker = folder / "holder";
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 6; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"turn", marker, path}));
+    for (auto& child : children) {
+        EXPECT_EQ(child->readLine(), "done");
+        EXPECT_EQ(child->wait(), 0);
+    }
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(HostLockTest, AProcessWaitingBehindAKilledHolderTakesOver) {
+    const std::string path = folder / "host.lock";
+    Child first({"hold", path});
+    ASSERT_EQ(first.readLine(), "held");
+    Child second({"hold", path});
+    Child third({"hold", path});
+    EXPECT_FALSE(second.hasOutput());
+    EXPECT_FALSE(third.hasOutput());
+
+    first.killHard();
+    EXPECT_EQ(first.wait(), 128 + SIGKILL);
+
+    // Exactly one of the two waiting members takes it; the other one only
+    // after that one is killed too.
+    Child* winner = nullptr;
+    Child* waiting = nullptr;
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (winner == nullptr && std::chrono::steady_clock::now() < deadline) {
+        if (second.hasOutput()) {
+            winner = &second;
+            waiting = &third;
+        } else if (third.hasOutput()) {
+            winner = &third;
+            waiting = &second;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_NE(winner, nullptr);
+    EXPECT_EQ(winner->readLine(), "held");
+    EXPECT_TRUE(isLockedElsewhere(path));
+    winner->send("check");
+    EXPECT_EQ(winner->readLine(), "held");
+    EXPECT_FALSE(waiting->hasOutput());
+
+    winner->killHard();
+    winner->wait();
+    EXPECT_EQ(waiting->readLine(), "held");
+}
+
+}  // namespace
