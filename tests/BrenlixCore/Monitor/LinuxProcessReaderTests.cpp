@@ -2,6 +2,8 @@
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 
+#include "BrenlixCore/Monitor/LiveProc.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -295,26 +297,6 @@ TEST(LinuxProcessReader, OpenFilesJoinsDescriptorsAndMappingsOnce) {
                                                "/home/u/.cache/tool/index with spaces", "/usr/bin/tool"}));
 }
 
-// Independent listing of the live system: user-space processes are those
-// without PF_KTHREAD.
-std::set<std::int32_t> liveUserSpacePids() {
-    std::set<std::int32_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string state;
-        long ppid, pgrp, session, tty, tpgid;
-        unsigned long flags = 0;
-        fields >> state >> ppid >> pgrp >> session >> tty >> tpgid >> flags;
-        if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
-    }
-    return pids;
-}
-
 TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     const ProcessReader& reader = liveProcessReader();
     std::vector<ProcessReader::Reading> readings;
@@ -324,9 +306,9 @@ TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     // misses processes never gets there.
     bool compared = false;
     for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
-        const std::set<std::int32_t> before = liveUserSpacePids();
+        const std::set<std::int32_t> before = testing::liveUserSpacePids();
         reader.readAll(readings);
-        const std::set<std::int32_t> after = liveUserSpacePids();
+        const std::set<std::int32_t> after = testing::liveUserSpacePids();
         std::set<std::int32_t> listed;
         for (const auto& r : readings) listed.insert(r.pid);
         compared = before == after && listed == before && listed.size() == readings.size();

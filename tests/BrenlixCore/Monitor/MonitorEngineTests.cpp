@@ -4,6 +4,8 @@
 
 #include "Foundation/IsoDate.h"
 
+#include "BrenlixCore/Monitor/LiveProc.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,24 +26,6 @@ namespace {
 
 using testing::FixtureProcess;
 using testing::ProcTree;
-
-std::set<std::int32_t> userSpacePids() {
-    std::set<std::int32_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string state;
-        long skip;
-        unsigned long flags = 0;
-        fields >> state >> skip >> skip >> skip >> skip >> skip >> flags;
-        if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
-    }
-    return pids;
-}
 
 const AppGroup* groupOf(const MonitorSnapshot& snapshot, std::int32_t pid) {
     for (const AppGroup& app : snapshot.apps) {
@@ -111,9 +95,9 @@ TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
     // never gets there.
     bool compared = false;
     for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
-        const std::set<std::int32_t> before = userSpacePids();
+        const std::set<std::int32_t> before = testing::liveUserSpacePids();
         s = engine.snapshot().get();
-        const std::set<std::int32_t> after = userSpacePids();
+        const std::set<std::int32_t> after = testing::liveUserSpacePids();
         compared = before == after &&
                    s.readableProcessCount + s.hiddenProcessCount == static_cast<std::int64_t>(before.size());
     }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace brenlix::testing {
+
+// An independent listing of the live system for checking the reader:
+// user-space processes are those whose stat flags lack PF_KTHREAD.
+inline std::set<std::int32_t> liveUserSpacePids() {
+    std::set<std::int32_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long skip;
+        unsigned long flags = 0;
+        fields >> state >> skip >> skip >> skip >> skip >> skip >> flags;
+        if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
+    }
+    return pids;
+}
+
+}  // namespace brenlix::testing
