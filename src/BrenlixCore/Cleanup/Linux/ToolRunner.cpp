@@ -1,0 +1,158 @@
+#include "Cleanup/ToolRunner.h"
+
+#include "Foundation/Utf8.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace brenlix {
+namespace {
+
+class Pipe {
+public:
+    Pipe() {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~Pipe() {
+        closeRead();
+        closeWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    bool valid() const { return fds_[0] >= 0; }
+    int readEnd() const { return fds_[0]; }
+    int writeEnd() const { return fds_[1]; }
+    void closeRead() {
+        if (fds_[0] >= 0) ::close(fds_[0]);
+        fds_[0] = -1;
+    }
+    void closeWrite() {
+        if (fds_[1] >= 0) ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+private:
+    int fds_[2];
+};
+
+ToolResult launchFailure(const std::string& executable, int error) {
+    ToolResult result;
+    result.status = -1;
+    result.standardError = "The tool " + executable + " could not be started: " + std::strerror(error);
+    return result;
+}
+
+std::int32_t statusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+}  // namespace
+
+ToolResult runTool(const std::string& executable, const std::vector<std::string>& arguments,
+                   std::chrono::milliseconds timeLimit) {
+    Pipe out;
+    Pipe err;
+    if (!out.valid() || !err.valid()) return launchFailure(executable, errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.writeEnd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.writeEnd(), STDERR_FILENO);
+    // Nothing else of this process leaks into the tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawnError = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) return launchFailure(executable, spawnError);
+
+    out.closeWrite();
+    err.closeWrite();
+
+    std::string stdoutBytes;
+    std::string stderrBytes;
+    bool outOpen = true;
+    bool errOpen = true;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    char buffer[65536];
+
+    while (outOpen || errOpen) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (outOpen) fds[count++] = {out.readEnd(), POLLIN, 0};
+        if (errOpen) fds[count++] = {err.readEnd(), POLLIN, 0};
+        const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            const bool isOut = fds[i].fd == out.readEnd();
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (isOut ? stdoutBytes : stderrBytes).append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                (isOut ? outOpen : errOpen) = false;
+            }
+        }
+    }
+
+    if (timedOut || outOpen || errOpen) ::kill(pid, SIGKILL);
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+
+    ToolResult result;
+    result.standardOutput = quorvel::repairUtf8(stdoutBytes);
+    result.standardError = quorvel::repairUtf8(stderrBytes);
+    if (timedOut) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+        result.status = -1;
+        result.timedOut = true;
+        result.standardError = "The tool " + executable + " timed out after " +
+                               (seconds > 0 ? std::to_string(seconds) + " seconds"
+                                            : std::to_string(timeLimit.count()) + " milliseconds") +
+                               " and was stopped.";
+        return result;
+    }
+    result.status = (outOpen || errOpen) ? -1 : statusOf(waitStatus);
+    return result;
+}
+
+}  // namespace brenlix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace brenlix::testing {
+
+// A throwaway folder under /tmp that stands in for /proc and /sys.
+class SystemFixtureTree {
+public:
+    SystemFixtureTree() {
+        char pattern[] = "/tmp/brenlix-system-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (!made) throw std::runtime_error("mkdtemp failed");
+        root_ = made;
+        std::filesystem::create_directories(root_ / "proc");
+        std::filesystem::create_directories(root_ / "sys");
+    }
+    ~SystemFixtureTree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    SystemFixtureTree(const SystemFixtureTree&) = delete;
+    SystemFixtureTree& operator=(const SystemFixtureTree&) = delete;
+
+    std::string proc() const { return (root_ / "proc").string(); }
+    std::string sys() const { return (root_ / "sys").string(); }
+    std::filesystem::path root() const { return root_; }
+
+    // Writes `text` at a path relative to the root, making its folders.
+    void write(const std::string& relative, const std::string& text) const {
+        const auto path = root_ / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    void remove(const std::string& relative) const {
+        std::error_code ec;
+        std::filesystem::remove_all(root_ / relative, ec);
+    }
+    void mkdir(const std::string& relative) const {
+        std::filesystem::create_directories(root_ / relative);
+    }
+    void symlink(const std::string& target, const std::string& relative) const {
+        const auto path = root_ / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::create_directory_symlink(target, path);
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace brenlix::testing
