@@ -41,6 +41,19 @@ public:
     // Absolute paths of the files the process holds open or has mapped
     // (descriptors and file mappings); empty when unreadable.
     virtual std::vector<std::string> openFiles(std::int32_t pid) const = 0;
+
+    // One listed process of a sampling pass: usage and BSD information are
+    // absent when they cannot be read.
+    struct Reading {
+        std::int32_t pid = 0;
+        std::optional<Usage> usage;
+        std::optional<BSDInfo> info;
+    };
+    // Lists the processes as allPIDs() does and reads each one's usage and
+    // BSD information, replacing `out`'s contents (its storage is reused
+    // between passes). Readers that can share file reads between the two
+    // override it; the default asks allPIDs(), usage() and bsdInfo().
+    virtual void readAll(std::vector<Reading>& out) const;
 };
 
 // The /proc implementation. `procRoot` is "/proc" on a live system; tests

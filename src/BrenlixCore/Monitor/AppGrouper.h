@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Monitor/AppGroup.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenlix {
+
+struct ProcessSample;
+
+// Decides which app a process belongs to: the outermost app bundle on its
+// executable's path, else its command name.
+struct AppGrouper {
+    struct Identity {
+        std::string key;   // a bundle path (begins with "/"), or "cmd:" and a command name
+        std::string name;  // bundle folder name without ".app", or the command name
+        std::optional<std::string> bundlePath;
+
+        bool operator==(const Identity&) const = default;
+    };
+
+    struct Bundle {
+        std::string path;
+        std::string name;
+        bool operator==(const Bundle&) const = default;
+    };
+
+    // The first path component from the root that ends in ".app" with at
+    // least one character before the suffix (case-sensitive).
+    static std::optional<Bundle> outermostBundle(const std::optional<std::string>& path);
+
+    static Identity identity(const std::optional<std::string>& path, const std::optional<std::string>& argv0,
+                             std::string_view name);
+
+    // Largest footprint first; equal footprints keep first-seen order.
+    static std::vector<AppGroup> group(const std::vector<ProcessSample>& samples);
+};
+
+}  // namespace brenlix

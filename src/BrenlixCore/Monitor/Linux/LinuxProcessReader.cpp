@@ -1,0 +1,453 @@
+#include "Monitor/ProcessReader.h"
+
+#include "Foundation/Utf8.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+namespace brenlix {
+namespace {
+
+constexpr std::uint64_t kernelThreadFlag = 0x00200000;  // PF_KTHREAD in stat's flags
+constexpr std::string_view deletedSuffix = " (deleted)";
+constexpr std::size_t longNameLimit = 32;
+
+// Room for "<pid>/<file>" relative to the /proc root.
+struct RelativePath {
+    char text[64];
+    RelativePath(std::int32_t pid, std::string_view file) {
+        auto [end, ec] = std::to_chars(text, text + 16, pid);
+        (void)ec;
+        *end++ = '/';
+        std::memcpy(end, file.data(), file.size());
+        end[file.size()] = '\0';
+    }
+};
+
+// Reads at most `capacity` bytes of a file below `dirFd`; -1 on failure.
+long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
+    const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    std::size_t total = 0;
+    while (total < capacity) {
+        const ssize_t n = ::read(fd, buffer + total, capacity - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return static_cast<long>(total);
+}
+
+// A whole file of any size (cmdline, maps).
+std::optional<std::string> readWhole(int dirFd, const char* relative) {
+    const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The target of a link below `dirFd`, as raw bytes; nothing on failure.
+std::optional<std::string_view> readLink(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
+    const ssize_t n = ::readlinkat(dirFd, relative, buffer, capacity);
+    if (n < 1) return std::nullopt;
+    return std::string_view(buffer, static_cast<std::size_t>(n));
+}
+
+std::string text(std::string_view bytes) {
+    return quorvel::isValidUtf8(bytes) ? std::string(bytes) : quorvel::repairUtf8(bytes);
+}
+
+void assignText(std::string& out, std::string_view bytes) {
+    if (quorvel::isValidUtf8(bytes)) {
+        out.assign(bytes);
+    } else {
+        out = quorvel::repairUtf8(bytes);
+    }
+}
+
+template <class Int>
+bool parseNumber(std::string_view field, Int& out) {
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+    return ec == std::errc() && ptr == field.data() + field.size();
+}
+
+struct StatFields {
+    std::string_view name;
+    std::int32_t ppid = 0;
+    std::uint64_t flags = 0;
+    std::uint64_t utime = 0;
+    std::uint64_t stime = 0;
+    std::uint64_t startTicks = 0;
+};
+
+// The name stands between the first "(" and the last ")": a process may put
+// either character, and spaces, into its own name.
+bool parseStat(std::string_view line, StatFields& out) {
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    out.name = line.substr(open + 1, close - open - 1);
+    std::string_view rest = line.substr(close + 1);
+    // Fields counted as in proc(5): 3 is the state, right after the name.
+    int field = 2;
+    bool havePpid = false, haveFlags = false, haveUtime = false, haveStime = false, haveStart = false;
+    std::size_t pos = 0;
+    while (pos < rest.size() && field < 22) {
+        while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\n')) ++pos;
+        if (pos >= rest.size()) break;
+        std::size_t end = pos;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\n') ++end;
+        ++field;
+        const std::string_view token = rest.substr(pos, end - pos);
+        switch (field) {
+            case 4: havePpid = parseNumber(token, out.ppid); break;
+            case 9: haveFlags = parseNumber(token, out.flags); break;
+            case 14: haveUtime = parseNumber(token, out.utime); break;
+            case 15: haveStime = parseNumber(token, out.stime); break;
+            case 22: haveStart = parseNumber(token, out.startTicks); break;
+            default: break;
+        }
+        pos = end;
+    }
+    return havePpid && haveFlags && haveUtime && haveStime && haveStart;
+}
+
+struct StatusFields {
+    bool haveUid = false;
+    std::uint32_t effectiveUid = 0;
+    std::uint64_t rssAnonKiB = 0;
+    std::uint64_t swapKiB = 0;
+};
+
+std::string_view trimmedValue(std::string_view line, std::size_t keyLength) {
+    std::string_view value = line.substr(keyLength);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    return value;
+}
+
+// "1234 kB" → 1234.
+std::uint64_t kibValue(std::string_view value) {
+    std::uint64_t number = 0;
+    std::from_chars(value.data(), value.data() + value.size(), number);
+    return number;
+}
+
+void parseStatus(std::string_view text, StatusFields& out) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.starts_with("Uid:")) {
+            // real, effective, saved, file system
+            std::string_view value = trimmedValue(line, 4);
+            const std::size_t gap = value.find_first_of(" \t");
+            if (gap == std::string_view::npos) continue;
+            value = trimmedValue(value, gap);
+            const std::size_t next = value.find_first_of(" \t");
+            std::string_view effective = value.substr(0, next);
+            out.haveUid = parseNumber(effective, out.effectiveUid);
+        } else if (line.starts_with("RssAnon:")) {
+            out.rssAnonKiB = kibValue(trimmedValue(line, 8));
+        } else if (line.starts_with("VmSwap:")) {
+            out.swapKiB = kibValue(trimmedValue(line, 7));
+        }
+    }
+}
+
+bool parseIo(std::string_view text, std::uint64_t& read, std::uint64_t& written) {
+    bool haveRead = false, haveWritten = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.starts_with("read_bytes:")) {
+            haveRead = parseNumber(trimmedValue(line, 11), read);
+        } else if (line.starts_with("write_bytes:")) {
+            haveWritten = parseNumber(trimmedValue(line, 12), written);
+        }
+    }
+    return haveRead && haveWritten;
+}
+
+bool isPidName(const char* name, std::int32_t& pid) {
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || name[0] < '1' || name[0] > '9') return false;
+    return parseNumber(std::string_view(name, length), pid) && pid >= 1;
+}
+
+class LinuxProcessReader final : public ProcessReader {
+public:
+    explicit LinuxProcessReader(std::string root) : root_(std::move(root)) {
+        rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const long ticks = ::sysconf(_SC_CLK_TCK);
+        ticksPerSecond_ = ticks > 0 ? static_cast<std::uint64_t>(ticks) : 100;
+        bootTime_ = readBootTime();
+    }
+    ~LinuxProcessReader() override {
+        if (rootFd_ >= 0) ::close(rootFd_);
+    }
+
+    std::vector<std::int32_t> allPIDs() const override {
+        std::vector<std::int32_t> pids;
+        forEachPid([&](std::int32_t pid) {
+            char buffer[statCapacity];
+            StatFields stat;
+            const bool read = readStat(pid, buffer, stat);
+            // A process whose stat is gone is still listed: its reads fail
+            // like any other unreadable process's.
+            if (!read || (stat.flags & kernelThreadFlag) == 0) pids.push_back(pid);
+        });
+        return pids;
+    }
+
+    std::optional<Usage> usage(std::int32_t pid) const override {
+        char statBuffer[statCapacity];
+        StatFields stat;
+        if (!readStat(pid, statBuffer, stat) || (stat.flags & kernelThreadFlag)) return std::nullopt;
+        StatusFields status;
+        if (!readStatus(pid, status)) return std::nullopt;
+        Usage result;
+        if (!readUsage(pid, stat, status, result)) return std::nullopt;
+        return result;
+    }
+
+    std::optional<BSDInfo> bsdInfo(std::int32_t pid) const override {
+        char statBuffer[statCapacity];
+        StatFields stat;
+        if (!readStat(pid, statBuffer, stat) || (stat.flags & kernelThreadFlag)) return std::nullopt;
+        StatusFields status;
+        if (!readStatus(pid, status) || !status.haveUid) return std::nullopt;
+        BSDInfo info;
+        fillInfo(pid, stat, status, info);
+        return info;
+    }
+
+    std::optional<std::string> executablePath(std::int32_t pid) const override {
+        char buffer[4096];
+        const auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer);
+        if (!target) return std::nullopt;
+        return text(*target);
+    }
+
+    std::optional<std::string> currentDirectory(std::int32_t pid) const override {
+        char buffer[4096];
+        const auto target = readLink(rootFd_, RelativePath(pid, "cwd").text, buffer, sizeof buffer);
+        if (!target) return std::nullopt;
+        return text(*target);
+    }
+
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
+        const std::optional<std::string> block = readWhole(rootFd_, RelativePath(pid, "cmdline").text);
+        if (!block) return std::nullopt;
+        std::string_view rest(*block);
+        std::vector<std::string> args;
+        // Each argument ends with a zero byte; a process that rewrote its
+        // title may leave the last one unterminated.
+        if (!rest.empty() && rest.back() == '\0') rest.remove_suffix(1);
+        if (block->empty()) return args;
+        for (;;) {
+            const std::size_t end = rest.find('\0');
+            args.push_back(text(rest.substr(0, end)));
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+        return args;
+    }
+
+    std::vector<std::string> openFiles(std::int32_t pid) const override {
+        std::vector<std::string> files;
+        std::unordered_set<std::string> seen;
+        auto keep = [&](std::string_view path) {
+            if (path.empty() || path.front() != '/') return;
+            std::string value = text(path);
+            if (seen.insert(value).second) files.push_back(std::move(value));
+        };
+
+        const int fdDir = ::openat(rootFd_, RelativePath(pid, "fd").text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDir >= 0) {
+            if (DIR* dir = ::fdopendir(fdDir)) {
+                char buffer[4096];
+                while (const dirent* entry = ::readdir(dir)) {
+                    if (entry->d_name[0] == '.') continue;
+                    // Sockets, pipes and anonymous inodes read as "socket:[…]"
+                    // and the like, never as absolute paths.
+                    if (auto target = readLink(::dirfd(dir), entry->d_name, buffer, sizeof buffer)) keep(*target);
+                }
+                ::closedir(dir);
+            } else {
+                ::close(fdDir);
+            }
+        }
+
+        if (const auto maps = readWhole(rootFd_, RelativePath(pid, "maps").text)) {
+            std::string_view rest(*maps);
+            while (!rest.empty()) {
+                std::size_t end = rest.find('\n');
+                const std::string_view line = rest.substr(0, end);
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+                // address perms offset device inode, then the path (which may hold spaces)
+                std::size_t pos = 0;
+                for (int field = 0; field < 5 && pos < line.size(); ++field) {
+                    while (pos < line.size() && line[pos] == ' ') ++pos;
+                    while (pos < line.size() && line[pos] != ' ') ++pos;
+                }
+                while (pos < line.size() && line[pos] == ' ') ++pos;
+                if (pos < line.size()) keep(line.substr(pos));
+            }
+        }
+        return files;
+    }
+
+    void readAll(std::vector<Reading>& out) const override {
+        std::size_t count = 0;
+        forEachPid([&](std::int32_t pid) {
+            char statBuffer[statCapacity];
+            StatFields stat;
+            const bool statRead = readStat(pid, statBuffer, stat);
+            if (statRead && (stat.flags & kernelThreadFlag)) return;
+            if (count == out.size()) out.emplace_back();
+            Reading& reading = out[count++];
+            reading.pid = pid;
+            reading.usage.reset();
+            StatusFields status;
+            Usage usage;
+            if (!statRead || !readStatus(pid, status) || !readUsage(pid, stat, status, usage)) {
+                reading.info.reset();
+                return;
+            }
+            reading.usage = usage;
+            if (!status.haveUid) {
+                reading.info.reset();
+                return;
+            }
+            if (!reading.info) reading.info.emplace();
+            fillInfo(pid, stat, status, *reading.info);
+        });
+        out.resize(count);
+    }
+
+private:
+    static constexpr std::size_t statCapacity = 1024;
+    static constexpr std::size_t statusCapacity = 16384;
+
+    template <class F>
+    void forEachPid(F&& visit) const {
+        if (rootFd_ < 0) return;
+        const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        DIR* dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            std::int32_t pid = 0;
+            if (isPidName(entry->d_name, pid)) visit(pid);
+        }
+        ::closedir(dir);
+    }
+
+    bool readStat(std::int32_t pid, char (&buffer)[statCapacity], StatFields& out) const {
+        const long n = readInto(rootFd_, RelativePath(pid, "stat").text, buffer, statCapacity);
+        if (n <= 0) return false;
+        return parseStat(std::string_view(buffer, static_cast<std::size_t>(n)), out);
+    }
+
+    bool readStatus(std::int32_t pid, StatusFields& out) const {
+        char buffer[statusCapacity];
+        const long n = readInto(rootFd_, RelativePath(pid, "status").text, buffer, statusCapacity);
+        if (n <= 0) return false;
+        parseStatus(std::string_view(buffer, static_cast<std::size_t>(n)), out);
+        return true;
+    }
+
+    bool readUsage(std::int32_t pid, const StatFields& stat, const StatusFields& status, Usage& out) const {
+        char buffer[512];
+        const long n = readInto(rootFd_, RelativePath(pid, "io").text, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        if (!parseIo(std::string_view(buffer, static_cast<std::size_t>(n)), out.diskRead, out.diskWritten)) return false;
+        out.footprint = (status.rssAnonKiB + status.swapKiB) * 1024;
+        out.cpuTicks = stat.utime + stat.stime;
+        return true;
+    }
+
+    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out) const {
+        out.ppid = stat.ppid;
+        out.uid = status.effectiveUid;
+        const std::uint64_t hz = ticksPerSecond_;
+        out.startTime = bootTime_ * 1000000 + (stat.startTicks / hz) * 1000000 + (stat.startTicks % hz) * 1000000 / hz;
+
+        // comm holds at most 15 bytes; the executable's file name carries
+        // the full name when comm is a cut of it.
+        std::string_view name = stat.name;
+        char buffer[4096];
+        if (auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer)) {
+            std::string_view base = *target;
+            if (base.ends_with(deletedSuffix)) base.remove_suffix(deletedSuffix.size());
+            const std::size_t slash = base.rfind('/');
+            if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
+            if (base.size() > longNameLimit) base = base.substr(0, longNameLimit);
+            if (base.starts_with(stat.name)) name = base;
+        }
+        assignText(out.name, name);
+    }
+
+    std::uint64_t readBootTime() const {
+        const auto stat = readWhole(rootFd_, "stat");
+        if (!stat) return 0;
+        std::string_view rest(*stat);
+        const std::size_t at = rest.find("\nbtime ");
+        if (at == std::string_view::npos) return 0;
+        rest.remove_prefix(at + 7);
+        std::uint64_t seconds = 0;
+        std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+        return seconds;
+    }
+
+    std::string root_;
+    int rootFd_ = -1;
+    std::uint64_t ticksPerSecond_ = 100;
+    std::uint64_t bootTime_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const ProcessReader> makeLinuxProcessReader(std::string procRoot) {
+    return std::make_shared<LinuxProcessReader>(std::move(procRoot));
+}
+
+const ProcessReader& liveProcessReader() {
+    static const std::shared_ptr<const ProcessReader> reader = makeLinuxProcessReader("/proc");
+    return *reader;
+}
+
+}  // namespace brenlix

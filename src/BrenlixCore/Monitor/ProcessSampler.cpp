@@ -1,0 +1,134 @@
+#include "Monitor/ProcessSampler.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace brenlix {
+namespace {
+
+std::uint64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+template <class Value>
+bool keyLess(const std::pair<ProcessKey, Value>& entry, const ProcessKey& key) {
+    return entry.first < key;
+}
+
+std::optional<double> rate(std::uint64_t current, std::uint64_t stored, double scale, double elapsed) {
+    // A counter that went back (a reset or a misread) gives no rate.
+    if (current < stored) return std::nullopt;
+    return static_cast<double>(current - stored) * scale / elapsed;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+ProcessSampler::ProcessSampler(MachClock clock, std::shared_ptr<const ProcessReader> reader, UptimeSource uptime)
+    : clock_(clock), reader_(std::move(reader)), uptime_(std::move(uptime)) {
+    if (!reader_) reader_ = std::shared_ptr<const ProcessReader>(std::shared_ptr<void>(), &liveProcessReader());
+    if (!uptime_) uptime_ = monotonicNanoseconds;
+}
+
+ProcessSampler::Pass ProcessSampler::sample() {
+    const std::uint64_t now = uptime_();
+    Pass pass;
+    reader_->readAll(readings_);
+    pass.processes.reserve(readings_.size());
+    fresh_.clear();
+    fresh_.reserve(readings_.size());
+
+    const bool canMeasure = previousTime_ && now != *previousTime_;
+    const double elapsed = canMeasure ? static_cast<double>(now - *previousTime_) : 0;
+
+    for (const ProcessReader::Reading& reading : readings_) {
+        if (!reading.usage || !reading.info) {
+            ++pass.hidden;
+            continue;
+        }
+        const ProcessReader::Usage& usage = *reading.usage;
+        const ProcessKey key{reading.pid, reading.info->startTime};
+        fresh_.push_back({key, Counters{usage.cpuTicks, usage.diskRead, usage.diskWritten}});
+        const Identity& known = identity(key, *reading.info);
+
+        ProcessSample& sample = pass.processes.emplace_back();
+        sample.key = key;
+        sample.ppid = reading.info->ppid;
+        sample.name = known.name;
+        sample.path = known.path;
+        sample.argv0 = known.argv0;
+        sample.footprint = usage.footprint;
+        sample.app = known.app;
+        if (canMeasure) {
+            const auto stored = std::lower_bound(previous_.begin(), previous_.end(), key, keyLess<Counters>);
+            if (stored != previous_.end() && stored->first == key) {
+                const Counters& before = stored->second;
+                if (usage.cpuTicks >= before.cpuTicks) {
+                    sample.cpuPercent =
+                        static_cast<double>(clock_.nanoseconds(usage.cpuTicks - before.cpuTicks)) / elapsed * 100;
+                }
+                sample.diskReadPerSecond = rate(usage.diskRead, before.diskRead, 1e9, elapsed);
+                sample.diskWritePerSecond = rate(usage.diskWritten, before.diskWritten, 1e9, elapsed);
+            }
+        }
+    }
+
+    std::sort(fresh_.begin(), fresh_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    previous_.swap(fresh_);
+    previousTime_ = now;
+    for (auto it = identities_.begin(); it != identities_.end();) {
+        const auto kept = std::lower_bound(previous_.begin(), previous_.end(), it->first, keyLess<Counters>);
+        if (kept != previous_.end() && kept->first == it->first) {
+            ++it;
+        } else {
+            it = identities_.erase(it);
+        }
+    }
+    return pass;
+}
+
+const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key, const ProcessReader::BSDInfo& info) {
+    const auto cached = identities_.find(key);
+    // A changed name means the process called exec since it was identified:
+    // a launcher script that became the real program must not keep its group.
+    if (cached != identities_.end() && cached->second.name == info.name) return cached->second;
+
+    Identity fresh;
+    fresh.name = info.name;
+    fresh.path = reader_->executablePath(key.pid);
+    if (!AppGrouper::outermostBundle(fresh.path)) fresh.argv0 = commandArgument(key.pid);
+    fresh.app = AppGrouper::identity(fresh.path, fresh.argv0, fresh.name);
+    if (cached != identities_.end()) {
+        cached->second = std::move(fresh);
+        return cached->second;
+    }
+    return identities_.emplace(key, std::move(fresh)).first->second;
+}
+
+std::optional<std::string> ProcessSampler::commandArgument(std::int32_t pid) const {
+    auto arguments = reader_->arguments(pid);
+    if (!arguments || arguments->empty()) return std::nullopt;
+    std::string& argv0 = arguments->front();
+    // A process that rewrote its title ("postgres: checkpointer") leaves a
+    // phrase, not a command, in argv0; the process name stands in for it.
+    if (argv0.find(' ') != std::string::npos) {
+        std::string resolved = argv0;
+        if (resolved.front() != '/') {
+            const auto directory = reader_->currentDirectory(pid);
+            if (!directory) return std::nullopt;
+            resolved = *directory + "/" + resolved;
+        }
+        if (!fileExists(resolved)) return std::nullopt;
+    }
+    return std::move(argv0);
+}
+
+}  // namespace brenlix
