@@ -6,17 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "Cleanup/FileIdentity.h"
+
 namespace brenlix {
 
-// Device and inode of a file-system entry, as the safety policy saw it.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
 // What a deletion acts on: the resolved real path the policy allowed and the
-// identity of the entry it checked there. The operations re-check the
+// identity (device, inode) of the entry it checked there. The operations re-check the
 // identity on an open descriptor and refuse when the entry was swapped.
 struct DeletionTarget {
     std::string realPath;

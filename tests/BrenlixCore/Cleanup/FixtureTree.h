@@ -78,7 +78,7 @@ inline bool exists(const std::string& path) {
 inline FileIdentity identity(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + path);
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
 }
 
 inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path)}; }

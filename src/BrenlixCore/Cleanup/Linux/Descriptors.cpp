@@ -83,9 +83,7 @@ int openDirectoryNoSymlinks(const std::string& path) {
     return -error;
 }
 
-FileIdentity identityOf(const struct stat& st) {
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
+FileIdentity identityOfStat(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)}; }
 
 int statEntry(int dirFd, const std::string& name, struct stat& out) {
     if (::fstatat(dirFd, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0) return -errno;

@@ -43,7 +43,10 @@ std::optional<std::pair<std::string, std::string>> splitParent(const std::string
 // walk). Returns the descriptor or -errno; ELOOP means a link was met.
 int openDirectoryNoSymlinks(const std::string& path);
 
-FileIdentity identityOf(const struct stat& st);
+FileIdentity identityOfStat(const struct stat& st);
+
+// Same device and inode.
+inline bool sameEntry(const FileIdentity& a, const FileIdentity& b) { return a.sameObject(b); }
 
 // lstat of `name` inside the folder `dirFd`; -errno on failure.
 int statEntry(int dirFd, const std::string& name, struct stat& out);

@@ -192,7 +192,7 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
     const int statResult = statEntry(parent.get(), leaf, st);
     if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
     if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
-    if (identityOf(st) != target.identity)
+    if (!sameEntry(identityOfStat(st), target.identity))
         throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
     const auto device = static_cast<std::uint64_t>(st.st_dev);
 
@@ -253,7 +253,7 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
 
         // Last look right before the move: still the entry that was checked.
         struct stat now {};
-        if (statEntry(parent.get(), leaf, now) != 0 || identityOf(now) != target.identity) {
+        if (statEntry(parent.get(), leaf, now) != 0 || !sameEntry(identityOfStat(now), target.identity)) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
         }

@@ -6,7 +6,7 @@
 #include "Cleanup/Linux/Descriptors.h"
 #include "Cleanup/Linux/FreedesktopTrash.h"
 #include "Cleanup/Linux/RemoveTree.h"
-#include "Cleanup/Linux/UserHome.h"
+#include "Cleanup/HomeFolder.h"
 
 namespace brenlix {
 
@@ -25,7 +25,7 @@ std::optional<std::string> mountPointHolding(const std::string& realPath) {
 
 TrashSettings TrashSettings::forCurrentUser() {
     TrashSettings settings;
-    settings.home = linuxfs::passwordDatabaseHome();
+    if (auto home = HomeFolder::fromPasswordDatabase()) settings.home = home->string();
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/')
         settings.dataHome = xdg;

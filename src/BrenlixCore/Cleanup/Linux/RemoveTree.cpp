@@ -73,7 +73,7 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
             continue;
         }
         struct stat opened {};
-        if (::fstat(child.get(), &opened) != 0 || identityOf(opened) != identityOf(st)) {
+        if (::fstat(child.get(), &opened) != 0 || !sameEntry(identityOfStat(opened), identityOfStat(st))) {
             walk.fail("the folder changed while it was deleted at " + path);
             continue;
         }
@@ -107,7 +107,7 @@ void removePermanently(const DeletionTarget& target) {
     const int statResult = statEntry(parent.get(), leaf, st);
     if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
     if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
-    if (identityOf(st) != target.identity)
+    if (!sameEntry(identityOfStat(st), target.identity))
         throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was deleted");
 
     if (!S_ISDIR(st.st_mode)) {
@@ -130,7 +130,7 @@ void removePermanently(const DeletionTarget& target) {
         throw FileOperationError(quoted(leaf) + " could not be opened (" + errnoText(errno) + ")");
     }
     struct stat opened {};
-    if (::fstat(folder.get(), &opened) != 0 || identityOf(opened) != target.identity)
+    if (::fstat(folder.get(), &opened) != 0 || !sameEntry(identityOfStat(opened), target.identity))
         throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was deleted");
 
     Walk walk;
@@ -142,7 +142,7 @@ void removePermanently(const DeletionTarget& target) {
         throw FileOperationError(quoted(leaf) + " could not be deleted completely (" + walk.firstError + ")");
 
     struct stat last {};
-    if (statEntry(parent.get(), leaf, last) != 0 || identityOf(last) != target.identity)
+    if (statEntry(parent.get(), leaf, last) != 0 || !sameEntry(identityOfStat(last), target.identity))
         throw FileOperationError(quoted(leaf) + " was replaced while it was deleted");
     if (::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR) != 0)
         throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(errno) + ")");
