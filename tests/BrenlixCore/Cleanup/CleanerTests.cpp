@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "Cleanup/Cleaner.h"
 
 namespace brenlix {
@@ -13,24 +14,7 @@ using testing::makeLink;
 using testing::TempFolder;
 using testing::writeFile;
 
-// Records what the cleaner asks for; can be told to fail.
-class RecordingFileOperations : public FileOperations {
-public:
-    struct Call {
-        std::string operation;
-        std::string realPath;
-    };
-    std::vector<Call> calls;
-    std::optional<std::string> failWith;
-    void moveToTrash(const DeletionTarget& target) override { record("trash", target); }
-    void removePermanently(const DeletionTarget& target) override { record("remove", target); }
-
-private:
-    void record(const char* operation, const DeletionTarget& target) {
-        calls.push_back({operation, target.realPath});
-        if (failWith) throw FileOperationError(*failWith);
-    }
-};
+using testing::RecordingFileOperations;
 
 class CleanerTest : public ::testing::Test {
 protected:
