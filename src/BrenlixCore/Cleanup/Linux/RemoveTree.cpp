@@ -116,9 +116,13 @@ void removePermanently(const DeletionTarget& target) {
         return;
     }
 
-    // A mount inside the folder would leave it half deleted: refuse first.
+    // A folder that is itself mounted, or has a mount inside, is another file
+    // system (or would be left half deleted): refuse before anything goes.
+    struct stat parentSt {};
+    if (::fstat(parent.get(), &parentSt) != 0 || parentSt.st_dev != st.st_dev)
+        throw FileOperationError(quoted(leaf) + " is another file system; nothing was deleted");
     for (const std::string& point : mountPoints()) {
-        if (point != target.realPath && isWithinPath(point, target.realPath))
+        if (isWithinPath(point, target.realPath))
             throw FileOperationError(quoted(leaf) + " contains another file system (" + point +
                                      "); nothing was deleted");
     }
@@ -136,6 +140,8 @@ void removePermanently(const DeletionTarget& target) {
     Walk walk;
     walk.device = static_cast<std::uint64_t>(opened.st_dev);
     walk.mount = mountId(folder.get());
+    if (walk.mount && mountId(parent.get()) != walk.mount)  // a bind mount of the same device
+        throw FileOperationError(quoted(leaf) + " is another file system; nothing was deleted");
     emptyFolder(folder.get(), target.realPath, 1, walk);
     folder = UniqueFd();
     if (!walk.firstError.empty())
