@@ -104,6 +104,13 @@ T member(const nlohmann::json& object, const char* key) {
     }
 }
 
+// Byte counts: a non-negative integer only (get<> would wrap a negative one).
+std::uint64_t countMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object.at(key).is_number_unsigned())
+        throw std::invalid_argument(std::string("bad ") + key);
+    return object.at(key).get<std::uint64_t>();
+}
+
 DeleteMode modeMember(const nlohmann::json& object, const char* key) {
     if (std::optional<DeleteMode> mode = deleteModeFromRaw(member<std::string>(object, key))) return *mode;
     throw std::invalid_argument(std::string("bad ") + key);
@@ -212,11 +219,11 @@ CleanupReport CleanupReport::fromJson(const nlohmann::json& value) {
     report.startedAt = dateMember(value, "startedAt");
     report.finishedAt = dateMember(value, "finishedAt");
     report.requestedMode = modeMember(value, "requestedMode");
-    report.freeBefore = member<std::uint64_t>(value, "freeBefore");
-    report.freeAfter = member<std::uint64_t>(value, "freeAfter");
+    report.freeBefore = countMember(value, "freeBefore");
+    report.freeAfter = countMember(value, "freeAfter");
     for (const nlohmann::json& d : arrayMember(value, "deleted")) {
         report.deleted.push_back(Deleted{member<std::string>(d, "title"), member<std::string>(d, "path"),
-                                         member<std::uint64_t>(d, "bytes"), modeMember(d, "mode"),
+                                         countMember(d, "bytes"), modeMember(d, "mode"),
                                          member<bool>(d, "downgraded")});
     }
     for (const nlohmann::json& s : arrayMember(value, "skipped")) {

@@ -29,4 +29,7 @@ std::optional<FileIdentity> identityOf(int fd);
 // descriptor, or -1 with errno set (ELOOP when a component is a link).
 int openWithoutLinks(const std::string& absolutePath, int flags);
 
+// The O_NOFOLLOW walk alone, used where openat2 is missing; ".." is refused.
+int openWithoutLinksByWalk(const std::string& absolutePath, int flags);
+
 }  // namespace brenlix

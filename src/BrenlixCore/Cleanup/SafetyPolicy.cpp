@@ -161,7 +161,8 @@ SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
     }
 
     for (const std::string& root : neverTouchRoots()) {
-        const std::string shown = root.starts_with(homePath_) ? "~" + root.substr(homePath_.size()) : root;
+        std::string shown = root;
+        if (root.starts_with(homePath_)) shown = std::string("~").append(root, homePath_.size());
         if (isWithin(real, root)) return SafetyDecision::refused("Protected: " + shown);
         if (isWithin(root, real)) return SafetyDecision::refused("Contains protected data: " + shown);
     }

@@ -18,10 +18,12 @@ std::optional<FileIdentity> identityOf(int fd) {
     return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
 }
 
-namespace {
-
 // Component by component from "/", each opened with O_NOFOLLOW.
-int openByWalk(const std::string& path, int flags) {
+int openWithoutLinksByWalk(const std::string& path, int flags) {
+    if (path.empty() || path[0] != '/') {
+        errno = EINVAL;
+        return -1;
+    }
     int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (current < 0) return -1;
     std::string_view rest(path);
@@ -64,8 +66,6 @@ int openByWalk(const std::string& path, int flags) {
     return current;
 }
 
-}  // namespace
-
 int openWithoutLinks(const std::string& absolutePath, int flags) {
     if (absolutePath.empty() || absolutePath[0] != '/') {
         errno = EINVAL;
@@ -87,7 +87,7 @@ int openWithoutLinks(const std::string& absolutePath, int flags) {
         return static_cast<int>(fd);
     }
     if (errno != ENOSYS && errno != EPERM) return -1;
-    return openByWalk(absolutePath, flags);
+    return openWithoutLinksByWalk(absolutePath, flags);
 }
 
 }  // namespace brenlix

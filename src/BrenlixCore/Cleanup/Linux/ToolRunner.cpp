@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +82,9 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Its own process group, so a time-out also stops whatever it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -105,10 +108,13 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     char buffer[65536];
 
-    while (outOpen || errOpen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    const auto remaining = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    };
+    bool broken = false;
+    while ((outOpen || errOpen) && !broken) {
+        const long long left = remaining();
+        if (left <= 0) {
             timedOut = true;
             break;
         }
@@ -116,10 +122,10 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
         nfds_t count = 0;
         if (outOpen) fds[count++] = {out.readEnd(), POLLIN, 0};
         if (errOpen) fds[count++] = {err.readEnd(), POLLIN, 0};
-        const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 60000)));
+        const int ready = ::poll(fds, count, static_cast<int>(std::min(left, 60000LL)));
         if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
+            broken = errno != EINTR;
+            continue;
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
@@ -133,9 +139,40 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
         }
     }
 
-    if (timedOut || outOpen || errOpen) ::kill(pid, SIGKILL);
+    // Both streams ended; a tool that closed them and kept running is still
+    // held to the same limit.
     int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+    bool exited = false;
+    bool lost = false;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    while (!timedOut && !broken) {
+        const pid_t reaped = ::waitpid(pid, &waitStatus, WNOHANG);
+        if (reaped == pid) {
+            exited = true;
+            break;
+        }
+        if (reaped < 0 && errno != EINTR) {
+            lost = true;  // reaped elsewhere (SIGCHLD ignored): no status to report
+            break;
+        }
+        const long long left = remaining();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (pidfd >= 0) {
+            pollfd exit{pidfd, POLLIN, 0};
+            ::poll(&exit, 1, static_cast<int>(std::min(left, 60000LL)));
+        } else {
+            ::poll(nullptr, 0, static_cast<int>(std::min(left, 20LL)));
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (!exited && !lost) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
     }
 
     ToolResult result;
@@ -151,7 +188,7 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
                                " and was stopped.";
         return result;
     }
-    result.status = (outOpen || errOpen) ? -1 : statusOf(waitStatus);
+    result.status = exited ? statusOf(waitStatus) : -1;
     return result;
 }
 

@@ -1,0 +1,80 @@
+#include "Cleanup/FileIdentity.h"
+
+#include "ScratchTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace brenlix {
+namespace {
+
+using testing::ScratchTree;
+namespace fs = std::filesystem;
+
+using Opener = std::function<int(const std::string&, int)>;
+
+TEST(OpenWithoutLinks, RefusesALinkInAnyComponent) {
+    ScratchTree tree;
+    tree.homeFolder("a/b");
+    ScratchTree::write(tree.inHome("a/b/file"), "data");
+    ScratchTree::link(tree.inHome("a"), tree.inHome("link-dir"));
+    ScratchTree::link(tree.inHome("a/b/file"), tree.inHome("a/b/link-file"));
+    const std::string home = fs::canonical(tree.home()).string();
+
+    struct Case {
+        std::string path;
+        int flags;
+        int error;  // 0: opens, and names the same entry as lstat
+    };
+    const Case cases[] = {
+        {home + "/a/b", O_PATH, 0},
+        {home + "/a/b", O_RDONLY | O_DIRECTORY, 0},
+        {home + "/a/b/file", O_RDONLY, 0},
+        {home + "//a/./b/file", O_PATH, 0},
+        {home + "/link-dir/b", O_PATH, ELOOP},
+        {home + "/link-dir", O_PATH, ELOOP},
+        {home + "/a/b/link-file", O_PATH, ELOOP},
+        {home + "/a/b/link-file", O_RDONLY, ELOOP},
+        {home + "/a/missing", O_PATH, ENOENT},
+        {"relative/path", O_PATH, EINVAL},
+    };
+    const std::pair<const char*, Opener> openers[] = {{"openat2 or walk", openWithoutLinks},
+                                                      {"walk", openWithoutLinksByWalk}};
+    for (const auto& [name, open] : openers) {
+        for (const Case& c : cases) {
+            errno = 0;
+            const int fd = open(c.path, c.flags);
+            if (c.error == 0) {
+                ASSERT_GE(fd, 0) << name << " " << c.path << " " << std::strerror(errno);
+                struct stat st {};
+                ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+                const std::optional<FileIdentity> id = identityOf(fd);
+                ASSERT_TRUE(id.has_value());
+                EXPECT_EQ(*id, (FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)})) << name << " " << c.path;
+                ::close(fd);
+            } else {
+                EXPECT_EQ(fd, -1) << name << " " << c.path;
+                EXPECT_EQ(errno, c.error) << name << " " << c.path;
+                if (fd >= 0) ::close(fd);
+            }
+        }
+    }
+}
+
+TEST(OpenWithoutLinks, WalkRefusesParentSteps) {
+    ScratchTree tree;
+    tree.homeFolder("a");
+    const int fd = openWithoutLinksByWalk(fs::canonical(tree.home()).string() + "/a/../a", O_PATH);
+    EXPECT_EQ(fd, -1);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+}  // namespace brenlix

@@ -1,0 +1,267 @@
+#include "Cleanup/SizeMeasurer.h"
+#include "Cleanup/SizingPool.h"
+
+#include "ScratchTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace brenlix {
+namespace {
+
+using testing::ScratchTree;
+namespace fs = std::filesystem;
+
+std::string bytes(std::size_t n, char c = 'x') { return std::string(n, c); }
+
+TEST(SizeMeasurer, SingleFileIsItsAllocatedNotLogicalSize) {
+    ScratchTree tree;
+    const fs::path file = tree.root() / "sparse.bin";
+    {
+        const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 64 * 1024 * 1024), 0);  // a hole of 64 MB
+        ASSERT_EQ(::pwrite(fd, "end", 3, 64 * 1024 * 1024), 3);
+        ::close(fd);
+    }
+    const MeasuredSize size = SizeMeasurer::allocatedSize(file);
+    EXPECT_EQ(size, (MeasuredSize{ScratchTree::allocatedOf(file), 0}));
+    EXPECT_LT(size.bytes, 1024u * 1024u);
+}
+
+TEST(SizeMeasurer, MissingAndEmptyAndLinks) {
+    ScratchTree tree;
+    EXPECT_EQ(SizeMeasurer::allocatedSize(tree.root() / "missing"), (MeasuredSize{0, 1}));
+    EXPECT_EQ(SizeMeasurer::allocatedSize(tree.folder(tree.root() / "empty")), (MeasuredSize{0, 0}));
+
+    // The item itself is a link to a large folder: only the link counts.
+    ScratchTree::write(tree.outside() / "big/data", bytes(1 << 20));
+    ScratchTree::link(tree.outside() / "big", tree.root() / "link");
+    EXPECT_EQ(SizeMeasurer::allocatedSize(tree.root() / "link"), (MeasuredSize{ScratchTree::allocatedOf(tree.root() / "link"), 0}));
+}
+
+TEST(SizeMeasurer, FolderSumsEverythingBelowButNotItselfAndFollowsNoLink) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("cache");
+    ScratchTree::write(item / "a", bytes(10000));
+    ScratchTree::write(item / "sub/b", bytes(70000));
+    ScratchTree::write(item / ".hidden/c", bytes(5000));
+    ScratchTree::write(tree.outside() / "big/data", bytes(4 << 20));
+    ScratchTree::link(tree.outside() / "big", item / "sub/to-big");
+    ScratchTree::link(tree.outside() / "big/data", item / "to-data");
+
+    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "sub") +
+                                   ScratchTree::allocatedOf(item / "sub/b") + ScratchTree::allocatedOf(item / ".hidden") +
+                                   ScratchTree::allocatedOf(item / ".hidden/c") +
+                                   ScratchTree::allocatedOf(item / "sub/to-big") + ScratchTree::allocatedOf(item / "to-data");
+    EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
+    EXPECT_LT(expected, 4u << 20);
+}
+
+TEST(SizeMeasurer, HardLinkedFileCountsOnce) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("store");
+    ScratchTree::write(item / "pkg/index.js", bytes(300000));
+    tree.folder(item / "p1");
+    tree.folder(item / "p2");
+    fs::create_hard_link(item / "pkg/index.js", item / "p1/index.js");
+    fs::create_hard_link(item / "pkg/index.js", item / "p2/index.js");
+    fs::create_hard_link(item / "pkg/index.js", item / "again.js");
+
+    const std::uint64_t expected = ScratchTree::allocatedOf(item / "pkg") + ScratchTree::allocatedOf(item / "p1") +
+                                   ScratchTree::allocatedOf(item / "p2") + ScratchTree::allocatedOf(item / "pkg/index.js");
+    EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
+}
+
+TEST(SizeMeasurer, UnreadableSubfolderIsCountedNotGuessed) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads folders of mode 000; the missing-path case covers root";
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("cache");
+    ScratchTree::write(item / "a", bytes(10000));
+    ScratchTree::write(item / "locked/b", bytes(10000));
+    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "locked");
+    fs::permissions(item / "locked", fs::perms::none);
+    const MeasuredSize size = SizeMeasurer::allocatedSize(item);
+    fs::permissions(item / "locked", fs::perms::owner_all);
+    EXPECT_EQ(size, (MeasuredSize{expected, 1}));
+}
+
+TEST(SizeMeasurer, CancelTestIsAskedEvery2048EntriesAndStopsBeforeTheEntry) {
+    ScratchTree tree;
+    struct Case {
+        int files;
+        bool answer;
+        int expectedCalls;
+        int countedFiles;
+    };
+    const Case cases[] = {{2047, true, 0, 2047}, {3000, true, 1, 2047}, {3000, false, 1, 3000}, {4096, false, 2, 4096}};
+    for (const Case& c : cases) {
+        const fs::path item = tree.folder(tree.root() / ("n" + std::to_string(c.files) + (c.answer ? "y" : "n")));
+        for (int i = 0; i < c.files; ++i) ScratchTree::write(item / std::to_string(i), "1");
+        const std::uint64_t perFile = ScratchTree::allocatedOf(item / "0");
+        std::atomic<int> calls{0};
+        const MeasuredSize size = SizeMeasurer::allocatedSize(item, [&] {
+            ++calls;
+            return c.answer;
+        });
+        EXPECT_EQ(calls.load(), c.expectedCalls) << c.files;
+        EXPECT_EQ(size, (MeasuredSize{perFile * static_cast<std::uint64_t>(c.countedFiles), 0})) << c.files;
+    }
+}
+
+TEST(SizeMeasurer, ThrowingCancelTestDoesNotEscape) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("many");
+    for (int i = 0; i < 2100; ++i) ScratchTree::write(item / std::to_string(i), "1");
+    MeasuredSize size;
+    EXPECT_NO_THROW(size = SizeMeasurer::allocatedSize(item, []() -> bool { throw std::runtime_error("probe broke"); }));
+    EXPECT_EQ(size.unreadable, 1);
+    EXPECT_EQ(size.bytes, 2047 * ScratchTree::allocatedOf(item / "0"));
+}
+
+// Mounts a tmpfs inside the item in a private mount namespace of a child
+// process, so nothing outside the fixture ever sees the mount.
+TEST(SizeMeasurer, DoesNotCrossIntoAnotherFileSystem) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("cache");
+    ScratchTree::write(item / "a", bytes(10000));
+    tree.folder(item / "mnt");
+    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a");
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        long long answer[3] = {-1, 0, 0};
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("brenlix-test", (item / "mnt").c_str(), "tmpfs", 0, "size=16m") == 0) {
+            ScratchTree::write(item / "mnt/inner", bytes(1 << 20));
+            const MeasuredSize size = SizeMeasurer::allocatedSize(item);
+            answer[0] = 1;
+            answer[1] = static_cast<long long>(size.bytes);
+            answer[2] = size.unreadable;
+        }
+        (void)!::write(pipeFds[1], answer, sizeof answer);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    long long answer[3] = {-1, 0, 0};
+    const ssize_t got = ::read(pipeFds[0], answer, sizeof answer);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
+    if (answer[0] != 1) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_EQ(static_cast<std::uint64_t>(answer[1]), expected);
+    EXPECT_EQ(answer[2], 0);
+}
+
+TEST(SizeMeasurer, CheckedMeasureOnlyOnTheEntryThatWasChecked) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("cache");
+    ScratchTree::write(item / "a", bytes(20000));
+    struct stat st {};
+    ASSERT_EQ(::lstat(item.c_str(), &st), 0);
+    const FileIdentity checked{st.st_dev, st.st_ino, true};
+
+    const auto same = SizeMeasurer::allocatedSizeChecked(item.string(), checked);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, SizeMeasurer::allocatedSize(item));
+
+    // Reached through a linked parent: refused, even though it is the same folder.
+    ScratchTree::link(tree.home(), tree.root() / "home-link");
+    EXPECT_EQ(SizeMeasurer::allocatedSizeChecked((tree.root() / "home-link/cache").string(), checked), std::nullopt);
+
+    // Swapped for a link to a large folder elsewhere: nothing is measured.
+    ScratchTree::write(tree.outside() / "big/data", bytes(1 << 20));
+    fs::rename(item, tree.inHome("cache-old"));
+    ScratchTree::link(tree.outside() / "big", item);
+    EXPECT_EQ(SizeMeasurer::allocatedSizeChecked(item.string(), checked), std::nullopt);
+
+    // Swapped for another real folder: another identity.
+    fs::remove(item);
+    tree.homeFolder("cache");
+    EXPECT_EQ(SizeMeasurer::allocatedSizeChecked(item.string(), checked), std::nullopt);
+    EXPECT_EQ(SizeMeasurer::allocatedSizeChecked(tree.inHome("gone").string(), checked), std::nullopt);
+}
+
+TEST(SizeMeasurer, ManyPathsKeepTheirPositions) {
+    ScratchTree tree;
+    std::vector<fs::path> paths;
+    std::vector<MeasuredSize> expected;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path p = tree.folder(tree.root() / ("f" + std::to_string(i)));
+        ScratchTree::write(p / "data", bytes(static_cast<std::size_t>(4096 * (i + 1))));
+        paths.push_back(p);
+        expected.push_back({ScratchTree::allocatedOf(p / "data"), 0});
+    }
+    paths.push_back(tree.root() / "missing");
+    expected.push_back({0, 1});
+    EXPECT_EQ(SizeMeasurer::allocatedSizes(paths, {}, 3), expected);
+}
+
+TEST(SizingPool, NeverRunsMoreThanItsWidthAndContainsFailures) {
+    struct Case {
+        std::size_t jobs;
+        std::size_t width;
+    };
+    for (const Case c : {Case{40, 3}, Case{5, 8}, Case{1, 1}, Case{0, 2}}) {
+        std::atomic<int> running{0};
+        std::atomic<int> peak{0};
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        std::vector<int> done(c.jobs, 0);
+        std::vector<int> failed(c.jobs, 0);
+        runBounded(
+            c.jobs, c.width,
+            [&](std::size_t i) {
+                const int now = ++running;
+                int seen = peak.load();
+                while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::yield();
+                --running;
+                if (i % 7 == 3) throw std::runtime_error("job failed");
+                done[i] = 1;
+            },
+            [&](std::size_t i) { failed[i] = 1; });
+        EXPECT_LE(peak.load(), static_cast<int>(c.width));
+        EXPECT_LE(threads.size(), c.width);
+        for (std::size_t i = 0; i < c.jobs; ++i) {
+            EXPECT_EQ(done[i] + failed[i], 1) << i;
+            EXPECT_EQ(failed[i], i % 7 == 3 ? 1 : 0) << i;
+        }
+    }
+}
+
+TEST(FullDiskAccess, NoCounterpartOnLinuxAndTheProbeLogic) {
+    ScratchTree tree;
+    tree.homeFolder("Library/Safari");
+    EXPECT_EQ(FullDiskAccess::isGranted(tree.home()), std::nullopt);
+
+    EXPECT_EQ(FullDiskAccess::probe(tree.inHome("Library/Missing")), std::nullopt);
+    EXPECT_EQ(FullDiskAccess::probe(tree.inHome("Library/Safari")), true);
+    ScratchTree::write(tree.inHome("Library/NotAFolder"), "x");
+    EXPECT_EQ(FullDiskAccess::probe(tree.inHome("Library/NotAFolder")), false);
+    EXPECT_STREQ(FullDiskAccess::settingsURL, "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+}
+
+}  // namespace
+}  // namespace brenlix
