@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <limits>
 #include <locale.h>
@@ -103,27 +106,64 @@ TEST(ByteFormatTest, PartsSplitAtLastSpace) {
     EXPECT_EQ(ByteFormat::parts(0, true), (ByteFormat::Parts{"0", "KB"}));
 }
 
+// Opens a comma-decimal locale: an installed one, or one compiled with
+// localedef into a temporary folder when the locale sources are present.
+class CommaLocale {
+public:
+    CommaLocale() {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+            locale_ = newlocale(LC_ALL_MASK, name, nullptr);
+            if (locale_) return;
+        }
+        if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return;
+        char pattern[] = "/tmp/brenlix-locale-XXXXXX";
+        if (!::mkdtemp(pattern)) return;
+        folder_ = pattern;
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return;
+        const char* old = std::getenv("LOCPATH");
+        const std::optional<std::string> previous = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("LOCPATH", folder_.c_str(), 1);
+        locale_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+        if (previous) ::setenv("LOCPATH", previous->c_str(), 1);
+        else ::unsetenv("LOCPATH");
+    }
+    ~CommaLocale() {
+        if (locale_) freelocale(locale_);
+        if (!folder_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+        }
+    }
+    locale_t get() const { return locale_; }
+
+private:
+    locale_t locale_ = nullptr;
+    std::string folder_;
+};
+
 // A desktop with a comma-decimal locale must still read "1.00 GB".
 TEST(ByteFormatTest, IgnoresCommaDecimalLocale) {
-    locale_t comma = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-        comma = newlocale(LC_ALL_MASK, name, nullptr);
-        if (comma) break;
-    }
-    if (!comma) {
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    CommaLocale comma;
+    if (!comma.get()) {
+        GTEST_SKIP() << "no comma-decimal locale installed and none can be compiled";
     }
     // Only this thread switches locale; the process locale stays as it is.
-    const locale_t previous = uselocale(comma);
-    ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
+    const locale_t previous = uselocale(comma.get());
+    const std::string decimalPoint = localeconv()->decimal_point;
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.2f", 1.5);
     const std::string gib = ByteFormat::memory(1'073'741'824);
     const std::string big = ByteFormat::string(14'200'000'000);
     const std::string tera = ByteFormat::string(12'345'678'901'234);
+    const std::string perSecond = ByteFormat::rate(2.5e9);
     uselocale(previous);
-    freelocale(comma);
+    ASSERT_EQ(decimalPoint, ",");
+    ASSERT_STREQ(printed, "1,50");  // the locale really is in force
     EXPECT_EQ(gib, "1.00 GB");
     EXPECT_EQ(big, "14.2 GB");
     EXPECT_EQ(tera, "12.35 TB");
+    EXPECT_EQ(perSecond, "2.5 GB/s");
 }
 
 }  // namespace

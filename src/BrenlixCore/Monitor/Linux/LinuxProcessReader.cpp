@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -369,11 +370,16 @@ private:
             ::close(fd);
             return;
         }
+        // /proc lists in pid order; a fixture tree's file system may not.
+        std::vector<std::int32_t> pids;
+        pids.reserve(1024);
         while (const dirent* entry = ::readdir(dir)) {
             std::int32_t pid = 0;
-            if (isPidName(entry->d_name, pid)) visit(pid);
+            if (isPidName(entry->d_name, pid)) pids.push_back(pid);
         }
         ::closedir(dir);
+        if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
+        for (std::int32_t pid : pids) visit(pid);
     }
 
     bool readStat(std::int32_t pid, char (&buffer)[statCapacity], StatFields& out) const {

@@ -1,0 +1,154 @@
+// One full engine pass against a plain loop that only reads stat, status and
+// io of every process, and against one `ps` listing of the same processes;
+// first over the live /proc, then with 1000 extra sleeping children. Ends
+// with the peak resident memory of headless runs of the program.
+
+#include "Monitor/MonitorEngine.h"
+#include "Monitor/ProcessSampler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int syntheticCount = 1000;
+std::vector<pid_t> children;
+
+void spawnChildren() {
+    if (!children.empty()) return;
+    for (int i = 0; i < syntheticCount; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (;;) ::pause();
+        }
+        if (child > 0) children.push_back(child);
+    }
+}
+
+void reapChildren() {
+    for (pid_t child : children) ::kill(child, SIGKILL);
+    for (pid_t child : children) ::waitpid(child, nullptr, 0);
+    children.clear();
+}
+
+std::size_t countProcesses() {
+    std::size_t count = 0;
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] >= '1' && entry->d_name[0] <= '9';
+    ::closedir(dir);
+    return count;
+}
+
+void readFile(const char* path, char* buffer, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    benchmark::DoNotOptimize(::read(fd, buffer, size));
+    ::close(fd);
+}
+
+void plainLoop() {
+    char path[320];
+    char buffer[16384];
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        readFile(path, buffer, sizeof buffer);
+        std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+        readFile(path, buffer, sizeof buffer);
+        std::snprintf(path, sizeof path, "/proc/%s/io", entry->d_name);
+        readFile(path, buffer, sizeof buffer);
+    }
+    ::closedir(dir);
+}
+
+// Runs `argv` with standard output to /dev/null; gives its peak RSS in KiB.
+long runQuietly(std::vector<const char*> argv) {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+void setup(const benchmark::State& state) {
+    if (state.range(0) != 0) spawnChildren();
+}
+
+void BM_EnginePass(benchmark::State& state) {
+    setup(state);
+    brenlix::MonitorEngine engine;
+    engine.snapshot().get();  // baselines and identities, as in steady sampling
+    for (auto _ : state) benchmark::DoNotOptimize(engine.snapshot().get());
+    state.counters["processes"] = static_cast<double>(countProcesses());
+}
+
+void BM_ProcessSamplerPass(benchmark::State& state) {
+    setup(state);
+    brenlix::ProcessSampler sampler;
+    sampler.sample();
+    for (auto _ : state) benchmark::DoNotOptimize(sampler.sample());
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+    setup(state);
+    for (auto _ : state) plainLoop();
+}
+
+void BM_PsListing(benchmark::State& state) {
+    setup(state);
+    for (auto _ : state) runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"});
+}
+
+// Live first (argument 0), then with the synthetic children (argument 1).
+BENCHMARK(BM_EnginePass)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessSamplerPass)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PsListing)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePass)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessSamplerPass)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PsListing)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/QuorvelBrenlix/quorvel-brenlix")
+            .string();
+    const long withChildren = runQuietly({program.c_str(), "--snapshot-json"});
+    const std::size_t processesWith = countProcesses();
+    reapChildren();
+    const long live = runQuietly({program.c_str(), "--snapshot-json"});
+    std::printf("headless peak RSS: %ld KiB over %zu processes, %ld KiB over %zu processes\n", live, countProcesses(),
+                withChildren, processesWith);
+    return 0;
+}

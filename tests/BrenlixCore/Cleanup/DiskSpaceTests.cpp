@@ -1,0 +1,71 @@
+#include "Cleanup/DiskSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
+namespace brenlix {
+namespace {
+
+TEST(DiskSpaceTest, RootVolumeHasSpace) {
+    const auto root = DiskSpace::volume("/");
+    ASSERT_TRUE(root);
+    EXPECT_GT(root->total, 0u);
+    EXPECT_LE(root->free, root->total);
+}
+
+TEST(DiskSpaceTest, UnreadablePathsGiveNothing) {
+    EXPECT_EQ(DiskSpace::volume(""), std::nullopt);
+    EXPECT_EQ(DiskSpace::volume("/no/such/folder/anywhere"), std::nullopt);
+}
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DiskSpaceTest, DataVolumeIsTheAccountsHomeNotTheEnvironments) {
+    char pattern[] = "/tmp/brenlix-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string fakeHome = pattern;
+    std::string path;
+    {
+        ScopedEnv home("HOME", fakeHome);
+        path = DiskSpace::dataVolumePath();
+    }
+    std::filesystem::remove(fakeHome);
+
+    EXPECT_NE(path, fakeHome);
+    const passwd* entry = ::getpwuid(::getuid());
+    if (entry && entry->pw_dir && entry->pw_dir[0] != '\0') {
+        EXPECT_EQ(path, entry->pw_dir);
+    } else {
+        EXPECT_EQ(path, "/");
+    }
+}
+
+TEST(DiskSpaceTest, DataVolumeIsReadable) {
+    const auto data = DiskSpace::dataVolume();
+    ASSERT_TRUE(data);
+    EXPECT_GT(data->total, 0u);
+}
+
+}  // namespace
+}  // namespace brenlix

@@ -1,0 +1,64 @@
+#pragma once
+
+// An in-memory process table for the sampler and engine, counting the
+// identity reads it answers.
+
+#include "Monitor/ProcessReader.h"
+
+#include <map>
+#include <mutex>
+
+namespace brenlix::testing {
+
+class FakeProcessReader final : public ProcessReader {
+public:
+    struct Entry {
+        std::optional<Usage> usage;
+        std::optional<BSDInfo> info;
+        std::optional<std::string> path;
+        std::optional<std::string> cwd;
+        std::optional<std::vector<std::string>> arguments;
+    };
+
+    std::map<std::int32_t, Entry> table;
+    mutable int pathReads = 0;
+    mutable int argumentReads = 0;
+
+    Entry& put(std::int32_t pid, std::string name, std::uint64_t startTime, std::int32_t ppid = 1) {
+        Entry& entry = table[pid];
+        entry.usage = Usage{};
+        entry.info = BSDInfo{ppid, 1000, startTime, std::move(name)};
+        return entry;
+    }
+
+    std::vector<std::int32_t> allPIDs() const override {
+        std::vector<std::int32_t> pids;
+        for (const auto& [pid, entry] : table) pids.push_back(pid);
+        return pids;
+    }
+    std::optional<Usage> usage(std::int32_t pid) const override {
+        const auto it = table.find(pid);
+        return it == table.end() ? std::nullopt : it->second.usage;
+    }
+    std::optional<BSDInfo> bsdInfo(std::int32_t pid) const override {
+        const auto it = table.find(pid);
+        return it == table.end() ? std::nullopt : it->second.info;
+    }
+    std::optional<std::string> executablePath(std::int32_t pid) const override {
+        ++pathReads;
+        const auto it = table.find(pid);
+        return it == table.end() ? std::nullopt : it->second.path;
+    }
+    std::optional<std::string> currentDirectory(std::int32_t pid) const override {
+        const auto it = table.find(pid);
+        return it == table.end() ? std::nullopt : it->second.cwd;
+    }
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
+        ++argumentReads;
+        const auto it = table.find(pid);
+        return it == table.end() ? std::nullopt : it->second.arguments;
+    }
+    std::vector<std::string> openFiles(std::int32_t) const override { return {}; }
+};
+
+}  // namespace brenlix::testing

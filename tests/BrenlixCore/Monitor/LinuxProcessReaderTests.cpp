@@ -1,0 +1,361 @@
+#include "Monitor/ProcessReader.h"
+
+#include "BrenlixCore/Monitor/ProcTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace brenlix {
+namespace {
+
+using testing::FixtureProcess;
+using testing::ProcTree;
+
+std::uint64_t ticksPerSecond() { return static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)); }
+
+TEST(LinuxProcessReader, ReadsNamesHoldingParenthesesAndSpaces) {
+    struct Case {
+        std::string comm;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a) b", "a) b"},
+        {"x (y)", "x (y)"},
+        {")(", ")("},
+        {"two  spaces", "two  spaces"},
+        {"((", "(("},
+        {"", ""},
+        {"bad\xff", "bad\xEF\xBF\xBD"},
+    };
+    ProcTree tree;
+    std::int32_t pid = 100;
+    for (const Case& c : cases) {
+        FixtureProcess p;
+        p.pid = ++pid;
+        p.comm = c.comm;
+        p.ppid = 42;
+        tree.add(p);
+    }
+    const auto reader = makeLinuxProcessReader(tree.root());
+    pid = 100;
+    for (const Case& c : cases) {
+        const auto info = reader->bsdInfo(++pid);
+        ASSERT_TRUE(info) << c.comm;
+        EXPECT_EQ(info->name, c.expected) << c.comm;
+        EXPECT_EQ(info->ppid, 42) << c.comm;
+    }
+}
+
+TEST(LinuxProcessReader, BsdInfoTakesEffectiveUidAndStartTimeFromBootTime) {
+    ProcTree tree(1700000000);
+    FixtureProcess p;
+    p.pid = 7;
+    p.realUid = 1000;
+    p.effectiveUid = 0;  // a set-user-id program
+    // 12.34 seconds after boot when the tick is 1/100 s.
+    p.startTicks = 12 * ticksPerSecond() + ticksPerSecond() * 34 / 100;
+    tree.add(p);
+    const auto info = makeLinuxProcessReader(tree.root())->bsdInfo(7);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->uid, 0u);
+    EXPECT_EQ(info->startTime, 1700000000ULL * 1000000 + 12340000);
+}
+
+TEST(LinuxProcessReader, UsageCombinesStatusStatAndIo) {
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 9;
+    p.rssAnonKiB = 2048;
+    p.swapKiB = 512;
+    p.utime = 300;
+    p.stime = 45;
+    p.readBytes = 4096;
+    p.writeBytes = 8192;
+    tree.add(p);
+    const auto usage = makeLinuxProcessReader(tree.root())->usage(9);
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->footprint, (2048u + 512u) * 1024u);  // file-backed pages do not count
+    EXPECT_EQ(usage->cpuTicks, 345u);
+    EXPECT_EQ(usage->diskRead, 4096u);
+    EXPECT_EQ(usage->diskWritten, 8192u);
+}
+
+TEST(LinuxProcessReader, StatusWithoutMemoryLinesGivesZeroFootprint) {
+    ProcTree tree;
+    FixtureProcess zombie;
+    zombie.pid = 11;
+    zombie.state = 'Z';
+    zombie.rssAnonKiB.reset();
+    zombie.swapKiB.reset();
+    tree.add(zombie);
+    const auto usage = makeLinuxProcessReader(tree.root())->usage(11);
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->footprint, 0u);
+}
+
+TEST(LinuxProcessReader, MissingOrBrokenFilesGiveNothing) {
+    ProcTree tree;
+    FixtureProcess noIo;
+    noIo.pid = 20;
+    noIo.readBytes.reset();
+    tree.add(noIo);
+
+    FixtureProcess noStatus;
+    noStatus.pid = 21;
+    tree.add(noStatus);
+    tree.remove("21/status");
+
+    FixtureProcess truncatedStat;
+    truncatedStat.pid = 22;
+    tree.add(truncatedStat);
+    tree.write("22/stat", "22 (cut) S 1 100 100");
+
+    FixtureProcess noParen;
+    noParen.pid = 23;
+    tree.add(noParen);
+    tree.write("23/stat", "23 name S 1 100 100 0 -1 4194560 10 0 0 0 1 2 0 0 20 0 1 0 5\n");
+
+    const auto reader = makeLinuxProcessReader(tree.root());
+    EXPECT_FALSE(reader->usage(20));
+    EXPECT_TRUE(reader->bsdInfo(20)) << "io only matters for usage";
+    EXPECT_FALSE(reader->usage(21));
+    EXPECT_FALSE(reader->bsdInfo(21));
+    EXPECT_FALSE(reader->usage(22));
+    EXPECT_FALSE(reader->bsdInfo(22));
+    EXPECT_FALSE(reader->bsdInfo(23));
+    EXPECT_FALSE(reader->usage(99));
+    EXPECT_FALSE(reader->bsdInfo(99));
+    EXPECT_FALSE(reader->executablePath(99));
+    EXPECT_FALSE(reader->arguments(99));
+    EXPECT_TRUE(reader->openFiles(99).empty());
+}
+
+TEST(LinuxProcessReader, UnreadableIoByPermissionGivesNoUsage) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000; the missing-file case covers this";
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 30;
+    tree.add(p);
+    ::chmod((tree.root() + "/30/io").c_str(), 0);
+    EXPECT_FALSE(makeLinuxProcessReader(tree.root())->usage(30));
+}
+
+TEST(LinuxProcessReader, ListsUserSpaceProcessesOnly) {
+    ProcTree tree;
+    FixtureProcess user;
+    user.pid = 300;
+    tree.add(user);
+    FixtureProcess kthreadd;
+    kthreadd.pid = 2;
+    kthreadd.ppid = 0;
+    kthreadd.flags = 0x00208040;  // PF_KTHREAD among others
+    kthreadd.comm = "kthreadd";
+    tree.add(kthreadd);
+    FixtureProcess worker = kthreadd;
+    worker.pid = 40;
+    worker.ppid = 2;
+    worker.comm = "kworker/0:1-events";
+    tree.add(worker);
+    FixtureProcess init;
+    init.pid = 1;
+    init.ppid = 0;
+    tree.add(init);
+    tree.write("self/stat", "not a process");
+    tree.write("0123/stat", "leading zero is not a pid");
+    tree.write("sys/x", "");
+
+    const auto reader = makeLinuxProcessReader(tree.root());
+    std::vector<std::int32_t> pids = reader->allPIDs();
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 300}));
+
+    std::vector<ProcessReader::Reading> readings;
+    reader->readAll(readings);
+    std::vector<std::int32_t> read;
+    for (const auto& r : readings) read.push_back(r.pid);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, pids);
+    EXPECT_FALSE(reader->usage(40));
+    EXPECT_FALSE(reader->bsdInfo(2));
+}
+
+TEST(LinuxProcessReader, LongNameComesFromTheExecutableWhenCommIsItsPrefix) {
+    struct Case {
+        std::string comm;
+        std::optional<std::string> exe;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a-very-long-pro", "/usr/bin/a-very-long-program-name", "a-very-long-program-name"},
+        {"a-very-long-pro", "/usr/bin/a-very-long-program-name (deleted)", "a-very-long-program-name"},
+        {"abcdefghijklmno", "/opt/abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012345"},
+        {"worker", "/usr/bin/python3.11", "worker"},  // renamed itself
+        {"python3", "/usr/bin/python3.11", "python3.11"},
+        {"bash", std::nullopt, "bash"},  // link unreadable
+        {"name", "/weird/name\xff\xfe", "name\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    ProcTree tree;
+    std::int32_t pid = 500;
+    for (const Case& c : cases) {
+        FixtureProcess p;
+        p.pid = ++pid;
+        p.comm = c.comm;
+        p.exe = c.exe;
+        tree.add(p);
+    }
+    const auto reader = makeLinuxProcessReader(tree.root());
+    std::vector<ProcessReader::Reading> readings;
+    reader->readAll(readings);
+    pid = 500;
+    for (const Case& c : cases) {
+        const auto info = reader->bsdInfo(++pid);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->name, c.expected) << c.comm;
+        const auto reading = std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
+        ASSERT_NE(reading, readings.end());
+        ASSERT_TRUE(reading->info);
+        EXPECT_EQ(*reading->info, *info);
+    }
+}
+
+TEST(LinuxProcessReader, ArgumentsSplitAtZeroBytes) {
+    struct Case {
+        std::string cmdline;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {std::string("/bin/sh\0-c\0echo hi\0", 19), {"/bin/sh", "-c", "echo hi"}},
+        {std::string("tool\0\0", 6), {"tool", ""}},
+        {"postgres: checkpointer ", {"postgres: checkpointer "}},  // rewritten title, no terminator
+        {"", {}},  // a zombie's
+        {std::string("bad\xff\0", 5), {"bad\xEF\xBF\xBD"}},
+    };
+    ProcTree tree;
+    std::int32_t pid = 600;
+    for (const Case& c : cases) {
+        FixtureProcess p;
+        p.pid = ++pid;
+        p.cmdline = c.cmdline;
+        tree.add(p);
+    }
+    const auto reader = makeLinuxProcessReader(tree.root());
+    pid = 600;
+    for (const Case& c : cases) {
+        const auto args = reader->arguments(++pid);
+        ASSERT_TRUE(args);
+        EXPECT_EQ(*args, c.expected);
+    }
+}
+
+TEST(LinuxProcessReader, PathsComeFromTheLinks) {
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 700;
+    p.exe = "/opt/Tool.app/bin/tool";
+    p.cwd = "/home/someone/project";
+    tree.add(p);
+    const auto reader = makeLinuxProcessReader(tree.root());
+    EXPECT_EQ(reader->executablePath(700), "/opt/Tool.app/bin/tool");
+    EXPECT_EQ(reader->currentDirectory(700), "/home/someone/project");
+}
+
+TEST(LinuxProcessReader, OpenFilesJoinsDescriptorsAndMappingsOnce) {
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 800;
+    tree.add(p);
+    tree.link("800/fd/0", "/dev/null");
+    tree.link("800/fd/3", "socket:[12345]");
+    tree.link("800/fd/4", "pipe:[999]");
+    tree.link("800/fd/5", "/home/u/.cache/tool/db file.sqlite");
+    tree.link("800/fd/6", "anon_inode:[eventfd]");
+    tree.write("800/maps",
+               "55d0c0000000-55d0c0001000 r--p 00000000 08:01 131 /usr/bin/tool\n"
+               "55d0c0001000-55d0c0002000 r-xp 00001000 08:01 131 /usr/bin/tool\n"
+               "55d0c1000000-55d0c1021000 rw-p 00000000 00:00 0                          [heap]\n"
+               "7f0000000000-7f0000001000 r--s 00000000 08:01 999                        /home/u/.cache/tool/db file.sqlite\n"
+               "7f0000002000-7f0000003000 r--p 00000000 08:01 1000                       /home/u/.cache/tool/index with spaces\n"
+               "7f0000004000-7f0000005000 rw-p 00000000 00:00 0 \n"
+               "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]\n");
+    std::vector<std::string> files = makeLinuxProcessReader(tree.root())->openFiles(800);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"/dev/null", "/home/u/.cache/tool/db file.sqlite",
+                                               "/home/u/.cache/tool/index with spaces", "/usr/bin/tool"}));
+}
+
+// Independent listing of the live system: user-space processes are those
+// without PF_KTHREAD.
+std::set<std::int32_t> liveUserSpacePids() {
+    std::set<std::int32_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long ppid, pgrp, session, tty, tpgid;
+        unsigned long flags = 0;
+        fields >> state >> ppid >> pgrp >> session >> tty >> tpgid >> flags;
+        if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
+    }
+    return pids;
+}
+
+TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
+    const ProcessReader& reader = liveProcessReader();
+    const std::set<std::int32_t> before = liveUserSpacePids();
+    std::vector<ProcessReader::Reading> readings;
+    reader.readAll(readings);
+    const std::set<std::int32_t> after = liveUserSpacePids();
+    std::set<std::int32_t> listed;
+    for (const auto& r : readings) listed.insert(r.pid);
+    // Processes that lived through both independent listings must be listed;
+    // nothing outside either may be.
+    for (std::int32_t pid : before) {
+        if (after.count(pid)) {
+            EXPECT_TRUE(listed.count(pid)) << pid;
+        }
+    }
+    for (std::int32_t pid : listed) EXPECT_TRUE(before.count(pid) || after.count(pid)) << pid;
+
+    const auto self = std::find_if(readings.begin(), readings.end(), [](const auto& r) { return r.pid == ::getpid(); });
+    ASSERT_NE(self, readings.end());
+    ASSERT_TRUE(self->usage);
+    ASSERT_TRUE(self->info);
+    EXPECT_EQ(self->info->ppid, ::getppid());
+    EXPECT_EQ(self->info->uid, ::geteuid());
+    EXPECT_EQ(self->info->name, "BrenlixCoreTests");
+    EXPECT_GT(self->usage->footprint, 0u);
+    EXPECT_EQ(reader.executablePath(::getpid()), std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(reader.currentDirectory(::getpid()), std::filesystem::current_path().string());
+    // The start time lies between boot and now.
+    const auto nowMicros = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    EXPECT_LE(self->info->startTime, nowMicros + 1000000);
+    EXPECT_GT(self->info->startTime, nowMicros - 3600ULL * 24 * 365 * 1000000);
+}
+
+TEST(LinuxProcessReader, LiveOpenFilesSeeAnOpenDescriptor) {
+    char pattern[] = "/tmp/brenlix-open-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::vector<std::string> files = liveProcessReader().openFiles(::getpid());
+    EXPECT_NE(std::find(files.begin(), files.end(), std::string(pattern)), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), std::filesystem::read_symlink("/proc/self/exe").string()),
+              files.end())
+        << "the mapped executable";
+    ::close(fd);
+    ::unlink(pattern);
+}
+
+}  // namespace
+}  // namespace brenlix

@@ -1,0 +1,169 @@
+#include "Monitor/MonitorEngine.h"
+
+#include "BrenlixCore/Monitor/ProcTree.h"
+
+#include "Foundation/IsoDate.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace brenlix {
+namespace {
+
+using testing::FixtureProcess;
+using testing::ProcTree;
+
+std::set<std::int32_t> userSpacePids() {
+    std::set<std::int32_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long skip;
+        unsigned long flags = 0;
+        fields >> state >> skip >> skip >> skip >> skip >> skip >> flags;
+        if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
+    }
+    return pids;
+}
+
+const AppGroup* groupOf(const MonitorSnapshot& snapshot, std::int32_t pid) {
+    for (const AppGroup& app : snapshot.apps) {
+        for (std::int32_t member : app.pids) {
+            if (member == pid) return &app;
+        }
+    }
+    return nullptr;
+}
+
+TEST(MonitorEngine, AFixturePassCountsGroupsAndNamesParents) {
+    ProcTree tree;
+    FixtureProcess parent;  // io unreadable: hidden, but its BSD information reads
+    parent.pid = 100;
+    parent.comm = "supervisor";
+    parent.readBytes.reset();
+    parent.startTicks = 10;
+    tree.add(parent);
+    FixtureProcess big;
+    big.pid = 200;
+    big.ppid = 100;
+    big.comm = "Studio";
+    big.exe = "/opt/Studio.app/bin/Studio";
+    big.rssAnonKiB = 9ULL * 1024 * 1024;  // 9 GiB
+    big.startTicks = 20;
+    tree.add(big);
+    FixtureProcess helper = big;
+    helper.pid = 201;
+    helper.comm = "Helper";
+    helper.exe = "/opt/Studio.app/lib/Helper.app/Helper";
+    helper.rssAnonKiB = 1024;
+    tree.add(helper);
+    FixtureProcess shell;
+    shell.pid = 300;
+    shell.comm = "bash";
+    shell.exe = "/usr/bin/bash";
+    shell.cmdline = std::string("-bash\0", 6);
+    tree.add(shell);
+
+    const WallTime fixed = *quorvel::parseIso8601("2026-05-06T07:08:09Z");
+    MonitorEngine engine(ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())),
+                         [fixed] { return fixed; });
+    const MonitorSnapshot s = engine.snapshot().get();
+    EXPECT_EQ(s.date, fixed);
+    EXPECT_EQ(s.readableProcessCount, 3);
+    EXPECT_EQ(s.hiddenProcessCount, 1);
+    ASSERT_EQ(s.apps.size(), 2u);
+    EXPECT_EQ(s.apps[0].id, "/opt/Studio.app");
+    EXPECT_EQ(s.apps[0].pids, (std::vector<std::int32_t>{200, 201}));
+    EXPECT_EQ(s.apps[1].id, "cmd:bash");
+    ASSERT_EQ(s.heavyProcesses.size(), 1u);
+    EXPECT_EQ(s.heavyProcesses[0], (HeavyProcess{200, "Studio", 9ULL << 30, 100, "supervisor"}));
+    for (const AppGroup& app : s.apps) EXPECT_FALSE(app.cpuPercent) << "a fresh engine has no rates";
+
+    // The parent's pid now belongs to a process that started after the child.
+    parent.startTicks = 30;
+    tree.add(parent);
+    EXPECT_FALSE(engine.snapshot().get().heavyProcesses.at(0).parentName);
+}
+
+TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
+    MonitorEngine engine;
+    const std::set<std::int32_t> before = userSpacePids();
+    const MonitorSnapshot s = engine.snapshot().get();
+    const std::set<std::int32_t> after = userSpacePids();
+    std::size_t both = 0;
+    for (std::int32_t pid : before) both += after.count(pid);
+    std::set<std::int32_t> either = before;
+    either.insert(after.begin(), after.end());
+    // Processes may start or end between the listings; the pass counts each
+    // process it listed once, readable or hidden.
+    const std::int64_t listed = s.readableProcessCount + s.hiddenProcessCount;
+    EXPECT_GE(listed, static_cast<std::int64_t>(both));
+    EXPECT_LE(listed, static_cast<std::int64_t>(either.size()));
+    ASSERT_TRUE(groupOf(s, ::getpid()));
+    EXPECT_EQ(groupOf(s, ::getpid())->id, "cmd:BrenlixCoreTests");
+    std::int64_t members = 0;
+    for (const AppGroup& app : s.apps) members += static_cast<std::int64_t>(app.pids.size());
+    EXPECT_EQ(members, s.readableProcessCount);
+}
+
+TEST(MonitorEngine, LiveMemoryTotalIsMemTotal) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    while (meminfo >> key) {
+        if (key == "MemTotal:") {
+            meminfo >> kib;
+            break;
+        }
+        meminfo.ignore(1 << 20, '\n');
+    }
+    ASSERT_GT(kib, 0u);
+    MonitorEngine engine;
+    EXPECT_EQ(engine.snapshot().get().system.memoryTotal, kib * 1024);
+    EXPECT_EQ(engine.glance().get().memoryTotal, kib * 1024);
+}
+
+TEST(MonitorEngine, AChildSpinningOneCoreShowsNearOneHundredPercent) {
+    const std::string helper = QUORVEL_TEST_HELPER_DIR "/brenlix_spinner";
+    char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    MonitorEngine engine;
+    engine.snapshot().get();
+    // A real interval for the counters to move; the figure is read with a
+    // wide bound, since a loaded machine may give the child less than a core.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const MonitorSnapshot s = engine.snapshot().get();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const AppGroup* group = groupOf(s, child);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->id, "cmd:brenlix_spinner");
+    ASSERT_TRUE(group->cpuPercent);
+    EXPECT_GT(*group->cpuPercent, 40.0);
+    EXPECT_LT(*group->cpuPercent, 115.0);
+    ASSERT_TRUE(s.system.cpuLoad);
+    EXPECT_GT(*s.system.cpuLoad, 0.0);
+}
+
+}  // namespace
+}  // namespace brenlix

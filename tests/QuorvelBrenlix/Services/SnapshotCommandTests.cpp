@@ -1,0 +1,170 @@
+#include "Services/SnapshotCommand.h"
+
+#include "Monitor/SnapshotJson.h"
+
+#include "Foundation/IsoDate.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace brenlix::app {
+namespace {
+
+const std::string binary = QUORVEL_BINARY_DIR "/src/QuorvelBrenlix/quorvel-brenlix";
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/brenlix-command-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with its standard output going to `outPath` (or to the
+// write end `outFd` when it is not -1) and its standard error to a file.
+ProgramRun runProgram(const std::vector<std::string>& args, const std::string& outPath = "", int outFd = -1) {
+    TempFolder folder;
+    const std::string out = outPath.empty() ? folder.file("out") : outPath;
+    const std::string err = folder.file("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ProgramRun run;
+    if (::posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+    if (outFd >= 0) ::close(outFd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (outFd < 0 && outPath.empty()) run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+}
+
+std::uint64_t memTotalBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    while (meminfo >> key >> kib) {
+        if (key == "MemTotal:") return kib * 1024;
+        meminfo.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+bool isOneErrorLine(const std::string& err) {
+    return err.starts_with("QuorvelBrenlix: ") && err.ends_with("\n") && err.find('\n') == err.size() - 1;
+}
+
+TEST(SnapshotCommand, PrintsOneSnapshotOfThisMachine) {
+    // Other options beside it are not looked at, not even a bad suite folder.
+    const ProgramRun run = runProgram({"--suite-folder", "not/absolute", "--snapshot-json", "--open", "cleanup"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(run.out.ends_with("}\n"));
+    EXPECT_FALSE(run.out.ends_with("\n\n"));
+    EXPECT_TRUE(run.out.starts_with("{\n  \"apps\" : ["));
+
+    const MonitorSnapshot snapshot = decodeSnapshot(run.out);
+    EXPECT_EQ(snapshot.system.memoryTotal, memTotalBytes());
+    EXPECT_GT(snapshot.readableProcessCount, 0);
+    EXPECT_TRUE(snapshot.system.cpuLoad) << "the printed snapshot is the second one";
+    bool anyRate = false;
+    for (const AppGroup& app : snapshot.apps) anyRate = anyRate || app.cpuPercent.has_value();
+    EXPECT_TRUE(anyRate);
+    const auto age = std::chrono::system_clock::now() - snapshot.date;
+    EXPECT_GE(age, -std::chrono::seconds(2));
+    EXPECT_LE(age, std::chrono::hours(1));
+}
+
+TEST(SnapshotCommand, OnlyTheExactOptionSelectsHeadlessMode) {
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"--snapshot-json=1"},
+        {"--Snapshot-json"},
+        {"-snapshot-json"},
+        {"--snapshot-jsonx"},
+        {"snapshot-json"},
+    };
+    for (const auto& args : cases) {
+        const ProgramRun run = runProgram(args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(isOneErrorLine(run.err)) << run.err;
+    }
+}
+
+TEST(SnapshotCommand, AFailedWriteIsReportedWithStatusOne) {
+    const ProgramRun full = runProgram({"--snapshot-json"}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(isOneErrorLine(full.err)) << full.err;
+
+    // A reader that went away: the program must not die silently of SIGPIPE.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const ProgramRun closed = runProgram({"--snapshot-json"}, "", fds[1]);
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_TRUE(isOneErrorLine(closed.err)) << closed.err;
+}
+
+TEST(SnapshotCommand, WriteEncodesOrReportsTheFailure) {
+    TempFolder folder;
+    const int out = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(folder.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    MonitorSnapshot snapshot;
+    snapshot.date = *quorvel::parseIso8601("2026-02-03T04:05:06Z");
+    snapshot.apps.push_back(AppGroup{"cmd:x", "x", std::nullopt, {1}, 10, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(SnapshotCommand::write(snapshot, out, err), 0);
+    EXPECT_EQ(readFile(folder.file("out")), encodeSnapshot(snapshot) + "\n");
+
+    ::ftruncate(out, 0);
+    ::lseek(out, 0, SEEK_SET);
+    snapshot.apps[0].cpuPercent = NAN;
+    EXPECT_EQ(SnapshotCommand::write(snapshot, out, err), 1);
+    EXPECT_EQ(readFile(folder.file("out")), "") << "a failure must not look like an empty success";
+    EXPECT_TRUE(isOneErrorLine(readFile(folder.file("err"))));
+    ::close(out);
+    ::close(err);
+}
+
+}  // namespace
+}  // namespace brenlix::app
