@@ -14,11 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using quorvel::WallClock;
-using testing::FakeProcessReader;
-using testing::makeFolders;
-using testing::makeLink;
-using testing::TempFolder;
-using testing::writeFile;
+using cleanuptest::FakeProcessReader;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
 
 void setModified(const std::string& path, WallClock::time_point when) {
     const auto since = when.time_since_epoch();
@@ -200,7 +200,7 @@ protected:
         for (const auto& item : scanner().duplicateInstallers()) {
             EXPECT_EQ(item.id, "dmg:" + item.url.string());
             EXPECT_EQ(item.url, downloads + "/" + item.title);
-            EXPECT_EQ(item.size, testing::readFile(item.url).size());
+            EXPECT_EQ(item.size, cleanuptest::readFile(item.url).size());
             EXPECT_EQ(item.note, "Duplicate of " + item.requiresExisting->filename().string());
             EXPECT_EQ(item.detail, "Byte-identical to " + item.requiresExisting->filename().string() + ", which is kept.");
             out.emplace_back(item.title, item.requiresExisting->filename().string());

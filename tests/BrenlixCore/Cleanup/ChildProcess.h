@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace brenlix::testing {
+namespace brenlix::cleanuptest {
 
 // A helper program started by a test, with a pipe to its standard input and
 // one from its standard output. Closing the input ends it; the destructor
@@ -71,4 +71,4 @@ private:
 
 inline std::string helperPath(const std::string& name) { return std::string(QUORVEL_TEST_HELPER_DIR) + "/" + name; }
 
-}  // namespace brenlix::testing
+}  // namespace brenlix::cleanuptest

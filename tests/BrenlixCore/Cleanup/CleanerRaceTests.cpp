@@ -7,10 +7,10 @@
 namespace brenlix {
 namespace {
 
-using testing::makeLink;
-using testing::snapshot;
-using testing::TempFolder;
-using testing::writeFile;
+using cleanuptest::makeLink;
+using cleanuptest::snapshot;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
 
 // While the in-use check runs, the item or its parent is swapped for a link
 // to a sentinel folder beside the home. The real file operations must notice
@@ -71,8 +71,8 @@ TEST(CleanerRace, SwappingTheItemOrItsParentDuringTheInUseCheckLeavesTheSentinel
         EXPECT_EQ(report.skipped[0].path, itemPath);
         // The original was not deleted either: it sits where the swap put it.
         const std::string moved = c.swapParent ? home + "/code/app-moved/node_modules" : parent + "/node_modules-moved";
-        EXPECT_EQ(testing::readFile(moved + "/pkg/index.js"), "item");
-        EXPECT_FALSE(testing::exists(home + "/.local/share/Trash/files/node_modules"));
+        EXPECT_EQ(cleanuptest::readFile(moved + "/pkg/index.js"), "item");
+        EXPECT_FALSE(cleanuptest::exists(home + "/.local/share/Trash/files/node_modules"));
     }
 }
 

@@ -8,13 +8,13 @@
 namespace brenlix {
 namespace {
 
-using testing::exists;
-using testing::makeFolders;
-using testing::makeLink;
-using testing::TempFolder;
-using testing::writeFile;
+using cleanuptest::exists;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
 
-using testing::RecordingFileOperations;
+using cleanuptest::RecordingFileOperations;
 
 class CleanerTest : public ::testing::Test {
 protected:

@@ -12,14 +12,14 @@
 namespace brenlix {
 namespace {
 
-using testing::makeFolders;
-using testing::makeLink;
-using testing::parseTrashInfo;
-using testing::readFile;
-using testing::snapshot;
-using testing::TempFolder;
-using testing::TreeState;
-using testing::writeFile;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::parseTrashInfo;
+using cleanuptest::readFile;
+using cleanuptest::snapshot;
+using cleanuptest::TempFolder;
+using cleanuptest::TreeState;
+using cleanuptest::writeFile;
 
 // A home with caches, projects, a Colima folder, duplicate disk images,
 // protected folders and links pointing outside, next to a sentinel folder.
@@ -160,7 +160,7 @@ TEST_P(EndToEnd, ExactlyTheApprovedItemsGoAndNothingElseChanges) {
     EXPECT_EQ(snapshot(sentinel), sentinelBefore);
 
     std::size_t infoFiles = 0;
-    if (testing::exists(trash + "/info"))
+    if (cleanuptest::exists(trash + "/info"))
         for (const auto& entry : std::filesystem::directory_iterator(trash + "/info")) {
             (void)entry;
             ++infoFiles;

@@ -7,11 +7,11 @@
 namespace brenlix {
 namespace {
 
-using testing::makeFolders;
-using testing::makeLink;
-using testing::RecordingFileOperations;
-using testing::TempFolder;
-using testing::writeFile;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::RecordingFileOperations;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
 
 class SessionTest : public ::testing::Test {
 protected:

@@ -4,17 +4,17 @@
 
 #include "Monitor/ProcessReader.h"
 
-namespace brenlix::testing {
+namespace brenlix::cleanuptest {
 
 // Processes described by a test; unset parts read as unreadable.
 class FakeProcessReader : public ProcessReader {
 public:
     struct Process {
-        std::optional<std::string> name;
-        std::optional<std::string> executable;
-        std::optional<std::string> cwd;
-        std::optional<std::vector<std::string>> arguments;
-        std::vector<std::string> openFiles;
+        std::optional<std::string> name = std::nullopt;
+        std::optional<std::string> executable = std::nullopt;
+        std::optional<std::string> cwd = std::nullopt;
+        std::optional<std::vector<std::string>> arguments = std::nullopt;
+        std::vector<std::string> openFiles = {};
     };
     std::map<std::int32_t, Process> processes;
 
@@ -49,4 +49,4 @@ private:
     }
 };
 
-}  // namespace brenlix::testing
+}  // namespace brenlix::cleanuptest

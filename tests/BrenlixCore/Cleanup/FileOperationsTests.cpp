@@ -12,16 +12,16 @@
 namespace brenlix {
 namespace {
 
-using testing::exists;
-using testing::identity;
-using testing::makeFolders;
-using testing::makeLink;
-using testing::parseTrashInfo;
-using testing::readFile;
-using testing::snapshot;
-using testing::targetFor;
-using testing::TempFolder;
-using testing::writeFile;
+using cleanuptest::exists;
+using cleanuptest::identity;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::parseTrashInfo;
+using cleanuptest::readFile;
+using cleanuptest::snapshot;
+using cleanuptest::targetFor;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
 
 class TrashTest : public ::testing::Test {
 protected:
@@ -115,7 +115,7 @@ TEST(PercentEncodePath, KeepsUnreservedCharactersAndSlashes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(linuxfs::percentEncodePath(c.path), c.encoded) << c.path;
-        EXPECT_EQ(testing::percentDecode(c.encoded), c.path);
+        EXPECT_EQ(cleanuptest::percentDecode(c.encoded), c.path);
     }
 }
 

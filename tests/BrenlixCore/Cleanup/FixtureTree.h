@@ -17,7 +17,7 @@
 
 #include "Cleanup/FileOperations.h"
 
-namespace brenlix::testing {
+namespace brenlix::cleanuptest {
 
 class TempFolder {
 public:
@@ -125,4 +125,4 @@ inline std::string percentDecode(const std::string& text) {
     return out;
 }
 
-}  // namespace brenlix::testing
+}  // namespace brenlix::cleanuptest

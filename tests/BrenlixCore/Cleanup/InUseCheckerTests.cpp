@@ -10,8 +10,8 @@
 namespace brenlix {
 namespace {
 
-using testing::FakeProcessReader;
-using testing::TempFolder;
+using cleanuptest::FakeProcessReader;
+using cleanuptest::TempFolder;
 using Process = FakeProcessReader::Process;
 
 class InUseTest : public ::testing::Test {
@@ -20,10 +20,10 @@ protected:
     std::string project = temp / "proj";
     std::string item = project + "/node_modules";
     void SetUp() override {
-        testing::makeFolders(item + "/.bin");
-        testing::makeFolders(item + "/pkg");
-        testing::makeFolders(project + "/node_modules-old");
-        testing::makeLink(item, temp / "link-to-item");
+        cleanuptest::makeFolders(item + "/.bin");
+        cleanuptest::makeFolders(item + "/pkg");
+        cleanuptest::makeFolders(project + "/node_modules-old");
+        cleanuptest::makeLink(item, temp / "link-to-item");
     }
 };
 
@@ -86,10 +86,10 @@ TEST(ProcessUseJson, UsesPidAndName) {
 // working folder and arguments elsewhere: only its open files tie it to it.
 TEST_F(InUseTest, ARealProcessHoldingAFileInsideTheItemIsFound) {
     const std::string file = item + "/pkg/data.bin";
-    testing::writeFile(file, "payload");
+    cleanuptest::writeFile(file, "payload");
     for (const char* mode : {"open", "map"}) {
         SCOPED_TRACE(mode);
-        testing::ChildProcess child(testing::helperPath("hold_file_open"),
+        cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
                                     {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
         ASSERT_EQ(child.readLine(), "ready");
         EXPECT_TRUE(InUseChecker::uses(child.pid(), item));

@@ -6,7 +6,7 @@
 
 #include "Cleanup/FileOperations.h"
 
-namespace brenlix::testing {
+namespace brenlix::cleanuptest {
 
 // Records what it is asked to delete, deletes nothing; can be told to fail.
 class RecordingFileOperations : public FileOperations {
@@ -27,4 +27,4 @@ private:
     }
 };
 
-}  // namespace brenlix::testing
+}  // namespace brenlix::cleanuptest

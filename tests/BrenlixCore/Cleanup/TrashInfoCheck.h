@@ -8,7 +8,7 @@
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 
-namespace brenlix::testing {
+namespace brenlix::cleanuptest {
 
 // A .trashinfo file as the freedesktop.org Trash reads it back.
 struct TrashInfo {
@@ -36,4 +36,4 @@ inline std::optional<TrashInfo> parseTrashInfo(const std::string& text) {
     return TrashInfo{percentDecode(*path), std::mktime(&local)};
 }
 
-}  // namespace brenlix::testing
+}  // namespace brenlix::cleanuptest
