@@ -124,12 +124,12 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
             const FileIdentity identity = decision.identity().value_or(FileIdentity{});
 
             if (simulators) {
-                const std::uint64_t before = SizeMeasurer::allocatedSize(item.url).bytes;
                 const auto users = processesUsing ? processesUsing(realPath) : std::vector<ProcessUse>{};
                 if (!users.empty()) {
                     skip(inUseReason(users));
                     continue;
                 }
+                const std::uint64_t before = SizeMeasurer::allocatedSize(item.url).bytes;
                 const ToolOutcome outcome = deleteUnavailableSimulators ? deleteUnavailableSimulators()
                                                                         : ToolOutcome{-1, "no simulator tool"};
                 if (outcome.status != 0) {

@@ -87,6 +87,9 @@ TEST_F(CleanerTest, TheGatesSkipWithTheirTextsInOrder) {
     CleanupItem notIdentical = item("Downloads/c.dmg", CleanupKind::personal);
     notIdentical.requiresExisting = home + "/Downloads/d.dmg";
     CleanupItem link = item(".npm/cache-link");
+    makeLink(home + "/Downloads/a.dmg", home + "/Downloads/kept-link.dmg");
+    CleanupItem keptIsLink = item("Downloads/b.dmg", CleanupKind::personal);
+    keptIsLink.requiresExisting = home + "/Downloads/kept-link.dmg";  // same bytes, but through a link
 
     const Case cases[] = {
         {"blocked", blocked, DeleteMode::permanent, "Busy right now"},
@@ -98,6 +101,8 @@ TEST_F(CleanerTest, TheGatesSkipWithTheirTextsInOrder) {
          "The copy that was going to be kept (vanished.dmg) is gone"},
         {"kept copy no longer identical", notIdentical, DeleteMode::trash,
          "The copy that was going to be kept (d.dmg) is no longer identical"},
+        {"kept copy is now a link", keptIsLink, DeleteMode::trash,
+         "The copy that was going to be kept (kept-link.dmg) is no longer identical"},
         {"policy refusal", link, DeleteMode::permanent, "Is a symbolic link; links are never followed for deletion"},
     };
     std::vector<std::filesystem::path> roots = {home + "/.npm", home + "/.colima", home + "/Downloads",

@@ -207,6 +207,14 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
              makeLink(temp / "elsewhere", sharedSticky);
          },
          ".Trash-" + uid},
+        {"own folder in the shared trash belongs to someone else",
+         [&] {
+             makeFolders(sharedSticky + "/" + uid);
+             ::chmod(sharedSticky.c_str(), 01777);
+             if (::chown((sharedSticky + "/" + uid).c_str(), ::getuid() + 1, ::getgid()) != 0)
+                 std::filesystem::remove_all(sharedSticky);  // cannot give it away: no shared trash then
+         },
+         ".Trash-" + uid},
         {"own trash is a link",
          [&] {
              makeFolders(temp / "elsewhere");
