@@ -250,13 +250,31 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
 TEST_F(TrashTest, WithoutAUsableTrashTheItemStaysAndTheErrorSaysSo) {
     const std::string item = home + "/cache";
     writeFile(item + "/f", "x");
-    try {
-        ops(nullptr, "/proc/brenlix-none").moveToTrash(targetFor(item));
-        FAIL() << "no error";
-    } catch (const FileOperationError& error) {
-        EXPECT_NE(std::string(error.what()).find("No Trash can be used"), std::string::npos) << error.what();
+    writeFile(temp / "not-a-folder", "");
+    const std::string volume = temp / "volume";
+    makeFolders(volume);
+    auto topdir = [&](const std::string&) { return std::optional<std::string>(volume); };
+    struct Case {
+        const char* name;
+        LiveFileOperations live;
+    };
+    Case cases[] = {
+        // Another file system's item, with no top folder known.
+        {"no trash on its file system", ops(nullptr, "/proc/brenlix-none")},
+        // The home trash belongs to the item's file system but cannot be
+        // made; a top-folder trash is not used in its place.
+        {"home trash cannot be created", ops(topdir, temp / "not-a-folder/share")},
+    };
+    for (auto& c : cases) {
+        try {
+            c.live.moveToTrash(targetFor(item));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileOperationError& error) {
+            EXPECT_NE(std::string(error.what()).find("No Trash can be used"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(item + "/f"), "x") << c.name;
     }
-    EXPECT_EQ(readFile(item + "/f"), "x");
+    EXPECT_TRUE(std::filesystem::is_empty(volume));
 }
 
 class RemoveTest : public ::testing::Test {

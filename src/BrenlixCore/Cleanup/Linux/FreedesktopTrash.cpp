@@ -77,7 +77,9 @@ bool ownedFolderOn(int fd, std::uint64_t device, unsigned uid) {
 
 }  // namespace
 
-std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device) {
+std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
+                                                        bool& onDevice) {
+    onDevice = false;
     if (dataHome.empty() || dataHome.front() != '/') return std::string("no home trash folder");
     const std::string trashPath = (dataHome.back() == '/' ? dataHome : dataHome + "/") + "Trash";
     // Judge by the nearest folder that exists, so nothing is created for a
@@ -94,6 +96,7 @@ std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataH
         probe.resize(slash);
     }
     if (static_cast<std::uint64_t>(st.st_dev) != device) return std::string("the home trash is on another file system");
+    onDevice = true;
     // Create what is missing below the folder that exists (the user's own
     // data folder, so links set up by the user are followed here).
     for (std::size_t pos = probe.size() + 1; pos <= trashPath.size(); ++pos) {
@@ -199,9 +202,13 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
     std::string reason;
     std::optional<TrashDirectory> trash;
     {
-        auto home = openHomeTrash(settings.dataHome, device);
+        bool homeFileSystem = false;
+        auto home = openHomeTrash(settings.dataHome, device, homeFileSystem);
         if (auto* dir = std::get_if<TrashDirectory>(&home)) {
             trash = std::move(*dir);
+        } else if (homeFileSystem) {
+            // Items of the home file system belong in the home trash only.
+            reason = std::get<std::string>(home);
         } else {
             reason = std::get<std::string>(home);
             const auto topdir = settings.topdirOf ? settings.topdirOf(target.realPath) : std::nullopt;

@@ -24,8 +24,10 @@ std::string percentEncodePath(const std::string& path);
 std::string trashInfoText(const std::string& pathValue, std::time_t deletedAt);
 
 // The home trash ($dataHome/Trash) when it lies on `device`; nothing is
-// created when it does not. Holds an error text when it cannot be used.
-std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device);
+// created when it does not. Holds an error text when it cannot be used;
+// `onDevice` tells whether the home trash belongs to `device` at all.
+std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
+                                                        bool& onDevice);
 
 // $topdir/.Trash/$uid when .Trash is a sticky folder and not a link, else
 // $topdir/.Trash-$uid; both must be real folders owned by `uid` on `device`.
