@@ -59,6 +59,7 @@ struct FolderUsage {
     std::filesystem::path url;
     std::uint64_t bytes = 0;
     int unreadable = 0;
+    const std::filesystem::path& id() const { return url; }
     bool operator==(const FolderUsage&) const = default;
 };
 

@@ -1,8 +1,6 @@
 #include "Cleanup/Linux/Descriptors.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,46 +39,9 @@ std::optional<std::pair<std::string, std::string>> splitParent(const std::string
     return std::pair{std::move(parent), std::move(leaf)};
 }
 
-namespace {
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-int openByWalk(const std::string& path) {
-    int fd = ::open("/", kDirFlags);
-    if (fd < 0) return -errno;
-    std::size_t pos = 1;
-    while (pos < path.size()) {
-        auto next = path.find('/', pos);
-        if (next == std::string::npos) next = path.size();
-        const std::string part = path.substr(pos, next - pos);
-        pos = next + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            ::close(fd);
-            return -EINVAL;
-        }
-        const int child = ::openat(fd, part.c_str(), kDirFlags | O_NOFOLLOW);
-        const int error = errno;
-        ::close(fd);
-        if (child < 0) return -error;
-        fd = child;
-    }
-    return fd;
-}
-
-}  // namespace
-
 int openDirectoryNoSymlinks(const std::string& path) {
-    if (path.empty() || path.front() != '/') return -EINVAL;
-    open_how how{};
-    how.flags = kDirFlags;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
-    const int error = errno;
-    if (error == ENOSYS || error == E2BIG || error == EPERM) return openByWalk(path);
-    if (error == EAGAIN) return openByWalk(path);  // a concurrent rename; the walk decides
-    return -error;
+    const int fd = openWithoutLinks(path, O_RDONLY | O_DIRECTORY);
+    return fd >= 0 ? fd : -errno;
 }
 
 FileIdentity identityOfStat(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)}; }

@@ -39,8 +39,8 @@ std::string quoted(const std::string& name);
 std::optional<std::pair<std::string, std::string>> splitParent(const std::string& path);
 
 // Opens a folder without following a symbolic link anywhere on its path
-// (openat2 with RESOLVE_NO_SYMLINKS, else a component-by-component O_NOFOLLOW
-// walk). Returns the descriptor or -errno; ELOOP means a link was met.
+// (openWithoutLinks). Returns the descriptor or -errno; ELOOP means a link
+// was met.
 int openDirectoryNoSymlinks(const std::string& path);
 
 FileIdentity identityOfStat(const struct stat& st);
