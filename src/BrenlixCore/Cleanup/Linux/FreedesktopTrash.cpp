@@ -185,7 +185,7 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
     const int parentFd = openDirectoryNoSymlinks(parentPath);
     if (parentFd == -ELOOP || parentFd == -ENOTDIR)
         throw FileOperationError("A folder on the path of " + quoted(leaf) +
-                                 " was replaced by a symbolic link; nothing was moved");
+                                 " was replaced, and symbolic links are never followed; nothing was moved");
     if (parentFd < 0)
         throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
                                  errnoText(-parentFd) + ")");

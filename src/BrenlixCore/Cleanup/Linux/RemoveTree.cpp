@@ -97,7 +97,7 @@ void removePermanently(const DeletionTarget& target) {
     const int parentFd = openDirectoryNoSymlinks(parentPath);
     if (parentFd == -ELOOP || parentFd == -ENOTDIR)
         throw FileOperationError("A folder on the path of " + quoted(leaf) +
-                                 " was replaced by a symbolic link; nothing was deleted");
+                                 " was replaced, and symbolic links are never followed; nothing was deleted");
     if (parentFd < 0)
         throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
                                  errnoText(-parentFd) + ")");
