@@ -303,6 +303,21 @@ TEST_F(RemoveTest, RemovesATreeButNeverWhatItsLinksPointAt) {
     EXPECT_EQ(snapshot(sentinel), before);
 }
 
+TEST_F(RemoveTest, ATreeDeeperThanTheWalkAllowsIsAnErrorNotACrash) {
+    const std::string item = temp / "deep";
+    std::string path = item;
+    for (int level = 0; level < 600; ++level) path += "/d";
+    makeFolders(path);
+    writeFile(temp / "beside", "kept");
+    try {
+        live.removePermanently(targetFor(item));
+        FAIL() << "no error";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readFile(temp / "beside"), "kept");
+}
+
 TEST_F(RemoveTest, RemovesASingleFileOrALinkItself) {
     writeFile(temp / "f", "x");
     writeFile(temp / "target", "t");
