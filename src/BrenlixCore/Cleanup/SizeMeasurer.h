@@ -20,10 +20,13 @@ struct MeasuredSize {
 
 // Allocated (not logical) sizes of files and folder trees. The walk never
 // follows a link, never crosses into another file system and counts a file
-// with several hard links once. No state, no logging, never throws.
+// with several hard links once. A walk may share its folders with a few
+// helper threads drawn from one budget for the whole process, so the number
+// of threads stays bounded however many items are measured at once. No
+// state beyond that budget, no logging, never throws.
 namespace SizeMeasurer {
 
-using CancelTest = std::function<bool()>;  // may be called from the measuring thread
+using CancelTest = std::function<bool()>;  // may be called from any of the walk's threads
 
 // Consulted once per this many entries.
 inline constexpr std::size_t cancelInterval = 2048;

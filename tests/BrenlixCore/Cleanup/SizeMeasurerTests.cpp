@@ -84,6 +84,37 @@ TEST(SizeMeasurer, HardLinkedFileCountsOnce) {
     EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
 }
 
+// Many folders, so the walk shares them out; files hard-linked across
+// folders must still count once whichever worker meets them first.
+TEST(SizeMeasurer, WideTreeWithLinksAcrossFoldersCountsEachInodeOnce) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("wide");
+    std::set<std::pair<dev_t, ino_t>> inodes;
+    std::uint64_t expected = 0;
+    for (int d = 0; d < 60; ++d) {
+        const fs::path folder = tree.folder(item / ("d" + std::to_string(d)) / "inner");
+        expected += ScratchTree::allocatedOf(folder) + ScratchTree::allocatedOf(folder.parent_path());
+        for (int f = 0; f < 40; ++f) {
+            const fs::path file = folder / ("f" + std::to_string(f));
+            if (d > 0 && f % 4 == 0) {
+                fs::create_hard_link(item / "d0/inner" / ("f" + std::to_string(f)), file);
+            } else {
+                ScratchTree::write(file, bytes(static_cast<std::size_t>(100 * (f + 1) + d)));
+                expected += ScratchTree::allocatedOf(file);
+            }
+        }
+    }
+    for (int round = 0; round < 5; ++round) EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
+
+    std::atomic<int> calls{0};
+    const MeasuredSize cancelled = SizeMeasurer::allocatedSize(item, [&] {
+        ++calls;
+        return true;
+    });
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_LT(cancelled.bytes, expected);
+}
+
 TEST(SizeMeasurer, UnreadableSubfolderIsCountedNotGuessed) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads folders of mode 000; the missing-path case covers root";
     ScratchTree tree;

@@ -7,9 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace brenlix::SizeMeasurer {
 namespace {
@@ -28,98 +34,204 @@ struct InodeHash {
     }
 };
 
-// Depth-first walk by descriptor: every entry is judged relative to its
-// folder's open descriptor, so no path text is built and no link is followed.
+// Helper threads that walks may borrow, shared by the whole process, so
+// that several items measured at once still use a bounded number of threads.
+class HelperBudget {
+public:
+    static HelperBudget& shared() {
+        static HelperBudget budget(defaultSizingWidth() > 1 ? static_cast<int>(defaultSizingWidth()) - 1 : 0);
+        return budget;
+    }
+    int take(int wanted) {
+        int left = free_.load();
+        while (true) {
+            const int granted = std::min(left, wanted);
+            if (granted <= 0) return 0;
+            if (free_.compare_exchange_weak(left, left - granted)) return granted;
+        }
+    }
+    void give(int count) { free_.fetch_add(count); }
+
+private:
+    explicit HelperBudget(int size) : free_(size) {}
+    std::atomic<int> free_;
+};
+
+// Walk by descriptor: every entry is judged relative to its folder's open
+// descriptor, so no path text is built and no link is followed. Folders are
+// handed to idle helpers through a shared stack; each worker otherwise goes
+// depth first on its own.
 class Walk {
 public:
     Walk(dev_t device, const CancelTest& isCancelled) : device_(device), isCancelled_(isCancelled) {}
 
-    MeasuredSize run(int directory) {
+    MeasuredSize run(int directory, int helpersWanted) {
+        pending_ = 1;
         try {
-            walk(directory);
+            queue_.push_back(directory);
         } catch (...) {
-            ++unreadable_;  // out of memory or a throwing cancel test: report what was found
-            closeAll();
+            ::close(directory);
+            return MeasuredSize{0, 1};
         }
-        return MeasuredSize{bytes_, unreadable_};
+        const int helpers = HelperBudget::shared().take(helpersWanted);
+        parallel_ = helpers > 0;  // set before any helper reads it
+        std::vector<std::thread> threads;
+        for (int i = 0; i < helpers; ++i) {
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (...) {
+                break;
+            }
+        }
+        if (helpers > static_cast<int>(threads.size())) HelperBudget::shared().give(helpers - static_cast<int>(threads.size()));
+        work();
+        for (std::thread& t : threads) t.join();
+        if (!threads.empty()) HelperBudget::shared().give(static_cast<int>(threads.size()));
+        for (int fd : queue_) ::close(fd);  // left over after a cancel
+        queue_.clear();
+        return MeasuredSize{bytes_.load(), unreadable_.load()};
     }
-
-    ~Walk() { closeAll(); }
 
 private:
-    void closeAll() {
-        for (DIR* d : stack_) ::closedir(d);
-        stack_.clear();
-    }
-
-    bool shouldStop() {
-        ++count_;
-        if (count_ % cancelInterval != 0 || !isCancelled_) return false;
-        return isCancelled_();
-    }
-
-    void walk(int directory) {
-        DIR* top = ::fdopendir(directory);
-        if (top == nullptr) {
-            ::close(directory);
-            ++unreadable_;
-            return;
-        }
-        stack_.push_back(top);
-        while (!stack_.empty()) {
-            DIR* dir = stack_.back();
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) {
-                if (errno != 0) ++unreadable_;
-                ::closedir(dir);
-                stack_.pop_back();
-                continue;
+    void work() noexcept {
+        while (true) {
+            int fd = -1;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++waiting_;
+                wake_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || stop_.load(); });
+                --waiting_;
+                if (stop_.load() || queue_.empty()) return;
+                fd = queue_.back();
+                queue_.pop_back();
             }
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            if (shouldStop()) {
-                closeAll();
+            Totals totals;
+            walkFrom(fd, totals);
+            bytes_.fetch_add(totals.bytes);
+            unreadable_.fetch_add(totals.unreadable);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0) wake_.notify_all();
+        }
+    }
+
+    struct Totals {
+        std::uint64_t bytes = 0;
+        int unreadable = 0;
+    };
+
+    void stopAll() {
+        stop_.store(true);
+        std::lock_guard<std::mutex> lock(mutex_);
+        wake_.notify_all();
+    }
+
+    // Counts the entry; true when the walk must stop before reading it.
+    bool shouldStop() {
+        if (stop_.load(std::memory_order_relaxed)) return true;
+        const std::size_t n = count_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (n % cancelInterval != 0 || !isCancelled_) return false;
+        if (!isCancelled_()) return false;
+        stopAll();
+        return true;
+    }
+
+    bool firstLink(const struct stat& st) {
+        std::lock_guard<std::mutex> lock(linksMutex_);
+        return seen_.insert(InodeKey{st.st_dev, st.st_ino}).second;
+    }
+
+    // Gives a verified folder to an idle helper when one waits.
+    bool handOver(int fd) {
+        if (!parallel_ || waiting_.load(std::memory_order_relaxed) == 0) return false;
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (waiting_ == 0) return false;
+            queue_.push_back(fd);
+            ++pending_;
+            wake_.notify_one();
+            return true;
+        } catch (...) {
+            return false;  // the caller walks it itself
+        }
+    }
+
+    void walkFrom(int directory, Totals& totals) noexcept {
+        std::vector<DIR*> stack;
+        try {
+            DIR* top = ::fdopendir(directory);
+            if (top == nullptr) {
+                ::close(directory);
+                ++totals.unreadable;
                 return;
             }
-            const int parent = ::dirfd(dir);
-            struct stat st {};
-            if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
-            if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
-            if (S_ISDIR(st.st_mode)) {
-                bytes_ += allocated(st);
-                const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child < 0) {
-                    ++unreadable_;
+            stack.push_back(top);
+            while (!stack.empty()) {
+                DIR* dir = stack.back();
+                errno = 0;
+                const dirent* entry = ::readdir(dir);
+                if (entry == nullptr) {
+                    if (errno != 0) ++totals.unreadable;
+                    ::closedir(dir);
+                    stack.pop_back();
                     continue;
                 }
-                struct stat opened {};
-                if (::fstat(child, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-                    ::close(child);  // swapped between the two looks
-                    ++unreadable_;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+                if (shouldStop()) break;
+                const int parent = ::dirfd(dir);
+                struct stat st {};
+                if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+                if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
+                if (S_ISDIR(st.st_mode)) {
+                    totals.bytes += allocated(st);
+                    const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child < 0) {
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    struct stat opened {};
+                    if (::fstat(child, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+                        ::close(child);  // swapped between the two looks
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    if (handOver(child)) continue;
+                    DIR* sub = ::fdopendir(child);
+                    if (sub == nullptr) {
+                        ::close(child);
+                        ++totals.unreadable;
+                        continue;
+                    }
+                    stack.push_back(sub);
                     continue;
                 }
-                DIR* sub = ::fdopendir(child);
-                if (sub == nullptr) {
-                    ::close(child);
-                    ++unreadable_;
-                    continue;
-                }
-                stack_.push_back(sub);
-                continue;
+                if (st.st_nlink > 1 && !firstLink(st)) continue;
+                totals.bytes += allocated(st);
             }
-            if (st.st_nlink > 1 && !seen_.insert(InodeKey{st.st_dev, st.st_ino}).second) continue;
-            bytes_ += allocated(st);
+        } catch (...) {
+            ++totals.unreadable;  // out of memory or a throwing cancel test: keep what was found
+            stopAll();
         }
+        for (DIR* d : stack) ::closedir(d);
     }
 
-    dev_t device_;
+    const dev_t device_;
     const CancelTest& isCancelled_;
-    std::vector<DIR*> stack_;
+    bool parallel_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> queue_;
+    std::size_t pending_ = 0;
+    std::atomic<int> waiting_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> count_{0};
+
+    std::mutex linksMutex_;
     std::unordered_set<InodeKey, InodeHash> seen_;
-    std::uint64_t bytes_ = 0;
-    int unreadable_ = 0;
-    std::size_t count_ = 0;
+
+    std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<int> unreadable_{0};
 };
 
 }  // namespace
@@ -136,7 +248,7 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
         return MeasuredSize{0, 1};
     }
     Walk walk(st.st_dev, isCancelled);
-    return walk.run(directory);
+    return walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
 }
 
 MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled) {
