@@ -8,6 +8,7 @@ void ProcessReader::readAll(std::vector<Reading>& out) const {
     for (std::size_t i = 0; i < pids.size(); ++i) {
         Reading& reading = out[i];
         reading.pid = pids[i];
+        reading.shortName = false;
         reading.usage = usage(pids[i]);
         // The sampler skips a process whose usage is unreadable, so its BSD
         // information is not asked for.

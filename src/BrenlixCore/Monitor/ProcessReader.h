@@ -48,6 +48,10 @@ public:
         std::int32_t pid = 0;
         std::optional<Usage> usage;
         std::optional<BSDInfo> info;
+        // True when info->name is only the kernel's short command name;
+        // bsdInfo() gives the full one. Lets a pass skip the name lookup for
+        // processes whose command is unchanged.
+        bool shortName = false;
     };
     // Lists the processes as allPIDs() does and reads each one's usage and
     // BSD information, replacing `out`'s contents (its storage is reused

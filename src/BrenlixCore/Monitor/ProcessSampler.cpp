@@ -57,7 +57,7 @@ ProcessSampler::Pass ProcessSampler::sample() {
         const ProcessReader::Usage& usage = *reading.usage;
         const ProcessKey key{reading.pid, reading.info->startTime};
         fresh_.push_back({key, Counters{usage.cpuTicks, usage.diskRead, usage.diskWritten}});
-        const Identity& known = identity(key, *reading.info);
+        const Identity& known = identity(key, reading);
 
         ProcessSample& sample = pass.processes.emplace_back();
         sample.key = key;
@@ -95,14 +95,21 @@ ProcessSampler::Pass ProcessSampler::sample() {
     return pass;
 }
 
-const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key, const ProcessReader::BSDInfo& info) {
+const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
+                                                         const ProcessReader::Reading& reading) {
+    const std::string& command = reading.info->name;
     const auto cached = identities_.find(key);
     // A changed name means the process called exec since it was identified:
     // a launcher script that became the real program must not keep its group.
-    if (cached != identities_.end() && cached->second.name == info.name) return cached->second;
+    if (cached != identities_.end() && cached->second.command == command) return cached->second;
 
     Identity fresh;
-    fresh.name = info.name;
+    fresh.command = command;
+    fresh.name = command;
+    if (reading.shortName) {
+        const auto full = reader_->bsdInfo(key.pid);
+        if (full && full->startTime == key.startTime) fresh.name = full->name;
+    }
     fresh.path = reader_->executablePath(key.pid);
     if (!AppGrouper::outermostBundle(fresh.path)) fresh.argv0 = commandArgument(key.pid);
     fresh.app = AppGrouper::identity(fresh.path, fresh.argv0, fresh.name);

@@ -43,13 +43,14 @@ private:
         std::uint64_t diskWritten = 0;
     };
     struct Identity {
+        std::string command;  // the pass's name when identified, to notice an exec
         std::string name;
         std::optional<std::string> path;
         std::optional<std::string> argv0;
         AppGrouper::Identity app;
     };
 
-    const Identity& identity(const ProcessKey& key, const ProcessReader::BSDInfo& info);
+    const Identity& identity(const ProcessKey& key, const ProcessReader::Reading& reading);
     std::optional<std::string> commandArgument(std::int32_t pid) const;
 
     MachClock clock_;

@@ -221,7 +221,12 @@ TEST(LinuxProcessReader, LongNameComesFromTheExecutableWhenCommIsItsPrefix) {
         const auto reading = std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
         ASSERT_NE(reading, readings.end());
         ASSERT_TRUE(reading->info);
-        EXPECT_EQ(*reading->info, *info);
+        // A pass reads only the short name; the rest must agree.
+        EXPECT_TRUE(reading->shortName);
+        EXPECT_EQ(reading->info->name, c.comm);
+        EXPECT_EQ(reading->info->ppid, info->ppid);
+        EXPECT_EQ(reading->info->uid, info->uid);
+        EXPECT_EQ(reading->info->startTime, info->startTime);
     }
 }
 
@@ -312,20 +317,21 @@ std::set<std::int32_t> liveUserSpacePids() {
 
 TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     const ProcessReader& reader = liveProcessReader();
-    const std::set<std::int32_t> before = liveUserSpacePids();
     std::vector<ProcessReader::Reading> readings;
-    reader.readAll(readings);
-    const std::set<std::int32_t> after = liveUserSpacePids();
-    std::set<std::int32_t> listed;
-    for (const auto& r : readings) listed.insert(r.pid);
-    // Processes that lived through both independent listings must be listed;
-    // nothing outside either may be.
-    for (std::int32_t pid : before) {
-        if (after.count(pid)) {
-            EXPECT_TRUE(listed.count(pid)) << pid;
-        }
+    // Other processes come and go, and one may live just between two
+    // listings; a pass whose listing equals both independent listings
+    // around it must come soon. A reader that lists kernel threads or
+    // misses processes never gets there.
+    bool compared = false;
+    for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
+        const std::set<std::int32_t> before = liveUserSpacePids();
+        reader.readAll(readings);
+        const std::set<std::int32_t> after = liveUserSpacePids();
+        std::set<std::int32_t> listed;
+        for (const auto& r : readings) listed.insert(r.pid);
+        compared = before == after && listed == before && listed.size() == readings.size();
     }
-    for (std::int32_t pid : listed) EXPECT_TRUE(before.count(pid) || after.count(pid)) << pid;
+    EXPECT_TRUE(compared) << "no pass listed exactly the user-space processes";
 
     const auto self = std::find_if(readings.begin(), readings.end(), [](const auto& r) { return r.pid == ::getpid(); });
     ASSERT_NE(self, readings.end());
@@ -333,7 +339,8 @@ TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     ASSERT_TRUE(self->info);
     EXPECT_EQ(self->info->ppid, ::getppid());
     EXPECT_EQ(self->info->uid, ::geteuid());
-    EXPECT_EQ(self->info->name, "BrenlixCoreTests");
+    EXPECT_EQ(self->info->name, "BrenlixCoreTest") << "the kernel's short name";
+    EXPECT_EQ(reader.bsdInfo(::getpid())->name, "BrenlixCoreTests");
     EXPECT_GT(self->usage->footprint, 0u);
     EXPECT_EQ(reader.executablePath(::getpid()), std::filesystem::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(reader.currentDirectory(::getpid()), std::filesystem::current_path().string());

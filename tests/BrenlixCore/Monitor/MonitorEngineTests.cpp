@@ -104,18 +104,20 @@ TEST(MonitorEngine, AFixturePassCountsGroupsAndNamesParents) {
 
 TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
     MonitorEngine engine;
-    const std::set<std::int32_t> before = userSpacePids();
-    const MonitorSnapshot s = engine.snapshot().get();
-    const std::set<std::int32_t> after = userSpacePids();
-    std::size_t both = 0;
-    for (std::int32_t pid : before) both += after.count(pid);
-    std::set<std::int32_t> either = before;
-    either.insert(after.begin(), after.end());
-    // Processes may start or end between the listings; the pass counts each
-    // process it listed once, readable or hidden.
-    const std::int64_t listed = s.readableProcessCount + s.hiddenProcessCount;
-    EXPECT_GE(listed, static_cast<std::int64_t>(both));
-    EXPECT_LE(listed, static_cast<std::int64_t>(either.size()));
+    MonitorSnapshot s;
+    // Other processes come and go, and one may live just between two
+    // listings; a pass whose count equals both independent listings around
+    // it must come soon. Counting kernel threads, or dropping processes,
+    // never gets there.
+    bool compared = false;
+    for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
+        const std::set<std::int32_t> before = userSpacePids();
+        s = engine.snapshot().get();
+        const std::set<std::int32_t> after = userSpacePids();
+        compared = before == after &&
+                   s.readableProcessCount + s.hiddenProcessCount == static_cast<std::int64_t>(before.size());
+    }
+    EXPECT_TRUE(compared) << "no pass counted exactly the user-space processes";
     ASSERT_TRUE(groupOf(s, ::getpid()));
     EXPECT_EQ(groupOf(s, ::getpid())->id, "cmd:BrenlixCoreTests");
     std::int64_t members = 0;

@@ -276,6 +276,25 @@ TEST(ProcessSampler, SamplesAFixtureTreeThroughTheLinuxReader) {
     EXPECT_EQ(first.processes[0].name, "odd) name");
     EXPECT_EQ(first.processes[0].app->key, "cmd:odd) name");
 
+    testing::FixtureProcess launcher;  // a script with a long name that will exec
+    launcher.pid = 400;
+    launcher.comm = "start-the-edito";
+    launcher.exe = "/usr/bin/start-the-editor-now";
+    launcher.cmdline = std::string("/bin/sh\0/usr/bin/start-the-editor-now\0", 39);
+    tree.add(launcher);
+    const auto identified = sampler.sample();
+    ASSERT_EQ(identified.processes.size(), 2u);
+    EXPECT_EQ(identified.processes[1].name, "start-the-editor-now");
+    EXPECT_EQ(identified.processes[1].app->key, "cmd:sh");
+
+    launcher.comm = "Editor";
+    launcher.exe = "/opt/Editor.app/bin/Editor";
+    tree.add(launcher);
+    *uptime += oneSecond;
+    const ProcessSample became = sampler.sample().processes.at(1);
+    EXPECT_EQ(became.name, "Editor");
+    EXPECT_EQ(became.app->key, "/opt/Editor.app");
+
     *uptime += oneSecond;
     p.utime = 150;
     p.readBytes = 500;  // went back

@@ -47,6 +47,9 @@ long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacit
         }
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
+        // A /proc record file comes whole in one read that has room for it;
+        // asking again only to see the end would cost a system call.
+        if (static_cast<std::size_t>(n) < capacity - (total - static_cast<std::size_t>(n))) break;
     }
     ::close(fd);
     return static_cast<long>(total);
@@ -351,7 +354,8 @@ public:
                 return;
             }
             if (!reading.info) reading.info.emplace();
-            fillInfo(pid, stat, status, *reading.info);
+            fillInfo(pid, stat, status, *reading.info, false);
+            reading.shortName = true;
         });
         out.resize(count);
     }
@@ -406,7 +410,8 @@ private:
         return true;
     }
 
-    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out) const {
+    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out,
+                  bool fullName = true) const {
         out.ppid = stat.ppid;
         out.uid = status.effectiveUid;
         const std::uint64_t hz = ticksPerSecond_;
@@ -416,6 +421,10 @@ private:
         // the full name when comm is a cut of it.
         std::string_view name = stat.name;
         char buffer[4096];
+        if (!fullName) {
+            assignText(out.name, name);
+            return;
+        }
         if (auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer)) {
             std::string_view base = *target;
             if (base.ends_with(deletedSuffix)) base.remove_suffix(deletedSuffix.size());
