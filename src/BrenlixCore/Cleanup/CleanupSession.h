@@ -113,3 +113,10 @@ private:
 CleanupApproval::Token secureRandomToken();
 
 }  // namespace brenlix
+
+template <>
+struct std::hash<brenlix::CleanupApproval::Token> {
+    std::size_t operator()(const brenlix::CleanupApproval::Token& token) const noexcept {
+        return std::hash<std::uint64_t>{}(token.high) ^ (std::hash<std::uint64_t>{}(token.low) * 0x9E3779B97F4A7C15ull);
+    }
+};
