@@ -87,6 +87,8 @@ public:
 
     CleanupApproval approve(std::vector<std::string> ids) const;
 
+    // Cleans the known items among `ids` under `approval`; `progress` and
+    // `isCancelled` are called on the session's own thread.
     std::future<CleanupReport> clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode,
                                      Progress progress = {}, CancelProbe isCancelled = {});
 
