@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "BrenlixCore/Cleanup/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "Cleanup/Cleaner.h"
@@ -248,6 +249,23 @@ TEST_F(CleanerTest, EmptyRunsCancellingAndProgress) {
     makeFolders(home + "/.colima");
     cleaner().run({item(".colima", CleanupKind::personal, "colima-vm")}, {home + "/.colima"}, DeleteMode::trash);
     EXPECT_EQ(vmScans, 1);
+}
+
+// A package manager writing into the cache from elsewhere: a real child with
+// its working folder at "/" holds a file inside the cache open.
+TEST_F(CleanerTest, ARealProcessHoldingAFileInTheCacheKeepsItWithTheDefaultChecker) {
+    writeFile(home + "/.npm/_cacache/tmp/partial", "downloading");
+    cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
+                                    {"HOLD_FILE=" + home + "/.npm/_cacache/tmp/partial", "HOLD_MODE=open"});
+    ASSERT_EQ(child.readLine(), "ready");
+    Cleaner c = cleaner();
+    c.processesUsing = [](const std::string& realPath) { return InUseChecker::processesUsing(realPath); };
+    const auto report = c.run({item(".npm/_cacache")}, {home + "/.npm"}, DeleteMode::permanent);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_TRUE(report.skipped[0].reason.starts_with("In use by ")) << report.skipped[0].reason;
+    EXPECT_NE(report.skipped[0].reason.find("(pid " + std::to_string(child.pid()) + ")"), std::string::npos)
+        << report.skipped[0].reason;
+    EXPECT_TRUE(ops->calls.empty());
 }
 
 }  // namespace
