@@ -1,0 +1,185 @@
+#include "Cleanup/Cleaner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "Cleanup/ApprovalScanner.h"
+#include "Cleanup/DiskSpace.h"
+#include "Cleanup/SizeMeasurer.h"
+
+namespace brenlix {
+
+using quorvel::WallClock;
+
+Cleaner::Cleaner(std::filesystem::path homeFolder, SafetyPolicy safetyPolicy,
+                 std::shared_ptr<FileOperations> operations)
+    : home(std::move(homeFolder)),
+      policy(std::move(safetyPolicy)),
+      fileOperations(std::move(operations)),
+      processesUsing([](const std::string& realPath) { return InUseChecker::processesUsing(realPath); }),
+      freeSpace(&Cleaner::dataVolumeFreeBytes),
+      deleteUnavailableSimulators([] { return SimulatorTool::deleteUnavailable(); }),
+      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines) {}
+
+std::uint64_t Cleaner::dataVolumeFreeBytes() {
+    const auto volume = DiskSpace::dataVolume();
+    return volume ? volume->free : 0;
+}
+
+std::set<std::string> Cleaner::runningVirtualMachines(const std::filesystem::path& home) {
+    std::set<std::string> ids;
+    for (const CleanupItem& item : ApprovalScanner(home).virtualMachines())
+        if (item.blockedReason) ids.insert(item.id);
+    return ids;
+}
+
+std::string Cleaner::inUseReason(const std::vector<ProcessUse>& users) {
+    std::string reason = "In use by ";
+    const std::size_t shown = std::min<std::size_t>(users.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) reason += ", ";
+        reason += users[i].name + " (pid " + std::to_string(users[i].pid) + ")";
+    }
+    if (users.size() > 3) reason += " and " + std::to_string(users.size() - 3) + " more";
+    return reason;
+}
+
+namespace {
+
+constexpr const char* kSimulatorsInTrash =
+    "Simulators can only be deleted permanently \u2014 choose Delete permanently to include them";
+
+std::string keptName(const CleanupItem& item) { return item.requiresExisting->filename().string(); }
+
+// The item at its checked real path and the kept copy still hold the same
+// bytes; both are opened without following links or blocking.
+bool stillIdentical(const std::string& realPath, const FileIdentity& checked, const std::filesystem::path& kept) {
+    const int item = openWithoutLinks(realPath, O_RDONLY | O_NONBLOCK);
+    if (item < 0) return false;
+    const auto found = identityOf(item);
+    const int copy = ::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool equal = found && found->sameObject(checked) && ApprovalScanner::bytesEqual(item, copy);
+    ::close(item);
+    if (copy >= 0) ::close(copy);
+    return equal;
+}
+
+}  // namespace
+
+CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
+                           const std::vector<std::filesystem::path>& allowedRoots, DeleteMode mode,
+                           const Progress& progress, const CancelProbe& isCancelled) const {
+    CleanupReport report;
+    report.startedAt = WallClock::now();
+    report.freeBefore = freeSpace ? freeSpace() : 0;
+    report.requestedMode = mode;
+
+    std::set<std::string> runningMachines;
+    const bool anyMachine = std::any_of(items.begin(), items.end(),
+                                        [](const CleanupItem& item) { return item.id.ends_with("-vm"); });
+    if (anyMachine && runningVirtualMachineIDs) runningMachines = runningVirtualMachineIDs(home);
+
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const CleanupItem& item = items[position];
+        if (isCancelled && isCancelled()) {
+            report.cancelled = true;
+            break;
+        }
+        if (progress) progress(position, item);
+        const std::string path = item.url.string();
+        auto skip = [&](std::string reason) {
+            report.skipped.push_back(CleanupReport::Skipped{item.title, path, std::move(reason)});
+        };
+
+        try {
+            if (item.blockedReason) {
+                skip(*item.blockedReason);
+                continue;
+            }
+            if (runningMachines.count(item.id)) {
+                skip(item.title + " is running \u2014 quit it first");
+                continue;
+            }
+            const bool simulators = item.action == CleanupAction::deleteUnavailableSimulators;
+            if (simulators && mode == DeleteMode::trash) {
+                skip(kSimulatorsInTrash);
+                continue;
+            }
+            struct stat kept {};
+            if (item.requiresExisting && ::stat(item.requiresExisting->c_str(), &kept) != 0) {
+                skip("The copy that was going to be kept (" + keptName(item) + ") is gone");
+                continue;
+            }
+
+            const SafetyDecision decision = policy.check(item.url, allowedRoots);
+            if (!decision.isAllowed()) {
+                skip(decision.reason());
+                continue;
+            }
+            const std::string& realPath = decision.realPath();
+            const FileIdentity identity = decision.identity().value_or(FileIdentity{});
+
+            if (simulators) {
+                const auto users = processesUsing ? processesUsing(realPath) : std::vector<ProcessUse>{};
+                if (!users.empty()) {
+                    skip(inUseReason(users));
+                    continue;
+                }
+                const std::uint64_t before = SizeMeasurer::allocatedSize(item.url).bytes;
+                const ToolOutcome outcome = deleteUnavailableSimulators ? deleteUnavailableSimulators()
+                                                                        : ToolOutcome{-1, "no simulator tool"};
+                if (outcome.status != 0) {
+                    skip("simctl failed: " + outcome.message);
+                    continue;
+                }
+                const std::uint64_t after = SizeMeasurer::allocatedSize(item.url).bytes;
+                report.deleted.push_back(
+                    CleanupReport::Deleted{item.title, path, after <= before ? before - after : 0,
+                                           DeleteMode::permanent, false});
+                continue;
+            }
+
+            // Measured after the policy, on the very entry it checked.
+            const auto size = SizeMeasurer::allocatedSizeChecked(realPath, identity);
+            if (!size) {
+                skip("Error: \u201c" + item.url.filename().string() +
+                     "\u201d changed after it was checked; nothing was deleted");
+                continue;
+            }
+            if (item.requiresExisting && !stillIdentical(realPath, identity, *item.requiresExisting)) {
+                skip("The copy that was going to be kept (" + keptName(item) + ") is no longer identical");
+                continue;
+            }
+            const auto users = processesUsing ? processesUsing(realPath) : std::vector<ProcessUse>{};
+            if (!users.empty()) {
+                skip(inUseReason(users));
+                continue;
+            }
+
+            const DeletionTarget target{realPath, identity};
+            const bool permanent = mode == DeleteMode::permanent && item.kind == CleanupKind::regenerable;
+            if (!fileOperations) throw FileOperationError("no file operations");
+            if (permanent)
+                fileOperations->removePermanently(target);
+            else
+                fileOperations->moveToTrash(target);
+            const DeleteMode used = permanent ? DeleteMode::permanent : DeleteMode::trash;
+            report.deleted.push_back(CleanupReport::Deleted{item.title, path, size->bytes, used,
+                                                            mode == DeleteMode::permanent && !permanent});
+        } catch (const std::exception& error) {
+            skip(std::string("Error: ") + error.what());
+        } catch (...) {
+            skip("Error: unknown failure");
+        }
+    }
+
+    report.freeAfter = freeSpace ? freeSpace() : 0;
+    report.finishedAt = WallClock::now();
+    return report;
+}
+
+}  // namespace brenlix

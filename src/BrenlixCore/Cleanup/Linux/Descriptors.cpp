@@ -1,0 +1,106 @@
+#include "Cleanup/Linux/Descriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace brenlix::linuxfs {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string errnoText(int error) {
+    char buffer[256];
+    // GNU strerror_r returns the text, not always in buffer.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string quoted(const std::string& name) { return "\u201c" + name + "\u201d"; }
+
+std::optional<std::pair<std::string, std::string>> splitParent(const std::string& path) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return std::nullopt;
+    const auto slash = path.rfind('/');
+    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    std::string leaf = path.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return std::nullopt;
+    return std::pair{std::move(parent), std::move(leaf)};
+}
+
+int openDirectoryNoSymlinks(const std::string& path) {
+    const int fd = openWithoutLinks(path, O_RDONLY | O_DIRECTORY);
+    return fd >= 0 ? fd : -errno;
+}
+
+FileIdentity identityOfStat(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)}; }
+
+int statEntry(int dirFd, const std::string& name, struct stat& out) {
+    if (::fstatat(dirFd, name.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0) return -errno;
+    return 0;
+}
+
+std::optional<std::uint64_t> mountId(int fd) {
+#ifdef STATX_MNT_ID
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id;
+#else
+    (void)fd;
+#endif
+    return std::nullopt;
+}
+
+namespace {
+
+// mountinfo escapes space, tab, newline and backslash as \ooo.
+std::string unescapeMountField(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+            if (a >= '0' && a <= '7' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out.push_back(static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> mountPoints() {
+    std::vector<std::string> points;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, point;
+        if (fields >> id >> parent >> devno >> root >> point) points.push_back(unescapeMountField(point));
+    }
+    return points;
+}
+
+bool isWithinPath(const std::string& path, const std::string& root) {
+    if (path == root) return true;
+    if (root.empty()) return false;
+    if (root.back() == '/') return path.size() > root.size() && path.compare(0, root.size(), root) == 0;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+}  // namespace brenlix::linuxfs

@@ -1,0 +1,277 @@
+#include "Cleanup/Linux/FreedesktopTrash.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace brenlix::linuxfs {
+
+std::string percentEncodePath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' ||
+                          c == '\'' || c == '(' || c == ')' || c == '/';
+        if (keep) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::string trashInfoText(const std::string& pathValue, std::time_t deletedAt) {
+    std::tm local{};
+    ::localtime_r(&deletedAt, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + percentEncodePath(pathValue) + "\nDeletionDate=" + date + "\n";
+}
+
+namespace {
+
+// Opens (creating when missing, mode 0700) a folder inside `parent` without
+// following a link, and checks that it lies on `device`.
+int openSubfolder(int parent, const char* name, std::uint64_t device, std::string& error) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
+        error = std::string("cannot create ") + name + " (" + errnoText(errno) + ")";
+        return -1;
+    }
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open ") + name + " (" + errnoText(errno) + ")";
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device) {
+        ::close(fd);
+        error = std::string(name) + " is on another file system";
+        return -1;
+    }
+    return fd;
+}
+
+std::variant<TrashDirectory, std::string> openFilesAndInfo(UniqueFd trash, std::uint64_t device,
+                                                           std::string topdir) {
+    std::string error;
+    UniqueFd files(openSubfolder(trash.get(), "files", device, error));
+    if (!files) return error;
+    UniqueFd info(openSubfolder(trash.get(), "info", device, error));
+    if (!info) return error;
+    return TrashDirectory{std::move(files), std::move(info), std::move(topdir)};
+}
+
+bool ownedFolderOn(int fd, std::uint64_t device, unsigned uid) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+           static_cast<std::uint64_t>(st.st_dev) == device;
+}
+
+}  // namespace
+
+std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
+                                                        bool& onDevice) {
+    onDevice = false;
+    if (dataHome.empty() || dataHome.front() != '/') return std::string("no home trash folder");
+    const std::string trashPath = (dataHome.back() == '/' ? dataHome : dataHome + "/") + "Trash";
+    // Judge by the nearest folder that exists, so nothing is created for a
+    // home trash on another file system.
+    std::string probe = trashPath;
+    struct stat st {};
+    while (::stat(probe.c_str(), &st) != 0) {
+        const auto slash = probe.rfind('/');
+        if (slash == 0 || slash == std::string::npos) {
+            probe = "/";
+            if (::stat("/", &st) != 0) return std::string("no home trash folder");
+            break;
+        }
+        probe.resize(slash);
+    }
+    if (static_cast<std::uint64_t>(st.st_dev) != device) return std::string("the home trash is on another file system");
+    onDevice = true;
+    // Create what is missing below the folder that exists (the user's own
+    // data folder, so links set up by the user are followed here).
+    for (std::size_t pos = probe.size() + 1; pos <= trashPath.size(); ++pos) {
+        if (pos == trashPath.size() || trashPath[pos] == '/') {
+            const std::string part = trashPath.substr(0, pos);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return "cannot create " + part + " (" + errnoText(errno) + ")";
+        }
+    }
+    UniqueFd trash(::open(trashPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash) return "cannot open " + trashPath + " (" + errnoText(errno) + ")";
+    if (::fstat(trash.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device)
+        return std::string("the home trash is on another file system");
+    return openFilesAndInfo(std::move(trash), device, "");
+}
+
+std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& topdir, std::uint64_t device,
+                                                          unsigned uid) {
+    UniqueFd top(openDirectoryNoSymlinks(topdir));
+    if (!top) return "cannot open " + topdir;
+    struct stat st {};
+    if (::fstat(top.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device)
+        return topdir + " is not the top of the item's file system";
+    const std::string uidText = std::to_string(uid);
+
+    // $topdir/.Trash: only a sticky folder, never a link.
+    if (statEntry(top.get(), ".Trash", st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        UniqueFd shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat sharedSt {};
+        if (shared && ::fstat(shared.get(), &sharedSt) == 0 && (sharedSt.st_mode & S_ISVTX) &&
+            static_cast<std::uint64_t>(sharedSt.st_dev) == device) {
+            if (::mkdirat(shared.get(), uidText.c_str(), 0700) == 0 || errno == EEXIST) {
+                UniqueFd mine(::openat(shared.get(), uidText.c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (mine && ownedFolderOn(mine.get(), device, uid)) {
+                    auto result = openFilesAndInfo(std::move(mine), device, topdir);
+                    if (std::holds_alternative<TrashDirectory>(result)) return result;
+                }
+            }
+        }
+    }
+
+    const std::string own = ".Trash-" + uidText;
+    if (::mkdirat(top.get(), own.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot create " + own + " in " + topdir + " (" + errnoText(errno) + ")";
+    UniqueFd mine(::openat(top.get(), own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!mine) return "cannot open " + own + " in " + topdir + " (" + errnoText(errno) + ")";
+    if (!ownedFolderOn(mine.get(), device, uid)) return own + " in " + topdir + " is not the user's own folder";
+    return openFilesAndInfo(std::move(mine), device, topdir);
+}
+
+namespace {
+
+// Cuts a text to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutUtf8(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string trashCandidateName(const std::string& leaf, unsigned attempt) {
+    constexpr std::size_t kMax = NAME_MAX - 10;  // room for ".trashinfo"
+    std::string stem = leaf, ext;
+    const auto dot = leaf.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        stem = leaf.substr(0, dot);
+        ext = leaf.substr(dot);
+    }
+    const std::string counter = attempt <= 1 ? std::string() : "." + std::to_string(attempt);
+    if (attempt <= 1 && leaf.size() <= kMax) return leaf;
+    if (ext.size() > 16) {  // not an extension worth keeping apart
+        stem = leaf;
+        ext.clear();
+    }
+    const std::size_t room = kMax - counter.size() - ext.size();
+    return cutUtf8(stem, room) + counter + ext;
+}
+
+void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
+    const auto split = splitParent(target.realPath);
+    if (!split) throw FileOperationError(quoted(target.realPath) + " cannot be moved to the Trash");
+    const auto& [parentPath, leaf] = *split;
+    const int parentFd = openDirectoryNoSymlinks(parentPath);
+    if (parentFd == -ELOOP || parentFd == -ENOTDIR)
+        throw FileOperationError("A folder on the path of " + quoted(leaf) +
+                                 " was replaced, and symbolic links are never followed; nothing was moved");
+    if (parentFd < 0)
+        throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
+                                 errnoText(-parentFd) + ")");
+    UniqueFd parent(parentFd);
+
+    struct stat st {};
+    const int statResult = statEntry(parent.get(), leaf, st);
+    if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
+    if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
+    if (!sameEntry(identityOfStat(st), target.identity))
+        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+
+    std::string reason;
+    std::optional<TrashDirectory> trash;
+    {
+        bool homeFileSystem = false;
+        auto home = openHomeTrash(settings.dataHome, device, homeFileSystem);
+        if (auto* dir = std::get_if<TrashDirectory>(&home)) {
+            trash = std::move(*dir);
+        } else if (homeFileSystem) {
+            // Items of the home file system belong in the home trash only.
+            reason = std::get<std::string>(home);
+        } else {
+            reason = std::get<std::string>(home);
+            const auto topdir = settings.topdirOf ? settings.topdirOf(target.realPath) : std::nullopt;
+            if (topdir) {
+                auto top = openTopdirTrash(*topdir, device, settings.uid);
+                if (auto* topDir = std::get_if<TrashDirectory>(&top))
+                    trash = std::move(*topDir);
+                else
+                    reason = std::get<std::string>(top);
+            }
+        }
+    }
+    if (!trash)
+        throw FileOperationError("No Trash can be used on the file system of " + quoted(leaf) + " (" + reason +
+                                 "); it was not moved");
+
+    std::string infoPath = target.realPath;
+    if (!trash->topdir.empty()) {
+        const std::string& top = trash->topdir;
+        infoPath = top == "/" ? target.realPath.substr(1) : target.realPath.substr(top.size() + 1);
+    }
+    const std::string info = trashInfoText(infoPath, std::time(nullptr));
+
+    for (unsigned attempt = 1; attempt <= 100000; ++attempt) {
+        const std::string name = trashCandidateName(leaf, attempt);
+        const std::string infoName = name + ".trashinfo";
+        UniqueFd infoFd(::openat(trash->info.get(), infoName.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFd) {
+            if (errno == EEXIST) continue;
+            throw FileOperationError("The Trash information for " + quoted(leaf) + " could not be written (" +
+                                     errnoText(errno) + ")");
+        }
+        std::size_t written = 0;
+        while (written < info.size()) {
+            const ssize_t n = ::write(infoFd.get(), info.data() + written, info.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        const bool complete = written == info.size() && ::fsync(infoFd.get()) == 0;
+        infoFd = UniqueFd();
+        if (!complete) {
+            const int error = errno;
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            throw FileOperationError("The Trash information for " + quoted(leaf) + " could not be written (" +
+                                     errnoText(error) + ")");
+        }
+
+        // Last look right before the move: still the entry that was checked.
+        struct stat now {};
+        if (statEntry(parent.get(), leaf, now) != 0 || !sameEntry(identityOfStat(now), target.identity)) {
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
+        }
+        if (::renameat2(parent.get(), leaf.c_str(), trash->files.get(), name.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        const int error = errno;
+        ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+        if (error == EEXIST) continue;
+        throw FileOperationError(quoted(leaf) + " could not be moved to the Trash (" + errnoText(error) + ")");
+    }
+    throw FileOperationError("The Trash has no free name for " + quoted(leaf));
+}
+
+}  // namespace brenlix::linuxfs

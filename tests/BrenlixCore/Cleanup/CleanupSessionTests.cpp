@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "BrenlixCore/Cleanup/RecordingFileOperations.h"
+#include "Cleanup/CleanupSession.h"
+
+namespace brenlix {
+namespace {
+
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::RecordingFileOperations;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
+
+class SessionTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::string home = temp / "home";
+    std::shared_ptr<RecordingFileOperations> ops = std::make_shared<RecordingFileOperations>();
+    std::unique_ptr<CleanupSession> session;
+
+    void SetUp() override {
+        writeFile(home + "/.npm/_cacache/blob", std::string(8192, 'a'));
+        writeFile(home + "/.cache/uv/wheel", std::string(4096, 'b'));
+        session = std::make_unique<CleanupSession>(home, ops);
+        ASSERT_EQ(session->measure().get().regenerable.size(), 2u);
+    }
+
+    CleanupReport clean(const std::vector<std::string>& ids, const CleanupApproval& approval,
+                        DeleteMode mode = DeleteMode::permanent) {
+        return session->clean(ids, approval, mode).get();
+    }
+};
+
+void expectRefused(const CleanupReport& report, const std::string& text) {
+    EXPECT_EQ(report.refusal, text);
+    EXPECT_TRUE(report.deleted.empty());
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(report.freeBefore, report.freeAfter);
+}
+
+TEST_F(SessionTest, AnApprovalWorksOnceForExactlyItsIds) {
+    const std::vector<std::string> ids = {"npm-cacache", "uv-cache"};
+    const auto approval = session->approve(ids);
+    EXPECT_EQ(approval.ids(), ids);
+    EXPECT_EQ(approval.session(), session->approve({}).session());
+    EXPECT_NE(approval.nonce(), session->approve(ids).nonce());
+
+    const auto report = clean(ids, approval);
+    EXPECT_FALSE(report.refusal);
+    EXPECT_EQ(report.deleted.size(), 2u);
+    EXPECT_EQ(ops->calls.size(), 2u);
+
+    expectRefused(clean(ids, approval), "The approval was already used.");
+    EXPECT_EQ(ops->calls.size(), 2u);
+}
+
+TEST_F(SessionTest, ReorderedIdsSpendTheApproval) {
+    const auto approval = session->approve({"npm-cacache", "uv-cache"});
+    expectRefused(clean({"uv-cache", "npm-cacache"}, approval), "The items differ from the ones approved.");
+    expectRefused(clean({"npm-cacache", "uv-cache"}, approval), "The approval was already used.");
+    const auto fewer = session->approve({"npm-cacache", "uv-cache"});
+    expectRefused(clean({"npm-cacache"}, fewer), "The items differ from the ones approved.");
+    EXPECT_TRUE(ops->calls.empty());
+}
+
+TEST_F(SessionTest, AnotherSessionsApprovalIsRefusedWithoutSpendingIt) {
+    CleanupSession other(home, ops);
+    ASSERT_EQ(other.measure().get().regenerable.size(), 2u);
+    const auto foreign = other.approve({"npm-cacache"});
+    expectRefused(clean({"npm-cacache"}, foreign), "The approval came from another cleanup session.");
+    EXPECT_TRUE(ops->calls.empty());
+    const auto report = other.clean({"npm-cacache"}, foreign, DeleteMode::permanent).get();
+    EXPECT_FALSE(report.refusal);
+    EXPECT_EQ(report.deleted.size(), 1u);
+}
+
+TEST_F(SessionTest, IdsNeverOfferedAreSkippedEntriesAndDeletedItemsAreForgotten) {
+    const std::vector<std::string> ids = {"node_modules:" + home + "/x/node_modules", "npm-cacache", "made-up"};
+    auto report = clean(ids, session->approve(ids));
+    ASSERT_EQ(report.skipped.size(), 2u);
+    EXPECT_EQ(report.skipped[0].title, ids[0]);
+    EXPECT_EQ(report.skipped[0].path, home + "/x/node_modules");
+    EXPECT_EQ(report.skipped[0].reason, CleanupSession::notOfferedReason);
+    EXPECT_EQ(report.skipped[1].title, "made-up");
+    ASSERT_EQ(report.deleted.size(), 1u);
+    EXPECT_EQ(ops->calls.size(), 1u);
+
+    // npm-cacache was deleted, so it is no longer known; uv-cache fails
+    // and, skipped, stays known.
+    ops->failWith = "cannot";
+    report = clean({"npm-cacache", "uv-cache"}, session->approve({"npm-cacache", "uv-cache"}));
+    ASSERT_EQ(report.skipped.size(), 2u);
+    EXPECT_EQ(report.skipped[0].reason, CleanupSession::notOfferedReason);
+    EXPECT_EQ(report.skipped[1].reason, "Error: cannot");
+    report = clean({"uv-cache"}, session->approve({"uv-cache"}));
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, "Error: cannot");  // still known after its skip
+}
+
+TEST_F(SessionTest, MeasureHomeUsageAndScanOrder) {
+    const auto measured = session->measure().get();
+    EXPECT_EQ(measured.regenerable[0].id, "npm-cacache");
+    EXPECT_EQ(measured.regenerable[1].id, "uv-cache");
+    EXPECT_GT(measured.totalBytes, 0u);
+    EXPECT_EQ(measured.regenerableBytes(), *measured.regenerable[0].size + *measured.regenerable[1].size);
+    EXPECT_GE(*measured.regenerable[0].size, 8192u);
+
+    writeFile(home + "/Library/big", std::string(64 * 1024, 'c'));
+    writeFile(home + "/.Trash/old", std::string(128 * 1024, 'd'));
+    writeFile(home + "/plain-file", std::string(256 * 1024, 'e'));
+    makeFolders(temp / "elsewhere");
+    writeFile(temp / "elsewhere/huge", std::string(512 * 1024, 'f'));
+    makeLink(temp / "elsewhere", home + "/linked");
+    const auto usage = session->homeUsage().get();
+    std::vector<std::string> names;
+    for (const auto& folder : usage) names.push_back(folder.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Library", ".npm", ".cache"}));
+    EXPECT_EQ(usage[0].url, std::filesystem::path(home) / "Library");
+    EXPECT_EQ(usage[0].unreadable, 0);
+
+    writeFile(home + "/big/node_modules/f", std::string(256 * 1024, 'g'));
+    writeFile(home + "/small/node_modules/f", std::string(4096, 'h'));
+    makeFolders(home + "/.colima");
+    const auto items = session->scanPersonal().get();
+    std::vector<std::string> titles;
+    for (const auto& item : items) titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"big", "small", "Colima VM"}));
+}
+
+TEST(SessionHome, AHomeThatIsTheRootOrTooShortOffersNothingAndRefusesEveryClean) {
+    for (const char* home : {"/", "/tmp"}) {
+        SCOPED_TRACE(home);
+        auto ops = std::make_shared<RecordingFileOperations>();
+        CleanupSession session(home, ops);
+        EXPECT_TRUE(session.measure().get().regenerable.empty());
+        EXPECT_TRUE(session.homeUsage().get().empty());
+        EXPECT_TRUE(session.scanPersonal().get().empty());
+        const auto report = session.clean({"npm-cacache"}, session.approve({"npm-cacache"}), DeleteMode::trash).get();
+        ASSERT_TRUE(report.refusal);
+        EXPECT_FALSE(report.refusal->empty());
+        EXPECT_TRUE(report.deleted.empty() && report.skipped.empty());
+        EXPECT_TRUE(ops->calls.empty());
+    }
+}
+
+// Only a session can make an approval.
+static_assert(!std::is_default_constructible_v<CleanupApproval>);
+static_assert(!std::is_constructible_v<CleanupApproval, CleanupApproval::Token, CleanupApproval::Token,
+                                       std::vector<std::string>>);
+
+TEST(SecureRandom, TokensDiffer) {
+    EXPECT_NE(secureRandomToken(), secureRandomToken());
+}
+
+}  // namespace
+}  // namespace brenlix

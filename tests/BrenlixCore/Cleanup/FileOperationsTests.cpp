@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "Cleanup/Linux/FreedesktopTrash.h"
+#include "BrenlixCore/Cleanup/TrashInfoCheck.h"
+
+namespace brenlix {
+namespace {
+
+using cleanuptest::exists;
+using cleanuptest::identity;
+using cleanuptest::makeFolders;
+using cleanuptest::makeLink;
+using cleanuptest::parseTrashInfo;
+using cleanuptest::readFile;
+using cleanuptest::snapshot;
+using cleanuptest::targetFor;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
+
+class TrashTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::string home = temp / "home";
+    std::string trash = home + "/.local/share/Trash";
+
+    void SetUp() override { makeFolders(home); }
+
+    LiveFileOperations ops(std::function<std::optional<std::string>(const std::string&)> topdirOf = nullptr,
+                           std::string dataHome = "") {
+        TrashSettings settings;
+        settings.home = home;
+        settings.dataHome = dataHome.empty() ? home + "/.local/share" : dataHome;
+        settings.uid = static_cast<unsigned>(::getuid());
+        settings.topdirOf = topdirOf ? topdirOf : [](const std::string&) { return std::optional<std::string>(); };
+        return LiveFileOperations(settings);
+    }
+};
+
+TEST_F(TrashTest, MovesAFolderIntoTheHomeTrashWithItsInformation) {
+    const std::string item = home + "/proj/node_modules";
+    writeFile(item + "/pkg/index.js", "module.exports = 1;\n");
+    const auto before = snapshot(item);
+    const std::time_t start = std::time(nullptr);
+
+    ops().moveToTrash(targetFor(item));
+
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(snapshot(trash + "/files/node_modules"), before);
+    const auto info = parseTrashInfo(readFile(trash + "/info/node_modules.trashinfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, item);
+    EXPECT_LE(std::abs(std::difftime(info->deletedAt, start)), 3600.0);
+    struct stat st {};
+    ASSERT_EQ(::stat((trash + "/info").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(TrashTest, ASecondItemOfTheSameNameGetsAUniqueNameAndLeavesTheFirstAlone) {
+    writeFile(home + "/a/node_modules/one", "1");
+    writeFile(home + "/b/node_modules/two", "2");
+    writeFile(home + "/Downloads/x.dmg", "first");
+    writeFile(home + "/Other/x.dmg", "second");
+    auto live = ops();
+    live.moveToTrash(targetFor(home + "/a/node_modules"));
+    live.moveToTrash(targetFor(home + "/b/node_modules"));
+    live.moveToTrash(targetFor(home + "/Downloads/x.dmg"));
+    live.moveToTrash(targetFor(home + "/Other/x.dmg"));
+
+    EXPECT_EQ(readFile(trash + "/files/node_modules/one"), "1");
+    EXPECT_EQ(readFile(trash + "/files/node_modules.2/two"), "2");
+    EXPECT_EQ(parseTrashInfo(readFile(trash + "/info/node_modules.2.trashinfo"))->path, home + "/b/node_modules");
+    EXPECT_EQ(readFile(trash + "/files/x.dmg"), "first");
+    EXPECT_EQ(readFile(trash + "/files/x.2.dmg"), "second");
+    EXPECT_EQ(parseTrashInfo(readFile(trash + "/info/x.2.dmg.trashinfo"))->path, home + "/Other/x.dmg");
+}
+
+TEST_F(TrashTest, AFileAlreadyInFilesWithoutInformationIsNeverReplaced) {
+    writeFile(trash + "/files/cache", "left by someone else");
+    makeFolders(trash + "/info");
+    writeFile(home + "/dir/cache", "mine");
+    ops().moveToTrash(targetFor(home + "/dir/cache"));
+    EXPECT_EQ(readFile(trash + "/files/cache"), "left by someone else");
+    EXPECT_FALSE(exists(trash + "/info/cache.trashinfo"));
+    EXPECT_EQ(readFile(trash + "/files/cache.2"), "mine");
+    EXPECT_TRUE(exists(trash + "/info/cache.2.trashinfo"));
+}
+
+TEST_F(TrashTest, NamesThatNeedEscapingAreRestoredToTheSamePath) {
+    const std::string item = home + "/My Project %20/n\xC3\xA4me#1";
+    writeFile(item, "x");
+    ops().moveToTrash(targetFor(item));
+    const std::string text = readFile(trash + "/info/n\xC3\xA4me#1.trashinfo");
+    EXPECT_NE(text.find("Path=" + home + "/My%20Project%20%2520/n%C3%A4me%231\n"), std::string::npos) << text;
+    EXPECT_EQ(parseTrashInfo(text)->path, item);
+}
+
+TEST(PercentEncodePath, KeepsUnreservedCharactersAndSlashes) {
+    struct Case {
+        std::string path, encoded;
+    };
+    const Case cases[] = {
+        {"/home/u/node_modules", "/home/u/node_modules"},
+        {"/a b", "/a%20b"},
+        {"/100%", "/100%25"},
+        {"/x?y#z&w=v;", "/x%3Fy%23z%26w%3Dv%3B"},
+        {"/(it's)~!*.-_", "/(it's)~!*.-_"},
+        {"/\xC3\xA9\n\t", "/%C3%A9%0A%09"},
+        {"/back\\slash:colon", "/back%5Cslash%3Acolon"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linuxfs::percentEncodePath(c.path), c.encoded) << c.path;
+        EXPECT_EQ(cleanuptest::percentDecode(c.encoded), c.path);
+    }
+}
+
+TEST(TrashCandidateName, CountsBeforeTheExtensionAndFitsTheNameLimit) {
+    EXPECT_EQ(linuxfs::trashCandidateName("node_modules", 1), "node_modules");
+    EXPECT_EQ(linuxfs::trashCandidateName("node_modules", 3), "node_modules.3");
+    EXPECT_EQ(linuxfs::trashCandidateName("Setup.dmg", 2), "Setup.2.dmg");
+    EXPECT_EQ(linuxfs::trashCandidateName(".colima", 2), ".colima.2");
+    const std::string longName(250, 'a');
+    for (unsigned attempt : {1u, 2u, 123u}) {
+        const auto name = linuxfs::trashCandidateName(longName + ".dmg", attempt);
+        EXPECT_LE((name + ".trashinfo").size(), 255u);
+        EXPECT_TRUE(name.ends_with(".dmg"));
+    }
+    const std::string wide = std::string(243, 'a') + "\xC3\xA4\xC3\xA4";  // cut would split a character
+    const auto cut = linuxfs::trashCandidateName(wide, 1);
+    EXPECT_LE(cut.size(), 245u);
+    EXPECT_NE(static_cast<unsigned char>(cut.back()), 0xC3);
+}
+
+TEST_F(TrashTest, AnItemSwappedAfterTheCheckIsNotMovedAndLeavesNoInformation) {
+    const std::string item = home + "/proj/node_modules";
+    writeFile(item + "/a", "a");
+    const auto checked = targetFor(item);
+    std::filesystem::rename(item, home + "/proj/moved");
+    writeFile(item + "/b", "b");  // a different folder under the same name
+
+    try {
+        ops().moveToTrash(checked);
+        FAIL() << "no error";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("replaced after it was checked"), std::string::npos);
+    }
+    EXPECT_EQ(readFile(item + "/b"), "b");
+    EXPECT_FALSE(exists(trash + "/files/node_modules"));
+    EXPECT_FALSE(exists(trash + "/info/node_modules.trashinfo"));
+}
+
+TEST_F(TrashTest, AParentSwappedForALinkIsRefusedAndItsTargetStaysUnchanged) {
+    const std::string sentinel = temp / "sentinel";
+    writeFile(sentinel + "/node_modules/keep", "precious");
+    const std::string item = home + "/proj/node_modules";
+    writeFile(item + "/a", "a");
+    const auto checked = targetFor(item);
+    const auto sentinelBefore = snapshot(sentinel);
+    std::filesystem::rename(home + "/proj", home + "/proj-old");
+    makeLink(sentinel, home + "/proj");
+
+    for (auto mode : {0, 1}) {
+        try {
+            if (mode == 0) ops().moveToTrash(checked); else ops().removePermanently(checked);
+            FAIL() << "no error";
+        } catch (const FileOperationError& error) {
+            EXPECT_NE(std::string(error.what()).find("symbolic link"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(snapshot(sentinel), sentinelBefore);
+}
+
+TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
+    // The home trash is judged on /proc (never this file system), and the
+    // fixture folder "volume" plays the top of the item's file system.
+    const std::string volume = temp / "volume";
+    const std::string uid = std::to_string(::getuid());
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string expectedTrash;  // relative to volume; empty: the move fails
+    };
+    const std::string sharedSticky = volume + "/.Trash";
+    const Case cases[] = {
+        {"no shared trash", [] {}, ".Trash-" + uid},
+        {"sticky shared trash",
+         [&] {
+             makeFolders(sharedSticky);
+             ::chmod(sharedSticky.c_str(), 01777);
+         },
+         ".Trash/" + uid},
+        {"shared trash without the sticky bit",
+         [&] {
+             makeFolders(sharedSticky);
+             ::chmod(sharedSticky.c_str(), 0777);
+         },
+         ".Trash-" + uid},
+        {"shared trash is a link to a sticky folder",
+         [&] {
+             makeFolders(temp / "elsewhere");
+             ::chmod((temp / "elsewhere").c_str(), 01777);
+             makeLink(temp / "elsewhere", sharedSticky);
+         },
+         ".Trash-" + uid},
+        {"own folder in the shared trash belongs to someone else",
+         [&] {
+             makeFolders(sharedSticky + "/" + uid);
+             ::chmod(sharedSticky.c_str(), 01777);
+             if (::chown((sharedSticky + "/" + uid).c_str(), ::getuid() + 1, ::getgid()) != 0)
+                 std::filesystem::remove_all(sharedSticky);  // cannot give it away: no shared trash then
+         },
+         ".Trash-" + uid},
+        {"own trash is a link",
+         [&] {
+             makeFolders(temp / "elsewhere");
+             makeLink(temp / "elsewhere", volume + "/.Trash-" + uid);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(volume);
+        std::filesystem::remove_all(temp / "elsewhere");
+        const std::string item = volume + "/data/cache";
+        writeFile(item + "/f", "payload");
+        c.prepare();
+        auto live = ops([&](const std::string&) { return std::optional<std::string>(volume); }, "/proc/brenlix-none");
+        if (c.expectedTrash.empty()) {
+            EXPECT_THROW(live.moveToTrash(targetFor(item)), FileOperationError);
+            EXPECT_EQ(readFile(item + "/f"), "payload");
+            EXPECT_FALSE(exists(temp / "elsewhere/files"));
+            continue;
+        }
+        live.moveToTrash(targetFor(item));
+        const std::string where = volume + "/" + c.expectedTrash;
+        EXPECT_EQ(readFile(where + "/files/cache/f"), "payload");
+        const auto info = parseTrashInfo(readFile(where + "/info/cache.trashinfo"));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->path, "data/cache");  // relative to the top of its file system
+        EXPECT_FALSE(exists(item));
+        EXPECT_FALSE(exists(home + "/.local"));  // nothing made for the unused home trash
+    }
+}
+
+TEST_F(TrashTest, WithoutAUsableTrashTheItemStaysAndTheErrorSaysSo) {
+    const std::string item = home + "/cache";
+    writeFile(item + "/f", "x");
+    writeFile(temp / "not-a-folder", "");
+    const std::string volume = temp / "volume";
+    makeFolders(volume);
+    auto topdir = [&](const std::string&) { return std::optional<std::string>(volume); };
+    struct Case {
+        const char* name;
+        LiveFileOperations live;
+    };
+    Case cases[] = {
+        // Another file system's item, with no top folder known.
+        {"no trash on its file system", ops(nullptr, "/proc/brenlix-none")},
+        // The home trash belongs to the item's file system but cannot be
+        // made; a top-folder trash is not used in its place.
+        {"home trash cannot be created", ops(topdir, temp / "not-a-folder/share")},
+    };
+    for (auto& c : cases) {
+        try {
+            c.live.moveToTrash(targetFor(item));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileOperationError& error) {
+            EXPECT_NE(std::string(error.what()).find("No Trash can be used"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(item + "/f"), "x") << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(volume));
+}
+
+class RemoveTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    LiveFileOperations live{TrashSettings{temp.path(), temp / "data", static_cast<unsigned>(::getuid()), nullptr}};
+};
+
+TEST_F(RemoveTest, RemovesATreeButNeverWhatItsLinksPointAt) {
+    const std::string sentinel = temp / "sentinel";
+    writeFile(sentinel + "/file", "keep me");
+    writeFile(sentinel + "/sub/deep", "keep me too");
+    const std::string item = temp / "home/.npm/_cacache";
+    writeFile(item + "/a/b/c/d", "data");
+    writeFile(item + "/top", "data");
+    makeLink(sentinel, item + "/a/folder-link");
+    makeLink(sentinel + "/file", item + "/file-link");
+    makeLink("../../../../sentinel", item + "/a/b/relative-link");
+    makeFolders(item + "/empty");
+    const auto before = snapshot(sentinel);
+
+    live.removePermanently(targetFor(item));
+
+    EXPECT_FALSE(exists(item));
+    EXPECT_TRUE(exists(temp / "home/.npm"));
+    EXPECT_EQ(snapshot(sentinel), before);
+}
+
+TEST_F(RemoveTest, ATreeDeeperThanTheWalkAllowsIsAnErrorNotACrash) {
+    const std::string item = temp / "deep";
+    std::string path = item;
+    for (int level = 0; level < 600; ++level) path += "/d";
+    makeFolders(path);
+    writeFile(temp / "beside", "kept");
+    try {
+        live.removePermanently(targetFor(item));
+        FAIL() << "no error";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readFile(temp / "beside"), "kept");
+}
+
+TEST_F(RemoveTest, RemovesASingleFileOrALinkItself) {
+    writeFile(temp / "f", "x");
+    writeFile(temp / "target", "t");
+    makeLink(temp / "target", temp / "link");
+    live.removePermanently(targetFor(temp / "f"));
+    live.removePermanently(targetFor(temp / "link"));
+    EXPECT_FALSE(exists(temp / "f"));
+    EXPECT_FALSE(exists(temp / "link"));
+    EXPECT_EQ(readFile(temp / "target"), "t");
+}
+
+TEST_F(RemoveTest, ASwappedItemIsNotRemoved) {
+    const std::string item = temp / "cache";
+    struct Swap {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Swap swaps[] = {
+        {"another folder", [&] {
+             std::filesystem::rename(item, temp / "old");
+             writeFile(item + "/b", "b");
+         }},
+        {"a link to the sentinel", [&] {
+             std::filesystem::remove_all(item);
+             writeFile(temp / "sentinel/b", "b");
+             makeLink(temp / "sentinel", item);
+         }},
+        {"gone", [&] { std::filesystem::remove_all(item); }},
+    };
+    for (const auto& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        std::filesystem::remove_all(item);
+        std::filesystem::remove_all(temp / "old");
+        std::filesystem::remove_all(temp / "sentinel");
+        writeFile(item + "/a", "a");
+        const auto target = targetFor(item);
+        swap.apply();
+        const auto before = snapshot(temp.path());
+        EXPECT_THROW(live.removePermanently(target), FileOperationError);
+        EXPECT_EQ(snapshot(temp.path()), before);
+    }
+}
+
+}  // namespace
+}  // namespace brenlix

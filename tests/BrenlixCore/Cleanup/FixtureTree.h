@@ -1,0 +1,128 @@
+#pragma once
+
+// Temporary folders and tree snapshots for the cleanup tests. Everything a
+// test creates lives below one mkdtemp folder under /tmp and is removed with
+// it; removal never follows links.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "Cleanup/FileOperations.h"
+
+namespace brenlix::cleanuptest {
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/brenlix-c2-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        // The resolved form, so that paths compare equal to real paths.
+        path_ = std::filesystem::canonical(pattern).string();
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        makeWritable(path_);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    static void makeWritable(const std::string& root) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+        }
+    }
+    std::string path_;
+};
+
+inline void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void makeLink(const std::string& target, const std::string& link) {
+    std::filesystem::create_symlink(target, link);
+}
+
+inline bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline FileIdentity identity(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + path);
+    return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
+}
+
+inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path)}; }
+
+// Every entry below `root` by relative path: its type, mode and content (files),
+// or its target (links). Links are never followed.
+using TreeState = std::map<std::string, std::string>;
+
+inline TreeState snapshot(const std::string& root) {
+    TreeState state;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string full = it->path().string();
+        const std::string relative = full.substr(root.size() + 1);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0) continue;
+        std::ostringstream entry;
+        entry << std::oct << (st.st_mode & 07777) << std::dec << ' ';
+        if (S_ISLNK(st.st_mode))
+            entry << "link -> " << std::filesystem::read_symlink(full).string();
+        else if (S_ISDIR(st.st_mode))
+            entry << "folder";
+        else if (S_ISREG(st.st_mode))
+            entry << "file " << readFile(full);
+        else
+            entry << "other";
+        state[relative] = entry.str();
+    }
+    return state;
+}
+
+// Percent-decoding as a file manager reads the Path key.
+inline std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace brenlix::cleanuptest

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "BrenlixCore/Cleanup/ChildProcess.h"
+#include "BrenlixCore/Cleanup/FakeProcessReader.h"
+#include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "Cleanup/InUseChecker.h"
+#include "Monitor/ProcessReader.h"
+
+namespace brenlix {
+namespace {
+
+using cleanuptest::FakeProcessReader;
+using cleanuptest::TempFolder;
+using Process = FakeProcessReader::Process;
+
+class InUseTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::string project = temp / "proj";
+    std::string item = project + "/node_modules";
+    void SetUp() override {
+        cleanuptest::makeFolders(item + "/.bin");
+        cleanuptest::makeFolders(item + "/pkg");
+        cleanuptest::makeFolders(project + "/node_modules-old");
+        cleanuptest::makeLink(item, temp / "link-to-item");
+    }
+};
+
+TEST_F(InUseTest, EachWayAProcessCanUseTheItem) {
+    struct Case {
+        const char* name;
+        Process process;
+        bool inUse;
+    };
+    const std::vector<Case> cases = {
+        {"working folder is the item", {.cwd = item}, true},
+        {"working folder below the item", {.cwd = item + "/pkg"}, true},
+        {"working folder is the parent, arguments elsewhere", {.cwd = project, .arguments = {{"sh"}}}, false},
+        {"runs from inside the item", {.executable = item + "/.bin/vite"}, true},
+        {"relative path argument", {.cwd = project, .arguments = {{"node", "node_modules/.bin/vite"}}}, true},
+        {"bare node_modules argument", {.cwd = project, .arguments = {{"du", "node_modules"}}}, true},
+        {"plain word is not a path", {.cwd = item + "/..", .arguments = {{"npm", "pkg"}}}, false},
+        {"relative option is not a path", {.cwd = project, .arguments = {{"x", "-node_modules/pkg"}}}, false},
+        {"option ending in the path", {.arguments = {{"tool", "--dir=" + item}}}, true},
+        {"longer sibling that starts with the path's text", {.arguments = {{"ls", item + "-old"}}}, true},
+        {"absolute argument with dot-dot", {.arguments = {{"cat", project + "/../proj/node_modules/pkg"}}}, true},
+        {"absolute argument through a link", {.arguments = {{"cat", temp / "link-to-item/pkg"}}}, true},
+        {"sibling folder only", {.cwd = project + "/node_modules-old", .arguments = {{"sh"}}}, false},
+        {"holds a file inside open", {.openFiles = {item + "/pkg/index.js"}}, true},
+        {"holds the parent's files open", {.openFiles = {project + "/package.json"}}, false},
+        {"nothing readable", {}, false},
+    };
+    for (const auto& c : cases) {
+        FakeProcessReader reader;
+        reader.processes[42] = c.process;
+        EXPECT_EQ(InUseChecker::uses(reader, 42, item), c.inUse) << c.name;
+    }
+}
+
+TEST_F(InUseTest, ListsUsersInProcessOrderWithoutItselfAndNamesUnreadableOnesByPid) {
+    FakeProcessReader reader;
+    reader.processes[7] = {.name = "node", .cwd = item};
+    reader.processes[9] = {.name = "bash", .cwd = project};
+    reader.processes[11] = {.cwd = item + "/pkg"};
+    reader.processes[12] = {.name = "self", .cwd = item};
+    const auto found = InUseChecker::processesUsing(reader, item, 12);
+    EXPECT_EQ(found, (std::vector<ProcessUse>{{7, "node"}, {11, "pid 11"}}));
+    EXPECT_TRUE(InUseChecker::processesUsing(FakeProcessReader{}, item, 1).empty());
+}
+
+TEST(InUseStandardized, RemovesRedundantParts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a//b/./c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/..", "/"}, {"/", "/"}, {"rel/../x", "rel/../x"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(InUseChecker::standardized(in), out) << in;
+}
+
+TEST(ProcessUseJson, UsesPidAndName) {
+    const nlohmann::json json = ProcessUse{5, "node"};
+    EXPECT_EQ(json, nlohmann::json::parse(R"({"pid":5,"name":"node"})"));
+    EXPECT_EQ(json.get<ProcessUse>(), (ProcessUse{5, "node"}));
+}
+
+// A real child holds a file inside the item open (or only mapped), with its
+// working folder and arguments elsewhere: only its open files tie it to it.
+TEST_F(InUseTest, ARealProcessHoldingAFileInsideTheItemIsFound) {
+    const std::string file = item + "/pkg/data.bin";
+    cleanuptest::writeFile(file, "payload");
+    for (const char* mode : {"open", "map"}) {
+        SCOPED_TRACE(mode);
+        cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
+                                    {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
+        ASSERT_EQ(child.readLine(), "ready");
+        EXPECT_TRUE(InUseChecker::uses(child.pid(), item));
+        const auto users = InUseChecker::processesUsing(item);
+        bool listed = false;
+        for (const auto& use : users) listed = listed || use.pid == child.pid();
+        EXPECT_TRUE(listed);
+        EXPECT_FALSE(InUseChecker::uses(child.pid(), project + "/node_modules-old"));
+    }
+}
+
+TEST_F(InUseTest, TheCheckingProcessIsNeverListedEvenWorkingInsideTheItem) {
+    char previous[4096];
+    ASSERT_TRUE(::getcwd(previous, sizeof previous));
+    ASSERT_EQ(::chdir(item.c_str()), 0);
+    const auto users = InUseChecker::processesUsing(item);
+    ASSERT_EQ(::chdir(previous), 0);
+    for (const auto& use : users) EXPECT_NE(use.pid, ::getpid());
+}
+
+}  // namespace
+}  // namespace brenlix
