@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,7 +308,10 @@ TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     // around it must come soon. A reader that lists kernel threads or
     // misses processes never gets there.
     bool compared = false;
-    for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
+    // Under a parallel test run processes churn for seconds; a short pause
+    // between attempts lets the listing reach a quiet moment.
+    for (int attempt = 0; attempt < 3000 && !compared; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::set<std::int32_t> before = testing::liveUserSpacePids();
         reader.readAll(readings);
         const std::set<std::int32_t> after = testing::liveUserSpacePids();

@@ -94,7 +94,10 @@ TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
     // it must come soon. Counting kernel threads, or dropping processes,
     // never gets there.
     bool compared = false;
-    for (int attempt = 0; attempt < 200 && !compared; ++attempt) {
+    // Under a parallel test run processes churn for seconds; a short pause
+    // between attempts lets the listing reach a quiet moment.
+    for (int attempt = 0; attempt < 3000 && !compared; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::set<std::int32_t> before = testing::liveUserSpacePids();
         s = engine.snapshot().get();
         const std::set<std::int32_t> after = testing::liveUserSpacePids();
