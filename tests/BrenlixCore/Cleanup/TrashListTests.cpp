@@ -1,0 +1,96 @@
+// A trashed item must be found by another program that reads the
+// freedesktop.org Trash: trash-cli's trash-list, run as a child process.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "Cleanup/FileOperations.h"
+
+extern char** environ;
+
+namespace brenlix {
+namespace {
+
+using cleanuptest::exists;
+using cleanuptest::makeFolders;
+using cleanuptest::targetFor;
+using cleanuptest::TempFolder;
+using cleanuptest::writeFile;
+
+constexpr const char* kTrashList = "/usr/bin/trash-list";
+
+// Runs trash-list with only the given environment; its standard output.
+std::string runTrashList(const std::vector<std::string>& env) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> environment = env;
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = kTrashList;
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, kTrashList, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    if (error == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(out[0]);
+    return text;
+}
+
+TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
+    if (::access(kTrashList, X_OK) != 0) GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string dataHome = temp / "data";
+    makeFolders(home);
+    makeFolders(dataHome);
+
+    const std::vector<std::string> items = {
+        home + "/proj/node_modules",                  // a folder
+        home + "/Downloads/Installer 2.dmg",          // a space needs escaping
+        home + "/Caf\xC3\xA9 #1/100% done/cache",    // non-ASCII, "#" and "%"
+        home + "/other/node_modules",                 // same name again: a unique trash name
+    };
+    writeFile(items[0] + "/pkg/index.js", "x");
+    writeFile(items[1], "dmg");
+    writeFile(items[2] + "/f", "y");
+    writeFile(items[3] + "/g", "z");
+
+    TrashSettings settings;
+    settings.home = home;
+    settings.dataHome = dataHome;
+    settings.uid = static_cast<unsigned>(::getuid());
+    settings.topdirOf = [](const std::string&) { return std::optional<std::string>(); };
+    LiveFileOperations live(settings);
+    for (const auto& item : items) {
+        live.moveToTrash(targetFor(item));
+        ASSERT_FALSE(exists(item)) << item;
+    }
+
+    const std::string listing = runTrashList(
+        {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + dataHome, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+    for (const auto& item : items)
+        EXPECT_NE(listing.find(" " + item + "\n"), std::string::npos) << item << "\nlisting:\n" << listing;
+}
+
+}  // namespace
+}  // namespace brenlix
