@@ -6,6 +6,7 @@
 
 #include "Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
 
@@ -275,6 +276,51 @@ TEST_F(TrashTest, WithoutAUsableTrashTheItemStaysAndTheErrorSaysSo) {
         EXPECT_EQ(readFile(item + "/f"), "x") << c.name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(volume));
+}
+
+// The item is itself the top of a mounted file system: it cannot be moved
+// anywhere by a rename, so nothing may be created inside it on the way.
+TEST_F(TrashTest, AMountedItemIsRefusedAndNothingIsMadeInsideIt) {
+    const std::string item = home + "/mnt";
+    const std::string other = temp / "other";
+    makeFolders(item);
+    writeFile(other + "/kept", "outside");
+    struct Case {
+        const char* name;
+        std::function<bool()> mountIt;
+    };
+    const Case cases[] = {
+        {"tmpfs", [&] { return ::mount("brenlix-test", item.c_str(), "tmpfs", 0, "size=1m") == 0; }},
+        {"bind mount", [&] { return ::mount(other.c_str(), item.c_str(), nullptr, MS_BIND, nullptr) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (!c.mountIt()) return "no mount";
+            writeFile(item + "/f", "inside");
+            LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
+            std::string outcome;
+            try {
+                live.moveToTrash(targetFor(item));
+                outcome = "moved";
+            } catch (const FileOperationError& error) {
+                outcome = std::string("refused: ") + error.what();
+            }
+            std::string names;
+            for (const auto& entry : std::filesystem::directory_iterator(item)) names += entry.path().filename().string() + " ";
+            return outcome + "\n" + names;
+        });
+        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount in a private mount namespace here";
+        const auto lines = answer->substr(0, answer->find('\n'));
+        EXPECT_TRUE(lines.starts_with("refused: ")) << *answer;
+        EXPECT_NE(lines.find("another file system"), std::string::npos) << *answer;
+        EXPECT_EQ(answer->substr(answer->find('\n') + 1), c.name == std::string("tmpfs") ? "f " : "f kept ") << *answer;
+        EXPECT_EQ(readFile(other + "/kept"), "outside");
+        EXPECT_FALSE(exists(trash + "/files/mnt"));
+        EXPECT_FALSE(exists(trash + "/info/mnt.trashinfo"));
+        EXPECT_TRUE(exists(item));
+        std::filesystem::remove(other + "/f");
+    }
 }
 
 class RemoveTest : public ::testing::Test {

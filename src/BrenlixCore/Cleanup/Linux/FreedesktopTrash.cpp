@@ -199,6 +199,18 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
         throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
     const auto device = static_cast<std::uint64_t>(st.st_dev);
 
+    // A mount point cannot be renamed away, and its top-folder trash would
+    // be made inside it: refuse before anything is created.
+    struct stat parentSt {};
+    if (::fstat(parent.get(), &parentSt) != 0 || parentSt.st_dev != st.st_dev)
+        throw FileOperationError(quoted(leaf) + " is another file system; nothing was moved");
+    {
+        UniqueFd self(::openat(parent.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const auto selfMount = self ? mountId(self.get()) : std::nullopt;
+        if (selfMount && selfMount != mountId(parent.get()))  // a bind mount of the same device
+            throw FileOperationError(quoted(leaf) + " is another file system; nothing was moved");
+    }
+
     std::string reason;
     std::optional<TrashDirectory> trash;
     {
@@ -211,7 +223,12 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
             reason = std::get<std::string>(home);
         } else {
             reason = std::get<std::string>(home);
-            const auto topdir = settings.topdirOf ? settings.topdirOf(target.realPath) : std::nullopt;
+            auto topdir = settings.topdirOf ? settings.topdirOf(target.realPath) : std::nullopt;
+            // Only a folder above the item can hold its trash.
+            if (topdir && (*topdir == target.realPath || !isWithinPath(target.realPath, *topdir))) {
+                reason = "no top folder above it";
+                topdir.reset();
+            }
             if (topdir) {
                 auto top = openTopdirTrash(*topdir, device, settings.uid);
                 if (auto* topDir = std::get_if<TrashDirectory>(&top))
