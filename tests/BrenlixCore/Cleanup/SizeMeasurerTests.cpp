@@ -2,6 +2,7 @@
 #include "Cleanup/SizingPool.h"
 
 #include "ScratchTree.h"
+#include "MountNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,36 @@ TEST(SizeMeasurer, DoesNotCrossIntoAnotherFileSystem) {
     if (answer[0] != 1) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
     EXPECT_EQ(static_cast<std::uint64_t>(answer[1]), expected);
     EXPECT_EQ(answer[2], 0);
+}
+
+// A bind mount is another mount of the same device: the walk must not enter
+// it either, or the same files are counted again (or a recursive bind of an
+// enclosing folder is walked over and over).
+TEST(SizeMeasurer, DoesNotEnterABindMountOfTheSameDevice) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("cache");
+    ScratchTree::write(item / "a", bytes(10000));
+    tree.folder(item / "mnt");
+    ScratchTree::write(tree.outside() / "big", bytes(1 << 20));
+    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a");
+    struct Case {
+        const char* name;
+        fs::path source;
+    };
+    const Case cases[] = {
+        {"a folder elsewhere", tree.outside()},
+        {"the enclosing home folder", tree.home()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount(c.source.c_str(), (item / "mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) return "no mount";
+            const MeasuredSize size = SizeMeasurer::allocatedSize(item);
+            return std::to_string(size.bytes) + " " + std::to_string(size.unreadable);
+        });
+        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot bind mount in a private mount namespace here";
+        EXPECT_EQ(*answer, std::to_string(expected) + " 0");
+    }
 }
 
 TEST(SizeMeasurer, CheckedMeasureOnlyOnTheEntryThatWasChecked) {

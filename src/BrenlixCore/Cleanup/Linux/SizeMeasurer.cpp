@@ -1,6 +1,7 @@
 #include "Cleanup/SizeMeasurer.h"
 
 #include "Cleanup/SizingPool.h"
+#include "Cleanup/Linux/Descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,7 +64,8 @@ private:
 // depth first on its own.
 class Walk {
 public:
-    Walk(dev_t device, const CancelTest& isCancelled) : device_(device), isCancelled_(isCancelled) {}
+    Walk(dev_t device, std::optional<std::uint64_t> mount, const CancelTest& isCancelled)
+        : device_(device), mount_(mount), isCancelled_(isCancelled) {}
 
     MeasuredSize run(int directory, int helpersWanted) {
         pending_ = 1;
@@ -183,18 +185,24 @@ private:
                 if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
                 if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
                 if (S_ISDIR(st.st_mode)) {
-                    totals.bytes += allocated(st);
                     const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                     if (child < 0) {
+                        totals.bytes += allocated(st);
                         ++totals.unreadable;
                         continue;
                     }
                     struct stat opened {};
                     if (::fstat(child, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
                         ::close(child);  // swapped between the two looks
+                        totals.bytes += allocated(st);
                         ++totals.unreadable;
                         continue;
                     }
+                    if (mount_ && linuxfs::mountId(child) != mount_) {
+                        ::close(child);  // a bind mount: another mount, like another device
+                        continue;
+                    }
+                    totals.bytes += allocated(st);
                     if (handOver(child)) continue;
                     DIR* sub = ::fdopendir(child);
                     if (sub == nullptr) {
@@ -216,6 +224,7 @@ private:
     }
 
     const dev_t device_;
+    const std::optional<std::uint64_t> mount_;
     const CancelTest& isCancelled_;
     bool parallel_ = false;
 
@@ -247,7 +256,7 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
         ::close(directory);
         return MeasuredSize{0, 1};
     }
-    Walk walk(st.st_dev, isCancelled);
+    Walk walk(st.st_dev, linuxfs::mountId(directory), isCancelled);
     return walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
 }
 
