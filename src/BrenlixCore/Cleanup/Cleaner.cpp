@@ -50,6 +50,25 @@ std::string Cleaner::inUseReason(const std::vector<ProcessUse>& users) {
 
 namespace {
 
+// The caller's callbacks must not end the run: its report is the only record
+// of what was already deleted.
+std::uint64_t freeBytes(const Cleaner::FreeSpace& freeSpace) {
+    try {
+        return freeSpace ? freeSpace() : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A probe that fails counts as a cancel: deleting more on a broken probe is not safe.
+bool cancelled(const Cleaner::CancelProbe& isCancelled) {
+    try {
+        return isCancelled && isCancelled();
+    } catch (...) {
+        return true;
+    }
+}
+
 constexpr const char* kSimulatorsInTrash =
     "Simulators can only be deleted permanently \u2014 choose Delete permanently to include them";
 
@@ -75,7 +94,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                            const Progress& progress, const CancelProbe& isCancelled) const {
     CleanupReport report;
     report.startedAt = WallClock::now();
-    report.freeBefore = freeSpace ? freeSpace() : 0;
+    report.freeBefore = freeBytes(freeSpace);
     report.requestedMode = mode;
 
     std::set<std::string> runningMachines;
@@ -85,11 +104,14 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
 
     for (std::size_t position = 0; position < items.size(); ++position) {
         const CleanupItem& item = items[position];
-        if (isCancelled && isCancelled()) {
+        if (cancelled(isCancelled)) {
             report.cancelled = true;
             break;
         }
-        if (progress) progress(position, item);
+        try {
+            if (progress) progress(position, item);
+        } catch (...) {
+        }
         const std::string path = item.url.string();
         auto skip = [&](std::string reason) {
             report.skipped.push_back(CleanupReport::Skipped{item.title, path, std::move(reason)});
@@ -177,7 +199,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
         }
     }
 
-    report.freeAfter = freeSpace ? freeSpace() : 0;
+    report.freeAfter = freeBytes(freeSpace);
     report.finishedAt = WallClock::now();
     return report;
 }

@@ -251,6 +251,50 @@ TEST_F(CleanerTest, EmptyRunsCancellingAndProgress) {
     EXPECT_EQ(vmScans, 1);
 }
 
+// The caller's callbacks may fail; the run still returns its report, so what
+// was already deleted is never lost, and a failing cancel probe stops the run.
+TEST_F(CleanerTest, FailingCallbacksDoNotLoseTheReport) {
+    makeFolders(home + "/.cache/uv");
+    makeFolders(home + "/.npm/_npx");
+    const std::vector<CleanupItem> items = {item(".cache/uv"), item(".npm/_npx")};
+    const std::vector<std::filesystem::path> roots = {home + "/.cache", home + "/.npm"};
+    struct Case {
+        const char* name;
+        bool progressThrows;
+        bool cancelThrows;
+        bool freeSpaceThrows;
+        std::size_t deleted;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"progress fails on the second item", true, false, false, 2, false},
+        {"cancel probe fails on the second item", false, true, false, 1, true},
+        {"free space cannot be read", false, false, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ops->calls.clear();
+        Cleaner run = cleaner();
+        if (c.freeSpaceThrows) run.freeSpace = []() -> std::uint64_t { throw std::runtime_error("no volume"); };
+        int asked = 0;
+        CleanupReport report;
+        ASSERT_NO_THROW(report = run.run(
+                            items, roots, DeleteMode::trash,
+                            [&](std::size_t position, const CleanupItem&) {
+                                if (c.progressThrows && position == 1) throw std::runtime_error("view gone");
+                            },
+                            [&] {
+                                if (c.cancelThrows && asked++ == 1) throw std::runtime_error("probe gone");
+                                return false;
+                            }));
+        EXPECT_EQ(report.deleted.size(), c.deleted);
+        EXPECT_EQ(ops->calls.size(), c.deleted);
+        EXPECT_EQ(report.cancelled, c.cancelled);
+        EXPECT_TRUE(report.skipped.empty());
+        if (c.freeSpaceThrows) EXPECT_EQ(report.freeBefore + report.freeAfter, 0u);
+    }
+}
+
 // A package manager writing into the cache from elsewhere: a real child with
 // its working folder at "/" holds a file inside the cache open.
 TEST_F(CleanerTest, ARealProcessHoldingAFileInTheCacheKeepsItWithTheDefaultChecker) {
