@@ -50,7 +50,7 @@ struct Entry {
 // The entries of an open folder, by name, "." and ".." left out.
 std::vector<Entry> listEntries(int dirFd) {
     std::vector<Entry> entries;
-    const int copy = ::dup(dirFd);
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);  // never inherited by a program started meanwhile
     if (copy < 0) return entries;
     DIR* dir = ::fdopendir(copy);
     if (!dir) {

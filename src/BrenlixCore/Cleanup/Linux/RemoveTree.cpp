@@ -29,7 +29,7 @@ struct Walk {
 
 std::vector<std::string> entryNames(int dirFd) {
     std::vector<std::string> names;
-    const int copy = ::dup(dirFd);
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);  // never inherited by a program started meanwhile
     if (copy < 0) return names;
     DIR* dir = ::fdopendir(copy);
     if (!dir) {
