@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Cleanup/SafetyPolicy.h"
+#include "Foundation/Utf8.h"
 
 namespace brenlix {
 
@@ -51,18 +52,28 @@ bool touches(const std::string& candidate, const std::string& item) {
 
 bool uses(const ProcessReader& reader, std::int32_t pid, const std::string& item) {
     if (item.empty()) return false;
-    if (const auto exe = reader.executablePath(pid); exe && touches(*exe, item)) return true;
+    // The reader hands out paths as valid UTF-8, so a name that is not is
+    // also looked for in its repaired form: a use must never be missed.
+    const std::string repaired = quorvel::isValidUtf8(item) ? std::string() : quorvel::repairUtf8(item);
+    const auto touchesItem = [&](const std::string& candidate) {
+        return touches(candidate, item) || (!repaired.empty() && touches(candidate, repaired));
+    };
+    const auto namesItem = [&](const std::string& text) {
+        return text.find(item) != std::string::npos || (!repaired.empty() && text.find(repaired) != std::string::npos);
+    };
+
+    if (const auto exe = reader.executablePath(pid); exe && touchesItem(*exe)) return true;
     const std::optional<std::string> cwd = reader.currentDirectory(pid);
-    if (cwd && touches(*cwd, item)) return true;
+    if (cwd && touchesItem(*cwd)) return true;
 
     if (const auto args = reader.arguments(pid); args && !args->empty()) {
         for (const std::string& arg : *args) {
-            if (arg.find(item) != std::string::npos) return true;
+            if (namesItem(arg)) return true;
             if (!arg.empty() && arg.front() == '/') {
-                if (touches(arg, item)) return true;
+                if (touchesItem(arg)) return true;
             } else if (cwd && !arg.empty() && arg.front() != '-' &&
                        (arg.find('/') != std::string::npos || arg == "node_modules")) {
-                if (touches(*cwd + "/" + arg, item)) return true;
+                if (touchesItem(*cwd + "/" + arg)) return true;
             }
         }
     }
@@ -70,7 +81,7 @@ bool uses(const ProcessReader& reader, std::int32_t pid, const std::string& item
     // A package manager writing into a cache from elsewhere shows only here.
     // The kernel reports these paths resolved, so no further resolution.
     for (const std::string& file : reader.openFiles(pid))
-        if (isWithin(file, item)) return true;
+        if (isWithin(file, item) || (!repaired.empty() && isWithin(file, repaired))) return true;
     return false;
 }
 

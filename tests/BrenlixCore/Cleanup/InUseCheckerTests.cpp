@@ -101,6 +101,23 @@ TEST_F(InUseTest, ARealProcessHoldingAFileInsideTheItemIsFound) {
     }
 }
 
+// Folder names need not be UTF-8 (here a Latin-1 byte): a process holding a
+// file below such a name still uses the item.
+TEST_F(InUseTest, AnItemWhosePathIsNotUtf8IsStillFoundInUse) {
+    const std::string odd = temp / "caf\xE9 \xFF\xFEproj/node_modules";
+    const std::string file = odd + "/pkg/data.bin";
+    cleanuptest::writeFile(file, "payload");
+    cleanuptest::makeFolders(temp / "caf\xE9 \xFF\xFEproj/node_modules-old");
+    for (const char* mode : {"open", "map"}) {
+        SCOPED_TRACE(mode);
+        cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
+                                        {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
+        ASSERT_EQ(child.readLine(), "ready");
+        EXPECT_TRUE(InUseChecker::uses(child.pid(), odd));
+        EXPECT_FALSE(InUseChecker::uses(child.pid(), temp / "caf\xE9 \xFF\xFEproj/node_modules-old"));
+    }
+}
+
 TEST_F(InUseTest, TheCheckingProcessIsNeverListedEvenWorkingInsideTheItem) {
     char previous[4096];
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
