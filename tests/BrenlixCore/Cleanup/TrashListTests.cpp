@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "Cleanup/FileOperations.h"
 
 extern char** environ;
@@ -90,6 +92,40 @@ TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
         {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + dataHome, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
     for (const auto& item : items)
         EXPECT_NE(listing.find(" " + item + "\n"), std::string::npos) << item << "\nlisting:\n" << listing;
+}
+
+// An item on another file system goes to the trash at the top of that file
+// system, whose information holds a path relative to that top; trash-list
+// must still show the original absolute path. The file system is a tmpfs in
+// a private mount namespace, so the real machine never sees it.
+TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
+    if (::access(kTrashList, X_OK) != 0) GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string volume = temp / "volume";
+    makeFolders(home);
+    makeFolders(volume);
+    const std::string item = volume + "/My Project/node_modules";
+    const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+        if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return "no mount";
+        writeFile(item + "/pkg/index.js", "x");
+        TrashSettings settings;
+        settings.home = home;
+        settings.dataHome = home + "/.local/share";
+        settings.uid = static_cast<unsigned>(::getuid());
+        LiveFileOperations live(settings);  // the mount table of this namespace picks the top folder
+        try {
+            live.moveToTrash(targetFor(item));
+        } catch (const FileOperationError& error) {
+            return std::string("not moved: ") + error.what();
+        }
+        if (exists(item) || !exists(volume + "/.Trash-" + std::to_string(::getuid()) + "/files/node_modules"))
+            return "not in the top folder trash";
+        return runTrashList({"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                             "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+    });
+    if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+    EXPECT_NE(answer->find(" " + item + "\n"), std::string::npos) << *answer;
 }
 
 }  // namespace
