@@ -100,32 +100,48 @@ TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
 // a private mount namespace, so the real machine never sees it.
 TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
     if (::access(kTrashList, X_OK) != 0) GTEST_SKIP() << "trash-list (trash-cli) is not installed";
-    TempFolder temp;
-    const std::string home = temp / "home";
-    const std::string volume = temp / "volume";
-    makeFolders(home);
-    makeFolders(volume);
-    const std::string item = volume + "/My Project/node_modules";
-    const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-        if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return "no mount";
-        writeFile(item + "/pkg/index.js", "x");
-        TrashSettings settings;
-        settings.home = home;
-        settings.dataHome = home + "/.local/share";
-        settings.uid = static_cast<unsigned>(::getuid());
-        LiveFileOperations live(settings);  // the mount table of this namespace picks the top folder
-        try {
-            live.moveToTrash(targetFor(item));
-        } catch (const FileOperationError& error) {
-            return std::string("not moved: ") + error.what();
-        }
-        if (exists(item) || !exists(volume + "/.Trash-" + std::to_string(::getuid()) + "/files/node_modules"))
-            return "not in the top folder trash";
-        return runTrashList({"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
-                             "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
-    });
-    if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_NE(answer->find(" " + item + "\n"), std::string::npos) << *answer;
+    const std::string uid = std::to_string(::getuid());
+    struct Case {
+        const char* name;
+        bool sharedTrash;    // a sticky $topdir/.Trash made beforehand
+        std::string folder;  // where the item must land, below the top
+    };
+    const Case cases[] = {
+        {"own top folder trash", false, ".Trash-" + uid},
+        {"shared sticky trash", true, ".Trash/" + uid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string home = temp / "home";
+        const std::string volume = temp / "volume";
+        makeFolders(home);
+        makeFolders(volume);
+        const std::string item = volume + "/My Project/node_modules";
+        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return "no mount";
+            writeFile(item + "/pkg/index.js", "x");
+            if (c.sharedTrash && (::mkdir((volume + "/.Trash").c_str(), 0777) != 0 ||
+                                  ::chmod((volume + "/.Trash").c_str(), 01777) != 0))
+                return "no shared trash";
+            TrashSettings settings;
+            settings.home = home;
+            settings.dataHome = home + "/.local/share";
+            settings.uid = static_cast<unsigned>(::getuid());
+            LiveFileOperations live(settings);  // the mount table of this namespace picks the top folder
+            try {
+                live.moveToTrash(targetFor(item));
+            } catch (const FileOperationError& error) {
+                return std::string("not moved: ") + error.what();
+            }
+            if (exists(item) || !exists(volume + "/" + c.folder + "/files/node_modules"))
+                return "not in " + c.folder;
+            return runTrashList({"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
+                                 "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+        });
+        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+        EXPECT_NE(answer->find(" " + item + "\n"), std::string::npos) << *answer;
+    }
 }
 
 }  // namespace
