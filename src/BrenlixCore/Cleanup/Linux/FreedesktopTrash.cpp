@@ -200,9 +200,10 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
     const auto device = static_cast<std::uint64_t>(st.st_dev);
 
     // A mount point cannot be renamed away, and its top-folder trash would
-    // be made inside it: refuse before anything is created.
+    // be made inside it: refuse before anything is created. (Only folders are
+    // judged by device: overlay file systems may give files another one.)
     struct stat parentSt {};
-    if (::fstat(parent.get(), &parentSt) != 0 || parentSt.st_dev != st.st_dev)
+    if (::fstat(parent.get(), &parentSt) != 0 || (S_ISDIR(st.st_mode) && parentSt.st_dev != st.st_dev))
         throw FileOperationError(quoted(leaf) + " is another file system; nothing was moved");
     {
         UniqueFd self(::openat(parent.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
