@@ -291,7 +291,9 @@ TEST_F(CleanerTest, FailingCallbacksDoNotLoseTheReport) {
         EXPECT_EQ(ops->calls.size(), c.deleted);
         EXPECT_EQ(report.cancelled, c.cancelled);
         EXPECT_TRUE(report.skipped.empty());
-        if (c.freeSpaceThrows) EXPECT_EQ(report.freeBefore + report.freeAfter, 0u);
+        if (c.freeSpaceThrows) {
+            EXPECT_EQ(report.freeBefore + report.freeAfter, 0u);
+        }
     }
 }
 
