@@ -92,6 +92,37 @@ TEST(LinuxProcessReader, UsageCombinesStatusStatAndIo) {
     EXPECT_EQ(usage->diskWritten, 8192u);
 }
 
+TEST(LinuxProcessReader, MemoryLinesAfterALongGroupsLineAreRead) {
+    // A member of thousands of groups has a status file far longer than
+    // usual, with the memory lines well after the "Groups:" line.
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 12;
+    p.rssAnonKiB = 2048;
+    p.swapKiB = 16;
+    tree.add(p);
+    std::string groups = "Groups:";
+    for (int gid = 100000; gid < 106000; ++gid) groups += "\t" + std::to_string(gid);
+    std::ifstream in(tree.root() + "/12/status");
+    std::stringstream status;
+    status << in.rdbuf();
+    std::string text = status.str();
+    const std::size_t gidLine = text.find("Gid:");
+    text.insert(text.find('\n', gidLine) + 1, groups + "\n");
+    ASSERT_GT(text.size(), 32768u);
+    tree.write("12/status", text);
+
+    const auto reader = makeLinuxProcessReader(tree.root());
+    const auto usage = reader->usage(12);
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->footprint, (2048u + 16u) * 1024u);
+    std::vector<ProcessReader::Reading> readings;
+    reader->readAll(readings);
+    ASSERT_EQ(readings.size(), 1u);
+    ASSERT_TRUE(readings[0].usage);
+    EXPECT_EQ(readings[0].usage->footprint, (2048u + 16u) * 1024u);
+}
+
 TEST(LinuxProcessReader, StatusWithoutMemoryLinesGivesZeroFootprint) {
     ProcTree tree;
     FixtureProcess zombie;

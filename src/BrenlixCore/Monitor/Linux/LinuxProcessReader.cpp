@@ -396,6 +396,14 @@ private:
         char buffer[statusCapacity];
         const long n = readInto(rootFd_, RelativePath(pid, "status").text, buffer, statusCapacity);
         if (n <= 0) return false;
+        if (static_cast<std::size_t>(n) == statusCapacity) {
+            // Thousands of groups push the memory lines past the buffer; a
+            // cut file would read as a footprint of 0.
+            const auto whole = readWhole(rootFd_, RelativePath(pid, "status").text);
+            if (!whole) return false;
+            parseStatus(*whole, out);
+            return true;
+        }
         parseStatus(std::string_view(buffer, static_cast<std::size_t>(n)), out);
         return true;
     }
