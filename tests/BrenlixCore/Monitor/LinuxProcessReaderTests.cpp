@@ -266,6 +266,30 @@ TEST(LinuxProcessReader, LongNameComesFromTheExecutableWhenCommIsItsPrefix) {
     }
 }
 
+TEST(LinuxProcessReader, PassReadingsCarryTheTextMappingWhenShown) {
+    struct Case {
+        std::uint64_t startCode, endCode, image;
+    };
+    const Case cases[] = {
+        {0x5600000000, 0x5600020000, 0x5600000000},
+        {1, 1, 0},  // hidden from this reader
+        {0, 0, 0},  // no memory: a zombie
+    };
+    ProcTree tree;
+    std::int32_t pid = 600;
+    for (const Case& c : cases) {
+        FixtureProcess p;
+        p.pid = ++pid;
+        p.startCode = c.startCode;
+        p.endCode = c.endCode;
+        tree.add(p);
+    }
+    std::vector<ProcessReader::Reading> readings;
+    makeLinuxProcessReader(tree.root())->readAll(readings);
+    ASSERT_EQ(readings.size(), std::size(cases));
+    for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].image, cases[i].image) << i;
+}
+
 TEST(LinuxProcessReader, ArgumentsSplitAtZeroBytes) {
     struct Case {
         std::string cmdline;
