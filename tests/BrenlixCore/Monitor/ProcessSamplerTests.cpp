@@ -272,6 +272,15 @@ TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
     pid_t child = 0;
     char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
     ASSERT_EQ(::posix_spawn(&child, script.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Cleanup {
+        pid_t child;
+        std::filesystem::path folder;
+        ~Cleanup() {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            std::filesystem::remove_all(folder);
+        }
+    } cleanup{child, folder};
     ProcessSampler sampler;
     auto keyOf = [&](const ProcessSampler::Pass& pass) -> std::string {
         for (const ProcessSample& s : pass.processes) {
@@ -281,7 +290,15 @@ TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
     };
     EXPECT_EQ(keyOf(sampler.sample()), "cmd:sh");
 
-    std::ofstream(go) << "go\n";  // lets the script exec
+    // Lets the script exec, once it waits on the pipe (never blocking the test).
+    int pipe = -1;
+    for (int i = 0; i < 1000 && pipe < 0; ++i) {
+        pipe = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(pipe, 0) << "the script never read its pipe";
+    EXPECT_EQ(::write(pipe, "go\n", 3), 3);
+    ::close(pipe);
     const std::string procExe = "/proc/" + std::to_string(child) + "/exe";
     for (int i = 0; i < 1000; ++i) {
         std::error_code error;
@@ -289,10 +306,6 @@ TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(keyOf(sampler.sample()), "cmd:brenlixprobe");
-
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ProcessSampler, BundleProcessesSkipTheArgumentRead) {
