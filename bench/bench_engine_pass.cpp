@@ -1,5 +1,7 @@
 // One full engine pass against a plain loop that only reads stat, status and
-// io of every process, and against one `ps` listing of the same processes;
+// io of every process (and one that skips status and io of kernel threads, as
+// the pass does), and against one `ps` listing of the same processes (and a ps
+// run that lists nothing, its start-up cost);
 // first over the live /proc, then with 1000 extra sleeping children. Ends
 // with the peak resident memory of headless runs of the program.
 
@@ -80,6 +82,33 @@ void plainLoop() {
     ::closedir(dir);
 }
 
+// The same loop over the processes the pass reads in full: stat of every
+// process, status and io only of those that are not kernel threads.
+void plainLoopUserSpace() {
+    char path[320];
+    char buffer[16384];
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buffer[n] = '\0';
+        // Field 9, the flags, counted after the name's closing parenthesis.
+        const char* field = std::strrchr(buffer, ')');
+        for (int i = 2; field != nullptr && i < 9; ++i) field = std::strchr(field + 1, ' ');
+        if (field == nullptr || (std::strtoull(field + 1, nullptr, 10) & 0x00200000) != 0) continue;
+        std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+        readFile(path, buffer, sizeof buffer);
+        std::snprintf(path, sizeof path, "/proc/%s/io", entry->d_name);
+        readFile(path, buffer, sizeof buffer);
+    }
+    ::closedir(dir);
+}
+
 // Runs `argv` with standard output to /dev/null; gives its peak RSS in KiB.
 long runQuietly(std::vector<const char*> argv) {
     argv.push_back(nullptr);
@@ -119,6 +148,18 @@ void BM_PlainLoop(benchmark::State& state) {
     for (auto _ : state) plainLoop();
 }
 
+void BM_PlainLoopUserSpace(benchmark::State& state) {
+    setup(state);
+    for (auto _ : state) plainLoopUserSpace();
+}
+
+// What a ps run costs without listing anything (even "-p" reads every
+// process): its start-up, the part of a listing that is not per process.
+void BM_PsStartup(benchmark::State& state) {
+    setup(state);
+    for (auto _ : state) runQuietly({"/bin/ps", "--version"});
+}
+
 void BM_PsListing(benchmark::State& state) {
     setup(state);
     for (auto _ : state) runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"});
@@ -128,11 +169,15 @@ void BM_PsListing(benchmark::State& state) {
 BENCHMARK(BM_EnginePass)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSamplerPass)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopUserSpace)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsListing)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PsStartup)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePass)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSamplerPass)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopUserSpace)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsListing)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PsStartup)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

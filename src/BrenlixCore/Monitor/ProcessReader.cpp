@@ -9,6 +9,7 @@ void ProcessReader::readAll(std::vector<Reading>& out) const {
         Reading& reading = out[i];
         reading.pid = pids[i];
         reading.shortName = false;
+        reading.image = 0;
         reading.usage = usage(pids[i]);
         // The sampler skips a process whose usage is unreadable, so its BSD
         // information is not asked for.

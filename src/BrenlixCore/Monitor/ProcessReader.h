@@ -52,6 +52,10 @@ public:
         // bsdInfo() gives the full one. Lets a pass skip the name lookup for
         // processes whose command is unchanged.
         bool shortName = false;
+        // Where the program's text is mapped, 0 when unknown: an exec moves
+        // it even when the program keeps the name (a launcher script named
+        // like the program it starts).
+        std::uint64_t image = 0;
     };
     // Lists the processes as allPIDs() does and reads each one's usage and
     // BSD information, replacing `out`'s contents (its storage is reused

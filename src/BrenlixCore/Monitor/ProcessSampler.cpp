@@ -99,12 +99,17 @@ const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
                                                          const ProcessReader::Reading& reading) {
     const std::string& command = reading.info->name;
     const auto cached = identities_.find(key);
-    // A changed name means the process called exec since it was identified:
-    // a launcher script that became the real program must not keep its group.
-    if (cached != identities_.end() && cached->second.command == command) return cached->second;
+    // A changed name or a moved text mapping means the process called exec
+    // since it was identified: a launcher script that became the real program
+    // must not keep its group. An unknown mapping (a zombie's) proves nothing.
+    if (cached != identities_.end() && cached->second.command == command &&
+        (cached->second.image == 0 || reading.image == 0 || cached->second.image == reading.image)) {
+        return cached->second;
+    }
 
     Identity fresh;
     fresh.command = command;
+    fresh.image = reading.image;
     fresh.name = command;
     if (reading.shortName) {
         const auto full = reader_->bsdInfo(key.pid);

@@ -44,6 +44,7 @@ private:
     };
     struct Identity {
         std::string command;  // the pass's name when identified, to notice an exec
+        std::uint64_t image = 0;  // the reading's text mapping then, likewise
         std::string name;
         std::optional<std::string> path;
         std::optional<std::string> argv0;

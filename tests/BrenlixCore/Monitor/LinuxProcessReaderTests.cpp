@@ -92,6 +92,37 @@ TEST(LinuxProcessReader, UsageCombinesStatusStatAndIo) {
     EXPECT_EQ(usage->diskWritten, 8192u);
 }
 
+TEST(LinuxProcessReader, MemoryLinesAfterALongGroupsLineAreRead) {
+    // A member of thousands of groups has a status file far longer than
+    // usual, with the memory lines well after the "Groups:" line.
+    ProcTree tree;
+    FixtureProcess p;
+    p.pid = 12;
+    p.rssAnonKiB = 2048;
+    p.swapKiB = 16;
+    tree.add(p);
+    std::string groups = "Groups:";
+    for (int gid = 100000; gid < 106000; ++gid) groups += "\t" + std::to_string(gid);
+    std::ifstream in(tree.root() + "/12/status");
+    std::stringstream status;
+    status << in.rdbuf();
+    std::string text = status.str();
+    const std::size_t gidLine = text.find("Gid:");
+    text.insert(text.find('\n', gidLine) + 1, groups + "\n");
+    ASSERT_GT(text.size(), 32768u);
+    tree.write("12/status", text);
+
+    const auto reader = makeLinuxProcessReader(tree.root());
+    const auto usage = reader->usage(12);
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->footprint, (2048u + 16u) * 1024u);
+    std::vector<ProcessReader::Reading> readings;
+    reader->readAll(readings);
+    ASSERT_EQ(readings.size(), 1u);
+    ASSERT_TRUE(readings[0].usage);
+    EXPECT_EQ(readings[0].usage->footprint, (2048u + 16u) * 1024u);
+}
+
 TEST(LinuxProcessReader, StatusWithoutMemoryLinesGivesZeroFootprint) {
     ProcTree tree;
     FixtureProcess zombie;
@@ -233,6 +264,30 @@ TEST(LinuxProcessReader, LongNameComesFromTheExecutableWhenCommIsItsPrefix) {
         EXPECT_EQ(reading->info->uid, info->uid);
         EXPECT_EQ(reading->info->startTime, info->startTime);
     }
+}
+
+TEST(LinuxProcessReader, PassReadingsCarryTheTextMappingWhenShown) {
+    struct Case {
+        std::uint64_t startCode, endCode, image;
+    };
+    const Case cases[] = {
+        {0x5600000000, 0x5600020000, 0x5600000000},
+        {1, 1, 0},  // hidden from this reader
+        {0, 0, 0},  // no memory: a zombie
+    };
+    ProcTree tree;
+    std::int32_t pid = 600;
+    for (const Case& c : cases) {
+        FixtureProcess p;
+        p.pid = ++pid;
+        p.startCode = c.startCode;
+        p.endCode = c.endCode;
+        tree.add(p);
+    }
+    std::vector<ProcessReader::Reading> readings;
+    makeLinuxProcessReader(tree.root())->readAll(readings);
+    ASSERT_EQ(readings.size(), std::size(cases));
+    for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].image, cases[i].image) << i;
 }
 
 TEST(LinuxProcessReader, ArgumentsSplitAtZeroBytes) {

@@ -24,6 +24,10 @@ struct FixtureProcess {
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
     std::uint64_t startTicks = 0;
+    // Where the program's text is mapped; the kernel shows 1 and 1 to a
+    // reader without access and 0 and 0 for a process without memory.
+    std::uint64_t startCode = 1;
+    std::uint64_t endCode = 1;
     std::uint32_t realUid = 1000;
     std::uint32_t effectiveUid = 1000;
     std::optional<std::uint64_t> rssAnonKiB = 0;
@@ -68,7 +72,8 @@ public:
         std::string line = std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " " + std::to_string(p.ppid) +
                            " 100 100 0 -1 " + std::to_string(p.flags) + " 10 0 0 0 " + std::to_string(p.utime) + " " +
                            std::to_string(p.stime) + " 0 0 20 0 1 0 " + std::to_string(p.startTicks) +
-                           " 1000000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+                           " 1000000 200 18446744073709551615 " + std::to_string(p.startCode) + " " +
+                           std::to_string(p.endCode) + " 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
         return line;
     }
 

@@ -6,7 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
 
 namespace brenlix {
 namespace {
@@ -199,6 +210,102 @@ TEST(ProcessSampler, ANameChangedByExecIsIdentifiedAfresh) {
     EXPECT_EQ(s.app->key, "/opt/Studio.app");
     EXPECT_FALSE(s.argv0) << "processes in bundles have no argv0 read";
     EXPECT_TRUE(s.cpuPercent) << "still the same instance";
+}
+
+TEST(ProcessSampler, AnExecThatKeepsTheNameIsIdentifiedAfresh) {
+    // A launcher script named like the program it execs: the kernel names the
+    // process after the script's file and then after the program's, so the
+    // name stays; the program's text mapping moves.
+    struct Case {
+        std::uint64_t startCode, endCode;  // in the pass after the exec
+        bool execed;
+        std::string key;
+    };
+    const Case cases[] = {
+        {0x5600000000, 0x5600020000, true, "cmd:brenlixprobe"},
+        {0x5500000000, 0x5500080000, false, "cmd:sh"},  // the same mapping: no exec
+        {0, 0, false, "cmd:sh"},                        // exited, a zombie without memory
+        {1, 1, false, "cmd:sh"},                        // mapping hidden from this reader
+    };
+    for (const Case& c : cases) {
+        testing::ProcTree tree;
+        testing::FixtureProcess p;
+        p.pid = 410;
+        p.comm = "brenlixprobe";
+        p.exe = "/usr/bin/dash";
+        p.cmdline = std::string("/bin/sh\0/usr/bin/brenlixprobe\0", 31);
+        p.startCode = 0x5500000000;
+        p.endCode = 0x5500080000;
+        tree.add(p);
+        auto uptime = std::make_shared<std::uint64_t>(oneSecond);
+        ProcessSampler sampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root()),
+                               [uptime] { return *uptime; });
+        ASSERT_EQ(sampler.sample().processes.at(0).app->key, "cmd:sh");
+
+        if (c.execed) {
+            p.exe = "/opt/probe/brenlixprobe";
+            p.cmdline = std::string("/opt/probe/brenlixprobe\0--serve\0", 33);
+        }
+        p.startCode = c.startCode;
+        p.endCode = c.endCode;
+        tree.add(p);
+        *uptime += oneSecond;
+        const ProcessSample s = sampler.sample().processes.at(0);
+        EXPECT_EQ(s.app->key, c.key) << c.startCode;
+        EXPECT_EQ(s.name, "brenlixprobe");
+        EXPECT_TRUE(s.cpuPercent) << "still the same instance";
+    }
+}
+
+TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
+    char pattern[] = "/tmp/brenlix-exec-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path program = folder / "bin" / "brenlixprobe";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", program);
+    const std::filesystem::path go = folder / "go";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    const std::filesystem::path script = folder / "brenlixprobe";
+    std::ofstream(script) << "#!/bin/sh\nread line < '" << go.string() << "'\nexec '" << program.string() << "' 30\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+    pid_t child = 0;
+    char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, script.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Cleanup {
+        pid_t child;
+        std::filesystem::path folder;
+        ~Cleanup() {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            std::filesystem::remove_all(folder);
+        }
+    } cleanup{child, folder};
+    ProcessSampler sampler;
+    auto keyOf = [&](const ProcessSampler::Pass& pass) -> std::string {
+        for (const ProcessSample& s : pass.processes) {
+            if (s.key.pid == child) return s.app->key;
+        }
+        return "(not sampled)";
+    };
+    EXPECT_EQ(keyOf(sampler.sample()), "cmd:sh");
+
+    // Lets the script exec, once it waits on the pipe (never blocking the test).
+    int pipe = -1;
+    for (int i = 0; i < 1000 && pipe < 0; ++i) {
+        pipe = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(pipe, 0) << "the script never read its pipe";
+    EXPECT_EQ(::write(pipe, "go\n", 3), 3);
+    ::close(pipe);
+    const std::string procExe = "/proc/" + std::to_string(child) + "/exe";
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(procExe, error) == program) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(keyOf(sampler.sample()), "cmd:brenlixprobe");
 }
 
 TEST(ProcessSampler, BundleProcessesSkipTheArgumentRead) {

@@ -107,6 +107,8 @@ struct StatFields {
     std::uint64_t utime = 0;
     std::uint64_t stime = 0;
     std::uint64_t startTicks = 0;
+    std::uint64_t startCode = 0;
+    std::uint64_t endCode = 0;
 };
 
 // The name stands between the first "(" and the last ")": a process may put
@@ -121,7 +123,7 @@ bool parseStat(std::string_view line, StatFields& out) {
     int field = 2;
     bool havePpid = false, haveFlags = false, haveUtime = false, haveStime = false, haveStart = false;
     std::size_t pos = 0;
-    while (pos < rest.size() && field < 22) {
+    while (pos < rest.size() && field < 27) {
         while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\n')) ++pos;
         if (pos >= rest.size()) break;
         std::size_t end = pos;
@@ -134,6 +136,9 @@ bool parseStat(std::string_view line, StatFields& out) {
             case 14: haveUtime = parseNumber(token, out.utime); break;
             case 15: haveStime = parseNumber(token, out.stime); break;
             case 22: haveStart = parseNumber(token, out.startTicks); break;
+            // Not required: shown as 1 and 1 without access to the process.
+            case 26: parseNumber(token, out.startCode); break;
+            case 27: parseNumber(token, out.endCode); break;
             default: break;
         }
         pos = end;
@@ -342,6 +347,7 @@ public:
             Reading& reading = out[count++];
             reading.pid = pid;
             reading.usage.reset();
+            reading.image = statRead && stat.endCode > stat.startCode ? stat.startCode : 0;
             StatusFields status;
             Usage usage;
             if (!statRead || !readStatus(pid, status) || !readUsage(pid, stat, status, usage)) {
@@ -396,6 +402,14 @@ private:
         char buffer[statusCapacity];
         const long n = readInto(rootFd_, RelativePath(pid, "status").text, buffer, statusCapacity);
         if (n <= 0) return false;
+        if (static_cast<std::size_t>(n) == statusCapacity) {
+            // Thousands of groups push the memory lines past the buffer; a
+            // cut file would read as a footprint of 0.
+            const auto whole = readWhole(rootFd_, RelativePath(pid, "status").text);
+            if (!whole) return false;
+            parseStatus(*whole, out);
+            return true;
+        }
         parseStatus(std::string_view(buffer, static_cast<std::size_t>(n)), out);
         return true;
     }
