@@ -2,6 +2,8 @@
 
 #include "Foundation/JsonWriter.h"
 
+#include "QuorvelSuite/SuiteTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +28,9 @@ using quorvel::suite::SuiteFolder;
 using quorvel::suite::SuiteSettings;
 using quorvel::suite::SuiteSettingsError;
 using quorvel::suite::SuiteSettingsRead;
+using quorvel::suite::testing::readFile;
+using quorvel::suite::testing::TemporaryFolder;
+using quorvel::suite::testing::writeFile;
 
 const std::string defaultsText = R"({"floatingExpanded":false,"floatingVisible":false})";
 
@@ -213,34 +218,13 @@ TEST(SuiteSettings, MergesOnlyTheChangedFieldsAndKeys) {
               R"({"added":"new","floatingExpanded":true,"floatingVisible":true,"kept":2,"statusItemPosition":5,"theme":"dark"})");
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/quorvel-settings-XXXXXX";
-        char* made = ::mkdtemp(pattern);
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 class SuiteSettingsFileTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TemporaryFolder temp;
     SuiteFolder folder{temp.path()};
     fs::path file() const { return folder.settingsURL(); }
-    void put(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
-    std::string content() const {
-        std::ifstream in(file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& text) const { writeFile(file(), text); }
+    std::string content() const { return readFile(file()); }
 };
 
 TEST_F(SuiteSettingsFileTest, AMissingFileReadsAsDefaultsAndIsWrittenFresh) {
