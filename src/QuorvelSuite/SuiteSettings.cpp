@@ -158,7 +158,13 @@ void SuiteSettings::write(const SuiteFolder& folder, const SuiteSettings& base) 
         throw SuiteSettingsError("settings.json left as it is: " + current.reason);
     }
     SuiteSettings next = merged(current.settings, base, *this);
-    writeAtomically(folder.settingsURL(), next.encode());
+    const std::string bytes = next.encode();
+    // Readers stop at the limit: a longer file would read as the defaults
+    // everywhere and could never be written again.
+    if (bytes.size() > static_cast<std::size_t>(readLimit)) {
+        throw SuiteSettingsError("settings.json left as it is: the new content is longer than 65536 bytes");
+    }
+    writeAtomically(folder.settingsURL(), bytes);
 }
 
 }  // namespace quorvel::suite

@@ -15,7 +15,8 @@
 namespace quorvel::suite {
 
 // A "settings.json" that must not be overwritten: it could not be read (for
-// another reason than being absent), is too long, or is not a JSON object.
+// another reason than being absent), is too long, or is not a JSON object;
+// or new content that would be too long for the members to read.
 class SuiteSettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -63,7 +64,8 @@ struct SuiteSettings {
     // last read or wrote them): the file is read again, only the fields and
     // unknown keys that differ between `base` and this value are changed in
     // it, and the result replaces the file atomically. Every other member's
-    // keys survive. A file that exists but is unusable is left alone:
+    // keys survive. A file that exists but is unusable is left alone, and so
+    // is the file when the new content would be longer than readLimit:
     // SuiteSettingsError. Also throws quorvel::JsonEncodeError or
     // std::filesystem::filesystem_error; the old file then stays as it was.
     void write(const SuiteFolder& folder, const SuiteSettings& base) const;

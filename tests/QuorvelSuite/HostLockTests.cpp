@@ -2,6 +2,8 @@
 
 #include "Foundation/Log.h"
 
+#include "QuorvelSuite/SuiteTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,42 +21,18 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using quorvel::suite::HostLock;
-
-// Generous bounds for things that happen "soon"; nothing is timed against them.
-constexpr auto patience = std::chrono::seconds(30);
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/quorvel-hostlock-XXXXXX";
-        char* made = ::mkdtemp(pattern);
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using quorvel::suite::testing::HelperProcess;
+using quorvel::suite::testing::patience;
+using quorvel::suite::testing::TemporaryFolder;
 
 // Set once from any thread, awaited with a bound.
 class Signal {
@@ -98,92 +76,10 @@ bool isLockedElsewhere(const std::string& path) {
 
 void touch(const std::string& path) { std::ofstream(path).put('\0'); }
 
-// One helper process with its standard input and output on pipes.
-class Child {
+// One suite member as far as the host lock goes (helpers/host_lock_child).
+class Child : public HelperProcess {
 public:
-    explicit Child(std::vector<std::string> args) {
-        std::string program = std::string(QUORVEL_TEST_HELPER_DIR) + "/host_lock_child";
-        args.insert(args.begin(), program);
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-        if (error != 0) {
-            pid_ = -1;
-            throw std::runtime_error("cannot start host_lock_child");
-        }
-    }
-    ~Child() {
-        if (input_ >= 0) ::close(input_);
-        if (output_ >= 0) ::close(output_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The next line of output; empty when none came within the bound.
-    std::string readLine() {
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            auto end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return {};
-            struct pollfd ready {output_, POLLIN, 0};
-            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[256];
-            ssize_t got = ::read(output_, chunk, sizeof chunk);
-            if (got <= 0) return {};
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    // Whether a line is waiting right now, without blocking.
-    bool hasOutput() {
-        struct pollfd ready {output_, POLLIN, 0};
-        return !buffer_.empty() || ::poll(&ready, 1, 0) > 0;
-    }
-    void send(const std::string& line) {
-        std::string text = line + "\n";
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void killHard() { ::kill(pid_, SIGKILL); }
-    // The exit status, or -1 when the child did not end within the bound.
-    int wait() {
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
+    explicit Child(std::vector<std::string> args) : HelperProcess("host_lock_child", std::move(args)) {}
 };
 
 class LogCapture : public quorvel::LogSink {
@@ -210,7 +106,7 @@ protected:
     }
     void TearDown() override { quorvel::setLogSink(nullptr); }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     std::shared_ptr<LogCapture> capture;
 };
 
@@ -421,17 +317,17 @@ TEST_F(HostLockTest, AFileReplacedWhileWaitingIsLockedAfresh) {
 TEST_F(HostLockTest, AHolderWhoseFileWasDeletedOrReplacedReleasesOnCheck) {
     struct Case {
         const char* name;
-        void (*change)(const std::string& path, const TempFolder& folder);
+        void (*change)(const std::string& path, const TemporaryFolder& folder);
     };
     const std::vector<Case> cases = {
-        {"deleted", [](const std::string& path, const TempFolder&) { ::unlink(path.c_str()); }},
+        {"deleted", [](const std::string& path, const TemporaryFolder&) { ::unlink(path.c_str()); }},
         {"replaced by a new file",
-         [](const std::string& path, const TempFolder&) {
+         [](const std::string& path, const TemporaryFolder&) {
              ::unlink(path.c_str());
              touch(path);
          }},
         {"renamed over",
-         [](const std::string& path, const TempFolder& folder) {
+         [](const std::string& path, const TemporaryFolder& folder) {
              touch(folder / "other");
              ::rename((folder / "other").c_str(), path.c_str());
          }},

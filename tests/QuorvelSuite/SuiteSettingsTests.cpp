@@ -2,6 +2,8 @@
 
 #include "Foundation/JsonWriter.h"
 
+#include "QuorvelSuite/SuiteTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +28,9 @@ using quorvel::suite::SuiteFolder;
 using quorvel::suite::SuiteSettings;
 using quorvel::suite::SuiteSettingsError;
 using quorvel::suite::SuiteSettingsRead;
+using quorvel::suite::testing::readFile;
+using quorvel::suite::testing::TemporaryFolder;
+using quorvel::suite::testing::writeFile;
 
 const std::string defaultsText = R"({"floatingExpanded":false,"floatingVisible":false})";
 
@@ -213,34 +218,13 @@ TEST(SuiteSettings, MergesOnlyTheChangedFieldsAndKeys) {
               R"({"added":"new","floatingExpanded":true,"floatingVisible":true,"kept":2,"statusItemPosition":5,"theme":"dark"})");
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/quorvel-settings-XXXXXX";
-        char* made = ::mkdtemp(pattern);
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 class SuiteSettingsFileTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    TemporaryFolder temp;
     SuiteFolder folder{temp.path()};
     fs::path file() const { return folder.settingsURL(); }
-    void put(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
-    std::string content() const {
-        std::ifstream in(file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& text) const { writeFile(file(), text); }
+    std::string content() const { return readFile(file()); }
 };
 
 TEST_F(SuiteSettingsFileTest, AMissingFileReadsAsDefaultsAndIsWrittenFresh) {
@@ -346,14 +330,76 @@ TEST_F(SuiteSettingsFileTest, AnUnusableFileIsNeverReplaced) {
     }
 }
 
-TEST_F(SuiteSettingsFileTest, AFileOfExactlyTheLimitIsRead) {
-    const std::string head = R"({"floatingVisible":true,"pad":")";
+// A JSON object of `size` bytes, as every member writes it, with the
+// floating bar visible and collapsed.
+std::string documentOfSize(std::size_t size) {
+    const std::string head = R"({"floatingExpanded":false,"floatingVisible":true,"pad":")";
     const std::string tail = R"("})";
-    put(head + std::string(static_cast<std::size_t>(SuiteSettings::readLimit) - head.size() - tail.size(), 'p') + tail);
-    ASSERT_EQ(fs::file_size(file()), static_cast<std::uintmax_t>(SuiteSettings::readLimit));
-    SuiteSettingsRead read = SuiteSettings::readFile(folder);
-    EXPECT_EQ(read.status, SuiteSettingsRead::Status::loaded);
-    EXPECT_TRUE(read.settings.floatingVisible);
+    return head + std::string(size - head.size() - tail.size(), 'p') + tail;
+}
+
+// Around the read limit: a file of exactly the limit is used; one byte more
+// is read only up to the limit, so it is never rewritten, and what it reads
+// as is whatever those first bytes hold.
+TEST_F(SuiteSettingsFileTest, TheReadLimitIsExact) {
+    const auto limit = static_cast<std::size_t>(SuiteSettings::readLimit);
+    struct Case {
+        const char* name;
+        std::string text;
+        SuiteSettingsRead::Status status;
+        bool readsVisible;
+    };
+    const std::vector<Case> cases = {
+        {"exactly the limit", documentOfSize(limit), SuiteSettingsRead::Status::loaded, true},
+        {"one byte over, cut inside the document", documentOfSize(limit + 1), SuiteSettingsRead::Status::unusable,
+         false},
+        {"one byte over, the document within the limit", documentOfSize(limit) + "\n",
+         SuiteSettingsRead::Status::unusable, true},
+    };
+    for (const Case& c : cases) {
+        put(c.text);
+        SuiteSettingsRead read = SuiteSettings::readFile(folder);
+        EXPECT_EQ(read.status, c.status) << c.name;
+        EXPECT_EQ(SuiteSettings::read(folder).floatingVisible, c.readsVisible) << c.name;
+        if (c.status == SuiteSettingsRead::Status::unusable) {
+            SuiteSettings changed = read.settings;
+            changed.floatingExpanded = true;
+            EXPECT_THROW(changed.write(folder, read.settings), SuiteSettingsError) << c.name;
+            EXPECT_TRUE(content() == c.text) << c.name << ": the file was changed";
+        }
+    }
+}
+
+// A file that no member could read in full afterwards would turn every
+// member's settings into the defaults and refuse all later writes, so such
+// a write is refused and the old file stays.
+TEST_F(SuiteSettingsFileTest, AWriteThatWouldPassTheReadLimitIsRefused) {
+    const auto limit = static_cast<std::size_t>(SuiteSettings::readLimit);
+    struct Case {
+        const char* name;
+        void (*change)(SuiteSettings&);
+        std::size_t writtenSize;  // 0: refused
+    };
+    const Case cases[] = {
+        {"one byte shorter", [](SuiteSettings& s) { s.floatingExpanded = true; }, limit - 1},
+        {"one byte longer", [](SuiteSettings& s) { s.floatingVisible = false; }, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string before = documentOfSize(limit);
+        put(before);
+        const SuiteSettings base = SuiteSettings::read(folder);
+        SuiteSettings changed = base;
+        c.change(changed);
+        if (c.writtenSize == 0) {
+            EXPECT_THROW(changed.write(folder, base), SuiteSettingsError) << c.name;
+            EXPECT_TRUE(content() == before) << c.name << ": the file was changed";
+        } else {
+            changed.write(folder, base);
+            EXPECT_EQ(content().size(), c.writtenSize) << c.name;
+            EXPECT_EQ(SuiteSettings::readFile(folder).status, SuiteSettingsRead::Status::loaded) << c.name;
+            EXPECT_EQ(SuiteSettings::read(folder), changed) << c.name;
+        }
+    }
 }
 
 TEST_F(SuiteSettingsFileTest, WritingIntoAMissingFolderFailsWithTheFileSystemError) {
