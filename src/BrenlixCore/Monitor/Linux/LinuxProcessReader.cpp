@@ -359,7 +359,7 @@ public:
                 reading.info.reset();
                 return;
             }
-            if (!reading.info) reading.info.emplace();
+            if (!reading.info) reading.info = BSDInfo{};
             fillInfo(pid, stat, status, *reading.info, false);
             reading.shortName = true;
         });
