@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "Cleanup/DiskSpace.h"
 #include "Cleanup/HomeFolder.h"
@@ -98,35 +100,58 @@ std::future<MeasureResult> CleanupSession::measure() {
     });
 }
 
-std::future<std::vector<FolderUsage>> CleanupSession::homeUsage(CancelProbe isCancelled) {
-    return executor_->submit([this, isCancelled = std::move(isCancelled)] {
-        std::vector<FolderUsage> usage;
-        if (homeRefusal_) return usage;
-        const int fd = ::open(home_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return usage;
-        std::vector<std::string> names;
-        if (DIR* dir = ::fdopendir(fd)) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name == "." || name == ".." || name == ".Trash") continue;
-                struct stat st {};
-                if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (S_ISDIR(st.st_mode)) names.push_back(name);  // links are not folders here
-            }
-            ::closedir(dir);
-        } else {
-            ::close(fd);
+namespace {
+
+// The top-level folders of `home` (hidden ones included, links, plain files
+// and ".Trash" left out), largest first.
+std::vector<FolderUsage> measureHomeFolders(const std::filesystem::path& home,
+                                            const CleanupSession::CancelProbe& isCancelled) {
+    std::vector<FolderUsage> usage;
+    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return usage;
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(fd)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || name == ".Trash") continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) names.push_back(name);  // links are not folders here
         }
-        std::sort(names.begin(), names.end());
-        std::vector<std::filesystem::path> paths;
-        for (const auto& name : names) paths.push_back(home_ / name);
-        const auto sizes = SizeMeasurer::allocatedSizes(paths, isCancelled);
-        for (std::size_t i = 0; i < paths.size() && i < sizes.size(); ++i)
-            usage.push_back(FolderUsage{names[i], paths[i], sizes[i].bytes, sizes[i].unreadable});
-        std::stable_sort(usage.begin(), usage.end(),
-                         [](const FolderUsage& a, const FolderUsage& b) { return a.bytes > b.bytes; });
-        return usage;
-    });
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : names) paths.push_back(home / name);
+    const auto sizes = SizeMeasurer::allocatedSizes(paths, isCancelled);
+    for (std::size_t i = 0; i < paths.size() && i < sizes.size(); ++i)
+        usage.push_back(FolderUsage{names[i], paths[i], sizes[i].bytes, sizes[i].unreadable});
+    std::stable_sort(usage.begin(), usage.end(),
+                     [](const FolderUsage& a, const FolderUsage& b) { return a.bytes > b.bytes; });
+    return usage;
+}
+
+}  // namespace
+
+std::future<std::vector<FolderUsage>> CleanupSession::homeUsage(CancelProbe isCancelled) {
+    // Reads only the fixed home and touches no session state, so it runs on
+    // its own thread: measuring a large home must not hold back a measure,
+    // a scan or a clean queued behind it. It owns copies of what it reads
+    // and may outlive the session.
+    auto task = std::make_shared<std::packaged_task<std::vector<FolderUsage>()>>(
+        [home = home_, refused = homeRefusal_.has_value(), isCancelled = std::move(isCancelled)] {
+            if (refused) return std::vector<FolderUsage>{};
+            return measureHomeFolders(home, isCancelled);
+        });
+    std::future<std::vector<FolderUsage>> result = task->get_future();
+    try {
+        std::thread([task] { (*task)(); }).detach();
+    } catch (const std::system_error&) {
+        (*task)();  // no thread to be had: measure on the caller's
+    }
+    return result;
 }
 
 std::future<std::vector<CleanupItem>> CleanupSession::scanPersonal(CancelProbe isCancelled) {

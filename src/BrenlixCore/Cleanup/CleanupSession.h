@@ -65,8 +65,10 @@ struct FolderUsage {
 
 // The cleanup engine's entry point. It remembers every item it has offered,
 // issues approvals, and cleans only offered items under an approval of its
-// own. All state lives on its serial executor; approve() alone runs on the
-// caller's thread (it reads only the fixed identity).
+// own. All state lives on its serial executor; approve() runs on the
+// caller's thread (it reads only the fixed identity) and homeUsage() on a
+// thread of its own (it reads only the fixed home), so neither waits for
+// the executor nor holds it up.
 class CleanupSession {
 public:
     using CancelProbe = std::function<bool()>;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "Cleanup/CleanupSession.h"
@@ -144,6 +147,37 @@ TEST(SessionHome, AHomeThatIsTheRootOrTooShortOffersNothingAndRefusesEveryClean)
         EXPECT_TRUE(report.deleted.empty() && report.skipped.empty());
         EXPECT_TRUE(ops->calls.empty());
     }
+}
+
+// The home-folder sizes are independent of the other operations: a long
+// home-usage run must not hold back a measure, a scan or a clean.
+TEST_F(SessionTest, AHomeUsageRunDoesNotHoldBackTheOtherOperations) {
+    // Enough entries that the walk consults its cancel probe.
+    for (int i = 0; i < 2100; ++i) writeFile(home + "/many/f" + std::to_string(i), "");
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    auto usage = session->homeUsage([&] {
+        if (first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return false;
+    });
+    entered.get_future().wait();
+
+    auto measured = session->measure();
+    auto scanned = session->scanPersonal();
+    // Only a failure waits for this long: a held-back measure never finishes.
+    const bool ran = measured.wait_for(std::chrono::seconds(60)) == std::future_status::ready &&
+                     scanned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(measured.get().regenerable.size(), 2u);
+    EXPECT_TRUE(scanned.get().empty());
+    const auto folders = usage.get();
+    ASSERT_FALSE(folders.empty());
 }
 
 // Only a session can make an approval.
