@@ -15,8 +15,10 @@ struct FileIdentity {
     bool isDirectory = false;
     bool operator==(const FileIdentity&) const = default;
 
+    // The kind counts too: a freed inode number is soon reused, and a link
+    // put in a folder's place may get the folder's number.
     bool sameObject(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode;
+        return device == other.device && inode == other.inode && isDirectory == other.isDirectory;
     }
 };
 

@@ -407,5 +407,13 @@ TEST_F(RemoveTest, ASwappedItemIsNotRemoved) {
     }
 }
 
+TEST(FileIdentityTest, AReusedInodeNumberOfAnotherKindIsAnotherObject) {
+    const FileIdentity folder{7, 42, true};
+    EXPECT_TRUE(folder.sameObject(FileIdentity{7, 42, true}));
+    EXPECT_FALSE(folder.sameObject(FileIdentity{7, 42, false}));  // a link or file given the folder's number
+    EXPECT_FALSE(folder.sameObject(FileIdentity{8, 42, true}));
+    EXPECT_FALSE(folder.sameObject(FileIdentity{7, 43, true}));
+}
+
 }  // namespace
 }  // namespace brenlix
