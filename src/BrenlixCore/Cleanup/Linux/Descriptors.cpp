@@ -103,4 +103,28 @@ bool isWithinPath(const std::string& path, const std::string& root) {
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
+CheckedEntry openCheckedEntry(const DeletionTarget& target, const std::string& cannotText, const std::string& verb) {
+    const auto split = splitParent(target.realPath);
+    if (!split) throw FileOperationError(quoted(target.realPath) + " " + cannotText);
+    CheckedEntry entry;
+    const std::string& parentPath = split->first;
+    entry.leaf = split->second;
+    const std::string& leaf = entry.leaf;
+    const int parentFd = openDirectoryNoSymlinks(parentPath);
+    if (parentFd == -ELOOP || parentFd == -ENOTDIR)
+        throw FileOperationError("A folder on the path of " + quoted(leaf) +
+                                 " was replaced, and symbolic links are never followed; nothing was " + verb);
+    if (parentFd < 0)
+        throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
+                                 errnoText(-parentFd) + ")");
+    entry.parent = UniqueFd(parentFd);
+
+    const int statResult = statEntry(entry.parent.get(), leaf, entry.st);
+    if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
+    if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
+    if (!sameEntry(identityOfStat(entry.st), target.identity))
+        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was " + verb);
+    return entry;
+}
+
 }  // namespace brenlix::linuxfs

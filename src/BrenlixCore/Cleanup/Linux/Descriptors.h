@@ -51,6 +51,17 @@ inline bool sameEntry(const FileIdentity& a, const FileIdentity& b) { return a.s
 // lstat of `name` inside the folder `dirFd`; -errno on failure.
 int statEntry(int dirFd, const std::string& name, struct stat& out);
 
+// The entry a deletion acts on, found again right before it acts: its parent
+// opened without following links, and its lstat on that descriptor, which
+// must still name the object the policy checked. Throws FileOperationError
+// naming `verb` ("moved", "deleted") and `cannotText` for an unusable path.
+struct CheckedEntry {
+    UniqueFd parent;
+    std::string leaf;
+    struct stat st {};
+};
+CheckedEntry openCheckedEntry(const DeletionTarget& target, const std::string& cannotText, const std::string& verb);
+
 // Mount ID of an open descriptor (statx), or nothing where the kernel has none.
 std::optional<std::uint64_t> mountId(int fd);
 

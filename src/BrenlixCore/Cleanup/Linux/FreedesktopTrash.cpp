@@ -179,24 +179,10 @@ std::string trashCandidateName(const std::string& leaf, unsigned attempt) {
 }
 
 void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
-    const auto split = splitParent(target.realPath);
-    if (!split) throw FileOperationError(quoted(target.realPath) + " cannot be moved to the Trash");
-    const auto& [parentPath, leaf] = *split;
-    const int parentFd = openDirectoryNoSymlinks(parentPath);
-    if (parentFd == -ELOOP || parentFd == -ENOTDIR)
-        throw FileOperationError("A folder on the path of " + quoted(leaf) +
-                                 " was replaced, and symbolic links are never followed; nothing was moved");
-    if (parentFd < 0)
-        throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
-                                 errnoText(-parentFd) + ")");
-    UniqueFd parent(parentFd);
-
-    struct stat st {};
-    const int statResult = statEntry(parent.get(), leaf, st);
-    if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
-    if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
-    if (!sameEntry(identityOfStat(st), target.identity))
-        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
+    CheckedEntry entry = openCheckedEntry(target, "cannot be moved to the Trash", "moved");
+    const UniqueFd& parent = entry.parent;
+    const std::string& leaf = entry.leaf;
+    const struct stat& st = entry.st;
     const auto device = static_cast<std::uint64_t>(st.st_dev);
 
     // A mount point cannot be renamed away, and its top-folder trash would

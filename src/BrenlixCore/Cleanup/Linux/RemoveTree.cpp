@@ -91,24 +91,10 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
 }  // namespace
 
 void removePermanently(const DeletionTarget& target) {
-    const auto split = splitParent(target.realPath);
-    if (!split) throw FileOperationError(quoted(target.realPath) + " cannot be deleted");
-    const auto& [parentPath, leaf] = *split;
-    const int parentFd = openDirectoryNoSymlinks(parentPath);
-    if (parentFd == -ELOOP || parentFd == -ENOTDIR)
-        throw FileOperationError("A folder on the path of " + quoted(leaf) +
-                                 " was replaced, and symbolic links are never followed; nothing was deleted");
-    if (parentFd < 0)
-        throw FileOperationError("The folder holding " + quoted(leaf) + " could not be opened (" +
-                                 errnoText(-parentFd) + ")");
-    UniqueFd parent(parentFd);
-
-    struct stat st {};
-    const int statResult = statEntry(parent.get(), leaf, st);
-    if (statResult == -ENOENT) throw FileOperationError(quoted(leaf) + " is gone");
-    if (statResult < 0) throw FileOperationError(quoted(leaf) + " cannot be read (" + errnoText(-statResult) + ")");
-    if (!sameEntry(identityOfStat(st), target.identity))
-        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was deleted");
+    CheckedEntry entry = openCheckedEntry(target, "cannot be deleted", "deleted");
+    const UniqueFd& parent = entry.parent;
+    const std::string& leaf = entry.leaf;
+    const struct stat& st = entry.st;
 
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0)
