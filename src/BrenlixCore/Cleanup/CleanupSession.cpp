@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "Cleanup/DiskSpace.h"
 #include "Cleanup/HomeFolder.h"
@@ -68,9 +66,14 @@ CleanupSession::CleanupSession(std::filesystem::path home, std::shared_ptr<FileO
       scanner_(home_),
       cleaner_(home_, SafetyPolicy(home_), std::move(fileOperations)),
       identity_(secureRandomToken()),
+      homeExecutor_(std::make_unique<quorvel::SerialExecutor>()),
       executor_(std::make_unique<quorvel::SerialExecutor>()) {}
 
-CleanupSession::~CleanupSession() { executor_.reset(); }
+CleanupSession::~CleanupSession() {
+    stopping_->store(true);
+    executor_.reset();
+    homeExecutor_.reset();
+}
 
 std::vector<CleanupItem> CleanupSession::withSizes(std::vector<CleanupItem> items) const {
     std::vector<std::size_t> positions;
@@ -137,21 +140,13 @@ std::vector<FolderUsage> measureHomeFolders(const std::filesystem::path& home,
 
 std::future<std::vector<FolderUsage>> CleanupSession::homeUsage(CancelProbe isCancelled) {
     // Reads only the fixed home and touches no session state, so it runs on
-    // its own thread: measuring a large home must not hold back a measure,
-    // a scan or a clean queued behind it. It owns copies of what it reads
-    // and may outlive the session.
-    auto task = std::make_shared<std::packaged_task<std::vector<FolderUsage>()>>(
-        [home = home_, refused = homeRefusal_.has_value(), isCancelled = std::move(isCancelled)] {
-            if (refused) return std::vector<FolderUsage>{};
-            return measureHomeFolders(home, isCancelled);
-        });
-    std::future<std::vector<FolderUsage>> result = task->get_future();
-    try {
-        std::thread([task] { (*task)(); }).detach();
-    } catch (const std::system_error&) {
-        (*task)();  // no thread to be had: measure on the caller's
-    }
-    return result;
+    // an executor of its own: measuring a large home must not hold back a
+    // measure, a scan or a clean queued behind it.
+    return homeExecutor_->submit([home = home_, refused = homeRefusal_.has_value(), stopping = stopping_,
+                                  isCancelled = std::move(isCancelled)] {
+        if (refused) return std::vector<FolderUsage>{};
+        return measureHomeFolders(home, [&] { return stopping->load() || (isCancelled && isCancelled()); });
+    });
 }
 
 std::future<std::vector<CleanupItem>> CleanupSession::scanPersonal(CancelProbe isCancelled) {

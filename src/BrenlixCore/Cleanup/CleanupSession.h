@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -66,9 +67,10 @@ struct FolderUsage {
 // The cleanup engine's entry point. It remembers every item it has offered,
 // issues approvals, and cleans only offered items under an approval of its
 // own. All state lives on its serial executor; approve() runs on the
-// caller's thread (it reads only the fixed identity) and homeUsage() on a
-// thread of its own (it reads only the fixed home), so neither waits for
-// the executor nor holds it up.
+// caller's thread (it reads only the fixed identity) and homeUsage() on an
+// executor of its own (it reads only the fixed home), so neither waits for
+// the main executor nor holds it up. Destroying the session stops a home
+// listing at its next entry and waits for it.
 class CleanupSession {
 public:
     using CancelProbe = std::function<bool()>;
@@ -110,6 +112,8 @@ private:
     CleanupApproval::Token identity_;
     std::map<std::string, CleanupItem> known_;
     std::set<CleanupApproval::Token> usedApprovals_;
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<quorvel::SerialExecutor> homeExecutor_;
     std::unique_ptr<quorvel::SerialExecutor> executor_;  // last: stopped first
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <atomic>
 #include <future>
 
@@ -178,6 +180,29 @@ TEST_F(SessionTest, AHomeUsageRunDoesNotHoldBackTheOtherOperations) {
     EXPECT_TRUE(scanned.get().empty());
     const auto folders = usage.get();
     ASSERT_FALSE(folders.empty());
+}
+
+TEST_F(SessionTest, DestroyingTheSessionWaitsForAHomeListing) {
+    for (int folder = 0; folder < 10; ++folder)
+        for (int i = 0; i < 2100; ++i) writeFile(home + "/f" + std::to_string(folder) + "/e" + std::to_string(i), "");
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    auto usage = session->homeUsage([&] {
+        if (first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return false;
+    });
+    entered.get_future().wait();
+    std::thread destroyer([&] { session.reset(); });
+    release.set_value();
+    destroyer.join();
+    // Nothing of the listing may outlive the session that started it.
+    EXPECT_EQ(usage.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_NO_THROW(usage.get());
 }
 
 // Only a session can make an approval.
