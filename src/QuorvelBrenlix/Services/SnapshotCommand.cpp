@@ -39,8 +39,9 @@ int fail(int errFd, std::string_view what, std::string_view reason) {
     return 1;
 }
 
-// One second on the clock that keeps counting while the machine sleeps; an
-// interruption only shortens nothing: the remaining time is slept.
+// One second on the clock that keeps counting while the machine sleeps. The
+// deadline is absolute, so a signal that interrupts the sleep costs nothing:
+// the rest of the second is slept.
 void sleepOneSecond() {
     timespec until{};
     ::clock_gettime(CLOCK_BOOTTIME, &until);
