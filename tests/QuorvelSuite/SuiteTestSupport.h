@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Support/TemporaryFolder.h"
+
 extern char** environ;
 
 namespace quorvel::suite::testing {
@@ -27,26 +29,9 @@ namespace quorvel::suite::testing {
 constexpr auto patience = std::chrono::seconds(30);
 
 // A private folder under /tmp, removed with everything in it.
-class TemporaryFolder {
+class TemporaryFolder : public ::quorvel::testing::TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = "/tmp/quorvel-suite-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    // The path of `name` inside the folder, as text.
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TemporaryFolder() : ::quorvel::testing::TemporaryFolder("quorvel-suite-test") {}
 };
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {

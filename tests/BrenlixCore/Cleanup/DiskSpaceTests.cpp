@@ -1,4 +1,5 @@
 #include "Cleanup/DiskSpace.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,13 @@ private:
 };
 
 TEST(DiskSpaceTest, DataVolumeIsTheAccountsHomeNotTheEnvironments) {
-    char pattern[] = "/tmp/brenlix-home-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string fakeHome = pattern;
+    const quorvel::testing::TemporaryFolder folder("brenlix-home");
+    const std::string fakeHome = folder.path().string();
     std::string path;
     {
         ScopedEnv home("HOME", fakeHome);
         path = DiskSpace::dataVolumePath();
     }
-    std::filesystem::remove(fakeHome);
 
     EXPECT_NE(path, fakeHome);
     const passwd* entry = ::getpwuid(::getuid());

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/TemporaryFolder.h"
+
 namespace brenlix::testing {
 
 struct FixtureProcess {
@@ -41,12 +43,9 @@ struct FixtureProcess {
 
 class ProcTree {
 public:
-    explicit ProcTree(std::uint64_t bootTime = 1700000000) {
-        char pattern[] = "/tmp/brenlix-proc-XXXXXX";
-        root_ = ::mkdtemp(pattern);
+    explicit ProcTree(std::uint64_t bootTime = 1700000000) : folder_("brenlix-proc"), root_(folder_.path().string()) {
         write("stat", "cpu  1 2 3 4 5 6 7 0 0 0\nintr 1\nctxt 2\nbtime " + std::to_string(bootTime) + "\nprocesses 3\n");
     }
-    ~ProcTree() { std::filesystem::remove_all(root_); }
     ProcTree(const ProcTree&) = delete;
     ProcTree& operator=(const ProcTree&) = delete;
 
@@ -100,6 +99,7 @@ public:
     }
 
 private:
+    quorvel::testing::TemporaryFolder folder_;
     std::string root_;
 };
 

@@ -7,22 +7,16 @@
 #include <fstream>
 #include <string>
 
+#include "Support/TemporaryFolder.h"
+
 namespace brenlix::testing {
 
 // A throwaway folder under /tmp that stands in for /proc and /sys.
 class SystemFixtureTree {
 public:
-    SystemFixtureTree() {
-        char pattern[] = "/tmp/brenlix-system-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        root_ = made;
+    SystemFixtureTree() : folder_("brenlix-system"), root_(folder_.path()) {
         std::filesystem::create_directories(root_ / "proc");
         std::filesystem::create_directories(root_ / "sys");
-    }
-    ~SystemFixtureTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     SystemFixtureTree(const SystemFixtureTree&) = delete;
     SystemFixtureTree& operator=(const SystemFixtureTree&) = delete;
@@ -52,6 +46,7 @@ public:
     }
 
 private:
+    quorvel::testing::TemporaryFolder folder_;
     std::filesystem::path root_;
 };
 
