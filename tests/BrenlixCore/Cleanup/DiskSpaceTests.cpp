@@ -1,4 +1,5 @@
 #include "Cleanup/DiskSpace.h"
+#include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,29 +26,12 @@ TEST(DiskSpaceTest, UnreadablePathsGiveNothing) {
     EXPECT_EQ(DiskSpace::volume("/no/such/folder/anywhere"), std::nullopt);
 }
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(DiskSpaceTest, DataVolumeIsTheAccountsHomeNotTheEnvironments) {
     const quorvel::testing::TemporaryFolder folder("brenlix-home");
     const std::string fakeHome = folder.path().string();
     std::string path;
     {
-        ScopedEnv home("HOME", fakeHome);
+        quorvel::testing::ScopedEnvironment home("HOME", fakeHome.c_str());
         path = DiskSpace::dataVolumePath();
     }
 
