@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "Support/ChildProcess.h"
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 namespace quorvel::suite::testing {
@@ -32,16 +33,8 @@ public:
     TemporaryFolder() : ::quorvel::testing::TemporaryFolder("quorvel-suite-test") {}
 };
 
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::quorvel::testing::readFile;
+using ::quorvel::testing::writeFile;
 
 // One helper program of QUORVEL_TEST_HELPER_DIR running as a child process,
 // its standard input and output on pipes. Killed when dropped.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Cleanup/FileOperations.h"
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::cleanuptest {
@@ -34,19 +35,8 @@ private:
 
 inline void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ::quorvel::testing::readFile;
+using ::quorvel::testing::writeFile;
 
 inline void makeLink(const std::string& target, const std::string& link) {
     std::filesystem::create_symlink(target, link);

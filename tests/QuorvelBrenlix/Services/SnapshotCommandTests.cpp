@@ -4,6 +4,7 @@
 
 #include "Foundation/IsoDate.h"
 
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,7 @@ private:
     quorvel::testing::TemporaryFolder folder_{"brenlix-command"};
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quorvel::testing::readFile;
 
 struct ProgramRun {
     int status = -1;
