@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::testing {
@@ -38,9 +39,7 @@ public:
     std::filesystem::path homeFolder(const std::string& relative) const { return folder(inHome(relative)); }
 
     static void write(const std::filesystem::path& path, const std::string& bytes) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
+        quorvel::testing::writeFile(path, bytes);
     }
 
     static void link(const std::filesystem::path& target, const std::filesystem::path& at) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::testing {
@@ -52,9 +53,7 @@ public:
     const std::string& root() const { return root_; }
 
     void write(const std::string& relative, const std::string& content) const {
-        const std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        quorvel::testing::writeFile(std::filesystem::path(root_) / relative, content);
     }
 
     void link(const std::string& relative, const std::string& target) const {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::testing {
@@ -27,10 +28,7 @@ public:
 
     // Writes `text` at a path relative to the root, making its folders.
     void write(const std::string& relative, const std::string& text) const {
-        const auto path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
+        quorvel::testing::writeFile(root_ / relative, text);
     }
     void remove(const std::string& relative) const {
         std::error_code ec;
