@@ -1,6 +1,7 @@
 #include "QuorvelSuite/SuiteFolder.h"
 
 #include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,7 @@ mode_t permissions(const fs::path& path) {
     return status.st_mode & 07777;
 }
 
-// Sets or clears one environment variable for the scope of a test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = std::string(old);
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ::quorvel::testing::ScopedEnvironment;
 
 // Sets the umask for the scope of a test.
 class ScopedUmask {

@@ -1,10 +1,8 @@
 #include "Cleanup/DiskSpace.h"
 
-#include <cerrno>
-#include <pwd.h>
+#include "Foundation/PasswordHome.h"
+
 #include <sys/statvfs.h>
-#include <unistd.h>
-#include <vector>
 
 namespace brenlix::DiskSpace {
 
@@ -22,21 +20,8 @@ std::optional<Volume> volume(const std::string& path) {
 
 std::string dataVolumePath() {
     // The password database, not $HOME: the environment may point elsewhere.
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc == 0 && found && found->pw_dir && found->pw_dir[0] != '\0') {
-            return found->pw_dir;
-        }
-        break;
-    }
+    std::optional<std::string> home = quorvel::passwordDatabaseHome();
+    if (home && !home->empty()) return std::move(*home);
     return "/";
 }
 

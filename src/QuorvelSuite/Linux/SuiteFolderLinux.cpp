@@ -1,29 +1,20 @@
 #include "QuorvelSuite/SuiteFolder.h"
 
+#include "Foundation/PasswordHome.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace quorvel::suite {
 namespace fs = std::filesystem;
 
 fs::path SuiteFolder::realHome() {
     // The password entry, not $HOME: a sandbox may point $HOME elsewhere.
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    int rc;
-    while ((rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    const char* passwordHome = (rc == 0 && found != nullptr) ? found->pw_dir : nullptr;
-    return homeFrom(passwordHome, std::getenv("HOME"));
+    const std::optional<std::string> passwordHome = quorvel::passwordDatabaseHome();
+    return homeFrom(passwordHome ? passwordHome->c_str() : nullptr, std::getenv("HOME"));
 }
 
 std::optional<SuiteFolder> SuiteFolder::group(const std::string&) { return std::nullopt; }

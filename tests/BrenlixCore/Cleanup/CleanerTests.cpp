@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "BrenlixCore/Cleanup/ChildProcess.h"
+#include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "Cleanup/Cleaner.h"
@@ -301,8 +301,8 @@ TEST_F(CleanerTest, FailingCallbacksDoNotLoseTheReport) {
 // its working folder at "/" holds a file inside the cache open.
 TEST_F(CleanerTest, ARealProcessHoldingAFileInTheCacheKeepsItWithTheDefaultChecker) {
     writeFile(home + "/.npm/_cacache/tmp/partial", "downloading");
-    cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
-                                    {"HOLD_FILE=" + home + "/.npm/_cacache/tmp/partial", "HOLD_MODE=open"});
+    quorvel::testing::ChildProcess child(quorvel::testing::helperPath("hold_file_open"), {},
+                                         {"HOLD_FILE=" + home + "/.npm/_cacache/tmp/partial", "HOLD_MODE=open"});
     ASSERT_EQ(child.readLine(), "ready");
     Cleaner c = cleaner();
     c.processesUsing = [](const std::string& realPath) { return InUseChecker::processesUsing(realPath); };

@@ -1,4 +1,6 @@
 #include "Cleanup/DiskSpace.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +26,14 @@ TEST(DiskSpaceTest, UnreadablePathsGiveNothing) {
     EXPECT_EQ(DiskSpace::volume("/no/such/folder/anywhere"), std::nullopt);
 }
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(DiskSpaceTest, DataVolumeIsTheAccountsHomeNotTheEnvironments) {
-    char pattern[] = "/tmp/brenlix-home-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string fakeHome = pattern;
+    const quorvel::testing::TemporaryFolder folder("brenlix-home");
+    const std::string fakeHome = folder.path().string();
     std::string path;
     {
-        ScopedEnv home("HOME", fakeHome);
+        quorvel::testing::ScopedEnvironment home("HOME", fakeHome.c_str());
         path = DiskSpace::dataVolumePath();
     }
-    std::filesystem::remove(fakeHome);
 
     EXPECT_NE(path, fakeHome);
     const passwd* entry = ::getpwuid(::getuid());

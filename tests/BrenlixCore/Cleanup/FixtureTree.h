@@ -16,55 +16,27 @@
 #include <string>
 
 #include "Cleanup/FileOperations.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::cleanuptest {
 
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/brenlix-c2-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        // The resolved form, so that paths compare equal to real paths.
-        path_ = std::filesystem::canonical(pattern).string();
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        makeWritable(path_);
-        std::filesystem::remove_all(path_, ignored);
-    }
+    TempFolder() : folder_("brenlix-c2"), path_(folder_.path().string()) {}
+
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
 private:
-    static void makeWritable(const std::string& root) {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec))
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ec);
-        }
-    }
+    quorvel::testing::TemporaryFolder folder_;
     std::string path_;
 };
 
 inline void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ::quorvel::testing::readFile;
+using ::quorvel::testing::writeFile;
 
 inline void makeLink(const std::string& target, const std::string& link) {
     std::filesystem::create_symlink(target, link);

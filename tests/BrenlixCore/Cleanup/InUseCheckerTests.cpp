@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "BrenlixCore/Cleanup/ChildProcess.h"
+#include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "Cleanup/InUseChecker.h"
@@ -89,8 +89,8 @@ TEST_F(InUseTest, ARealProcessHoldingAFileInsideTheItemIsFound) {
     cleanuptest::writeFile(file, "payload");
     for (const char* mode : {"open", "map"}) {
         SCOPED_TRACE(mode);
-        cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
-                                    {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
+        quorvel::testing::ChildProcess child(quorvel::testing::helperPath("hold_file_open"), {},
+                                             {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
         ASSERT_EQ(child.readLine(), "ready");
         EXPECT_TRUE(InUseChecker::uses(child.pid(), item));
         const auto users = InUseChecker::processesUsing(item);
@@ -110,8 +110,8 @@ TEST_F(InUseTest, AnItemWhosePathIsNotUtf8IsStillFoundInUse) {
     cleanuptest::makeFolders(temp / "caf\xE9 \xFF\xFEproj/node_modules-old");
     for (const char* mode : {"open", "map"}) {
         SCOPED_TRACE(mode);
-        cleanuptest::ChildProcess child(cleanuptest::helperPath("hold_file_open"),
-                                        {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
+        quorvel::testing::ChildProcess child(quorvel::testing::helperPath("hold_file_open"), {},
+                                             {"HOLD_FILE=" + file, std::string("HOLD_MODE=") + mode});
         ASSERT_EQ(child.readLine(), "ready");
         EXPECT_TRUE(InUseChecker::uses(child.pid(), odd));
         EXPECT_FALSE(InUseChecker::uses(child.pid(), temp / "caf\xE9 \xFF\xFEproj/node_modules-old"));

@@ -2,6 +2,7 @@
 #include "Cleanup/SafetyPolicy.h"
 
 #include "ScratchTree.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -270,11 +271,11 @@ TEST(HomeFolder, PolicyOnAnUnusableHomeRefusesEverything) {
 }
 
 TEST(HomeFolder, ComesFromThePasswordDatabaseNotTheEnvironment) {
-    const char* saved = std::getenv("HOME");
-    const std::string before = saved ? saved : "";
-    ::setenv("HOME", "/tmp/not-the-home", 1);
-    const std::optional<fs::path> home = HomeFolder::fromPasswordDatabase();
-    if (saved) ::setenv("HOME", before.c_str(), 1); else ::unsetenv("HOME");
+    std::optional<fs::path> home;
+    {
+        quorvel::testing::ScopedEnvironment elsewhere("HOME", "/tmp/not-the-home");
+        home = HomeFolder::fromPasswordDatabase();
+    }
 
     const passwd* entry = ::getpwuid(::getuid());
     if (entry == nullptr) GTEST_SKIP() << "no password entry for this user";

@@ -11,24 +11,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+
 namespace brenlix::testing {
 
 // A throwaway folder under /tmp with a stand-in home folder and a folder
 // beside it for things that lie outside the home.
 class ScratchTree {
 public:
-    ScratchTree() {
-        char pattern[] = "/tmp/brenlix-cleanup-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        root_ = made;
+    ScratchTree() : folder_("brenlix-cleanup"), root_(folder_.path()) {
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(outside());
-    }
-    ~ScratchTree() {
-        std::error_code ec;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(root_, ec);
     }
     ScratchTree(const ScratchTree&) = delete;
     ScratchTree& operator=(const ScratchTree&) = delete;
@@ -45,9 +39,7 @@ public:
     std::filesystem::path homeFolder(const std::string& relative) const { return folder(inHome(relative)); }
 
     static void write(const std::filesystem::path& path, const std::string& bytes) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
+        quorvel::testing::writeFile(path, bytes);
     }
 
     static void link(const std::filesystem::path& target, const std::filesystem::path& at) {
@@ -62,6 +54,7 @@ public:
     }
 
 private:
+    quorvel::testing::TemporaryFolder folder_;
     std::filesystem::path root_;
 };
 

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+
 namespace brenlix::testing {
 
 struct FixtureProcess {
@@ -41,21 +44,16 @@ struct FixtureProcess {
 
 class ProcTree {
 public:
-    explicit ProcTree(std::uint64_t bootTime = 1700000000) {
-        char pattern[] = "/tmp/brenlix-proc-XXXXXX";
-        root_ = ::mkdtemp(pattern);
+    explicit ProcTree(std::uint64_t bootTime = 1700000000) : folder_("brenlix-proc"), root_(folder_.path().string()) {
         write("stat", "cpu  1 2 3 4 5 6 7 0 0 0\nintr 1\nctxt 2\nbtime " + std::to_string(bootTime) + "\nprocesses 3\n");
     }
-    ~ProcTree() { std::filesystem::remove_all(root_); }
     ProcTree(const ProcTree&) = delete;
     ProcTree& operator=(const ProcTree&) = delete;
 
     const std::string& root() const { return root_; }
 
     void write(const std::string& relative, const std::string& content) const {
-        const std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        quorvel::testing::writeFile(std::filesystem::path(root_) / relative, content);
     }
 
     void link(const std::string& relative, const std::string& target) const {
@@ -100,6 +98,7 @@ public:
     }
 
 private:
+    quorvel::testing::TemporaryFolder folder_;
     std::string root_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcTree.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,8 @@ TEST(ProcessSampler, AnExecThatKeepsTheNameIsIdentifiedAfresh) {
 }
 
 TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
-    char pattern[] = "/tmp/brenlix-exec-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const quorvel::testing::TemporaryFolder temp("brenlix-exec");
+    const std::filesystem::path folder = temp.path();
     const std::filesystem::path program = folder / "bin" / "brenlixprobe";
     std::filesystem::create_directories(program.parent_path());
     std::filesystem::copy_file("/bin/sleep", program);
@@ -274,13 +275,11 @@ TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
     ASSERT_EQ(::posix_spawn(&child, script.c_str(), nullptr, nullptr, argv, environ), 0);
     struct Cleanup {
         pid_t child;
-        std::filesystem::path folder;
         ~Cleanup() {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            std::filesystem::remove_all(folder);
         }
-    } cleanup{child, folder};
+    } cleanup{child};
     ProcessSampler sampler;
     auto keyOf = [&](const ProcessSampler::Pass& pass) -> std::string {
         for (const ProcessSample& s : pass.processes) {
@@ -319,8 +318,8 @@ TEST(ProcessSampler, BundleProcessesSkipTheArgumentRead) {
 }
 
 TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
-    char pattern[] = "/tmp/brenlix-title-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const quorvel::testing::TemporaryFolder temp("brenlix-title");
+    const std::string folder = temp.path().string();
     const std::string spaced = folder + "/my tool";
     ::close(::open(spaced.c_str(), O_CREAT | O_WRONLY, 0700));
 
@@ -345,7 +344,6 @@ TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
         const ProcessSample s = rig.sampler.sample().processes.at(0);
         EXPECT_EQ(s.app->key, c.key) << c.argv0;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ProcessSampler, EmptyListClearsBaselines) {

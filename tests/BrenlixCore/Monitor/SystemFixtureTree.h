@@ -7,22 +7,17 @@
 #include <fstream>
 #include <string>
 
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+
 namespace brenlix::testing {
 
 // A throwaway folder under /tmp that stands in for /proc and /sys.
 class SystemFixtureTree {
 public:
-    SystemFixtureTree() {
-        char pattern[] = "/tmp/brenlix-system-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        root_ = made;
+    SystemFixtureTree() : folder_("brenlix-system"), root_(folder_.path()) {
         std::filesystem::create_directories(root_ / "proc");
         std::filesystem::create_directories(root_ / "sys");
-    }
-    ~SystemFixtureTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     SystemFixtureTree(const SystemFixtureTree&) = delete;
     SystemFixtureTree& operator=(const SystemFixtureTree&) = delete;
@@ -33,10 +28,7 @@ public:
 
     // Writes `text` at a path relative to the root, making its folders.
     void write(const std::string& relative, const std::string& text) const {
-        const auto path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
+        quorvel::testing::writeFile(root_ / relative, text);
     }
     void remove(const std::string& relative) const {
         std::error_code ec;
@@ -52,6 +44,7 @@ public:
     }
 
 private:
+    quorvel::testing::TemporaryFolder folder_;
     std::filesystem::path root_;
 };
 

@@ -1,5 +1,7 @@
 #include "Util/ByteFormat.h"
 
+#include "BrenlixCore/Support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -106,50 +108,14 @@ TEST(ByteFormatTest, PartsSplitAtLastSpace) {
     EXPECT_EQ(ByteFormat::parts(0, true), (ByteFormat::Parts{"0", "KB"}));
 }
 
-// Opens a comma-decimal locale: an installed one, or one compiled with
-// localedef into a temporary folder when the locale sources are present.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-            locale_ = newlocale(LC_ALL_MASK, name, nullptr);
-            if (locale_) return;
-        }
-        if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return;
-        char pattern[] = "/tmp/brenlix-locale-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
-        folder_ = pattern;
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return;
-        const char* old = std::getenv("LOCPATH");
-        const std::optional<std::string> previous = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("LOCPATH", folder_.c_str(), 1);
-        locale_ = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-        if (previous) ::setenv("LOCPATH", previous->c_str(), 1);
-        else ::unsetenv("LOCPATH");
-    }
-    ~CommaLocale() {
-        if (locale_) freelocale(locale_);
-        if (!folder_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(folder_, ec);
-        }
-    }
-    locale_t get() const { return locale_; }
-
-private:
-    locale_t locale_ = nullptr;
-    std::string folder_;
-};
-
 // A desktop with a comma-decimal locale must still read "1.00 GB".
 TEST(ByteFormatTest, IgnoresCommaDecimalLocale) {
-    CommaLocale comma;
-    if (!comma.get()) {
+    const locale_t comma = testing::commaLocale();
+    if (!comma) {
         GTEST_SKIP() << "no comma-decimal locale installed and none can be compiled";
     }
     // Only this thread switches locale; the process locale stays as it is.
-    const locale_t previous = uselocale(comma.get());
+    const locale_t previous = uselocale(comma);
     const std::string decimalPoint = localeconv()->decimal_point;
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.2f", 1.5);

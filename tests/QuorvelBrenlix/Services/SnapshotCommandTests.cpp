@@ -4,6 +4,9 @@
 
 #include "Foundation/IsoDate.h"
 
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,25 +26,16 @@ namespace {
 
 const std::string binary = QUORVEL_BINARY_DIR "/src/QuorvelBrenlix/quorvel-brenlix";
 
+// Files the program writes, in a folder of their own.
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/brenlix-command-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return folder_ / name; }
 
 private:
-    std::string path_;
+    quorvel::testing::TemporaryFolder folder_{"brenlix-command"};
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quorvel::testing::readFile;
 
 struct ProgramRun {
     int status = -1;

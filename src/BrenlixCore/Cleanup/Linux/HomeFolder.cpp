@@ -2,27 +2,14 @@
 
 #include "Cleanup/SafetyPolicy.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
+#include "Foundation/PasswordHome.h"
 
 namespace brenlix::HomeFolder {
 
 std::optional<std::filesystem::path> fromPasswordDatabase() {
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (true) {
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] != '/') return std::nullopt;
-        return std::filesystem::path(entry.pw_dir);
-    }
+    const std::optional<std::string> home = quorvel::passwordDatabaseHome();
+    if (!home || !home->starts_with('/')) return std::nullopt;
+    return std::filesystem::path(*home);
 }
 
 std::optional<std::string> refusal(const std::filesystem::path& home) {
