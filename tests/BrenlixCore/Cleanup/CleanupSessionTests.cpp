@@ -151,30 +151,44 @@ TEST(SessionHome, AHomeThatIsTheRootOrTooShortOffersNothingAndRefusesEveryClean)
     }
 }
 
+// A cancel probe that holds the walk at its first call until released, so a
+// test can act while a home listing is under way.
+class FirstProbeHolds {
+public:
+    CleanupSession::CancelProbe cancelProbe() {
+        return [this] {
+            if (first_.exchange(false)) {
+                entered_.set_value();
+                released_.wait();
+            }
+            return false;
+        };
+    }
+    void waitUntilHeld() { entered_.get_future().wait(); }
+    void release() { release_.set_value(); }
+
+private:
+    std::promise<void> entered_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::atomic<bool> first_{true};
+};
+
 // The home-folder sizes are independent of the other operations: a long
 // home-usage run must not hold back a measure, a scan or a clean.
 TEST_F(SessionTest, AHomeUsageRunDoesNotHoldBackTheOtherOperations) {
     // Enough entries that the walk consults its cancel probe.
     for (int i = 0; i < 2100; ++i) writeFile(home + "/many/f" + std::to_string(i), "");
-    std::promise<void> entered;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> first{true};
-    auto usage = session->homeUsage([&] {
-        if (first.exchange(false)) {
-            entered.set_value();
-            released.wait();
-        }
-        return false;
-    });
-    entered.get_future().wait();
+    FirstProbeHolds probe;
+    auto usage = session->homeUsage(probe.cancelProbe());
+    probe.waitUntilHeld();
 
     auto measured = session->measure();
     auto scanned = session->scanPersonal();
     // Only a failure waits for this long: a held-back measure never finishes.
     const bool ran = measured.wait_for(std::chrono::seconds(60)) == std::future_status::ready &&
                      scanned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    release.set_value();
+    probe.release();
     EXPECT_TRUE(ran);
     EXPECT_EQ(measured.get().regenerable.size(), 2u);
     EXPECT_TRUE(scanned.get().empty());
@@ -185,20 +199,11 @@ TEST_F(SessionTest, AHomeUsageRunDoesNotHoldBackTheOtherOperations) {
 TEST_F(SessionTest, DestroyingTheSessionWaitsForAHomeListing) {
     for (int folder = 0; folder < 10; ++folder)
         for (int i = 0; i < 2100; ++i) writeFile(home + "/f" + std::to_string(folder) + "/e" + std::to_string(i), "");
-    std::promise<void> entered;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> first{true};
-    auto usage = session->homeUsage([&] {
-        if (first.exchange(false)) {
-            entered.set_value();
-            released.wait();
-        }
-        return false;
-    });
-    entered.get_future().wait();
+    FirstProbeHolds probe;
+    auto usage = session->homeUsage(probe.cancelProbe());
+    probe.waitUntilHeld();
     std::thread destroyer([&] { session.reset(); });
-    release.set_value();
+    probe.release();
     destroyer.join();
     // Nothing of the listing may outlive the session that started it.
     EXPECT_EQ(usage.wait_for(std::chrono::seconds(0)), std::future_status::ready);
