@@ -1,7 +1,7 @@
 // allocatedSize of a generated tree against `du -s` of the same tree, both
 // warm, in the same run. Usage: bench_allocated_size [entries] [rounds]
-#include "Cleanup/SizeMeasurer.h"
-#include "Cleanup/ToolRunner.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

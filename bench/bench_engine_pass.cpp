@@ -5,8 +5,8 @@
 // first over the live /proc, then with 1000 extra sleeping children. Ends
 // with the peak resident memory of headless runs of the program.
 
-#include "Monitor/MonitorEngine.h"
-#include "Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "Services/SnapshotCommand.h"
+#include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "Alerts/AlertEvaluator.h"
+#include "BrenlixCore/Alerts/AlertEvaluator.h"
 
-#include "Util/ByteFormat.h"
+#include "BrenlixCore/Util/ByteFormat.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Alerts/Alert.h"
-#include "Alerts/AlertKind.h"
-#include "Alerts/AlertSettings.h"
-#include "Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Alerts/Alert.h"
+#include "BrenlixCore/Alerts/AlertKind.h"
+#include "BrenlixCore/Alerts/AlertSettings.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Alerts/AlertKind.h"
+#include "BrenlixCore/Alerts/AlertKind.h"
 
 namespace brenlix {
 

@@ -1,4 +1,4 @@
-#include "Alerts/AlertSettings.h"
+#include "BrenlixCore/Alerts/AlertSettings.h"
 
 #include "Foundation/JsonWriter.h"
 

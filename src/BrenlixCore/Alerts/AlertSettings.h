@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Alerts/AlertKind.h"
+#include "BrenlixCore/Alerts/AlertKind.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
 namespace brenlix {
 

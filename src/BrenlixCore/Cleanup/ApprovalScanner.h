@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
 #include "Foundation/IsoDate.h"
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 

@@ -1,4 +1,4 @@
-#include "Cleanup/Cleaner.h"
+#include "BrenlixCore/Cleanup/Cleaner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "Cleanup/ApprovalScanner.h"
-#include "Cleanup/DiskSpace.h"
-#include "Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
 namespace brenlix {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Cleanup/CleanupItem.h"
-#include "Cleanup/CleanupReport.h"
-#include "Cleanup/DeleteMode.h"
-#include "Cleanup/FileOperations.h"
-#include "Cleanup/InUseChecker.h"
-#include "Cleanup/SafetyPolicy.h"
-#include "Cleanup/SimulatorTool.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupReport.h"
+#include "BrenlixCore/Cleanup/DeleteMode.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/InUseChecker.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
 
 namespace brenlix {
 

@@ -1,6 +1,6 @@
-#include "Cleanup/CleanupCatalog.h"
+#include "BrenlixCore/Cleanup/CleanupCatalog.h"
 
-#include "Cleanup/SimulatorTool.h"
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
 
 #include <sys/stat.h>
 

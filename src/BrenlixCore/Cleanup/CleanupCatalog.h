@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
 
 #include <array>
 #include <filesystem>

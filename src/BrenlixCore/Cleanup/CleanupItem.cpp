@@ -1,4 +1,4 @@
-#include "Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
 
 namespace brenlix {
 

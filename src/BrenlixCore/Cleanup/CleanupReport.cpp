@@ -1,8 +1,8 @@
-#include "Cleanup/CleanupReport.h"
+#include "BrenlixCore/Cleanup/CleanupReport.h"
 
 #include "Foundation/JsonWriter.h"
 #include "Foundation/Utf8.h"
-#include "Util/ByteFormat.h"
+#include "BrenlixCore/Util/ByteFormat.h"
 
 #include <stdexcept>
 

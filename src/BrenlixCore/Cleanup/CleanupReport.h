@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/DeleteMode.h"
+#include "BrenlixCore/Cleanup/DeleteMode.h"
 #include "Foundation/IsoDate.h"
 
 #include <nlohmann/json.hpp>

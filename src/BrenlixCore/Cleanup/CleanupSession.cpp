@@ -1,4 +1,4 @@
-#include "Cleanup/CleanupSession.h"
+#include "BrenlixCore/Cleanup/CleanupSession.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Cleanup/DiskSpace.h"
-#include "Cleanup/HomeFolder.h"
-#include "Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
 namespace brenlix {
 

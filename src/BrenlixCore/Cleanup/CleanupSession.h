@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Cleanup/ApprovalScanner.h"
-#include "Cleanup/Cleaner.h"
-#include "Cleanup/CleanupCatalog.h"
-#include "Cleanup/CleanupItem.h"
-#include "Cleanup/CleanupReport.h"
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Cleanup/Cleaner.h"
+#include "BrenlixCore/Cleanup/CleanupCatalog.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupReport.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "Foundation/SerialExecutor.h"
 
 namespace brenlix {

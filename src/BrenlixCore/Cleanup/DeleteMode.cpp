@@ -1,4 +1,4 @@
-#include "Cleanup/DeleteMode.h"
+#include "BrenlixCore/Cleanup/DeleteMode.h"
 
 namespace brenlix {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 namespace brenlix {
 

@@ -1,4 +1,4 @@
-#include "Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

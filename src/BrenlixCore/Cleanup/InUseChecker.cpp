@@ -1,10 +1,10 @@
-#include "Cleanup/InUseChecker.h"
+#include "BrenlixCore/Cleanup/InUseChecker.h"
 
 #include <unistd.h>
 
 #include <optional>
 
-#include "Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
 #include "Foundation/Utf8.h"
 
 namespace brenlix {

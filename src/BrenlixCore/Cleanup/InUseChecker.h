@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 

@@ -1,6 +1,6 @@
-#include "Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
-#include "Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 #include <array>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Cleanup/SimulatorTool.h"
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
 
 namespace brenlix::SimulatorTool {
 

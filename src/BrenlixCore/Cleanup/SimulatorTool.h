@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/ToolRunner.h"
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Cleanup/SizingPool.h"
+#include "BrenlixCore/Cleanup/SizingPool.h"
 
 #include <algorithm>
 #include <atomic>

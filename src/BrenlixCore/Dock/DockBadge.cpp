@@ -1,4 +1,4 @@
-#include "Dock/DockBadge.h"
+#include "BrenlixCore/Dock/DockBadge.h"
 
 namespace brenlix {
 

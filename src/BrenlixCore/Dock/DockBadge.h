@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Floating/Geometry.h"
+#include "BrenlixCore/Floating/Geometry.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Dock/DockBadgeSettings.h"
+#include "BrenlixCore/Dock/DockBadgeSettings.h"
 
 #include "Foundation/JsonWriter.h"
 

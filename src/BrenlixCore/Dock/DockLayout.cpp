@@ -1,4 +1,4 @@
-#include "Dock/DockLayout.h"
+#include "BrenlixCore/Dock/DockLayout.h"
 
 #include <charconv>
 #include <map>

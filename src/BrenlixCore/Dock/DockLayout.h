@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Dock/DockBadge.h"
-#include "Dock/DockBadgeSettings.h"
-#include "Dock/DockItem.h"
-#include "Floating/Geometry.h"
-#include "Monitor/AppGroup.h"
+#include "BrenlixCore/Dock/DockBadge.h"
+#include "BrenlixCore/Dock/DockBadgeSettings.h"
+#include "BrenlixCore/Dock/DockItem.h"
+#include "BrenlixCore/Floating/Geometry.h"
+#include "BrenlixCore/Monitor/AppGroup.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "Monitor/AppGroup.h"
+#include "BrenlixCore/Monitor/AppGroup.h"
 
-#include "Monitor/ProcessSample.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 namespace brenlix {
 namespace {

@@ -1,6 +1,6 @@
-#include "Monitor/AppGrouper.h"
+#include "BrenlixCore/Monitor/AppGrouper.h"
 
-#include "Monitor/ProcessSample.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Monitor/AppGroup.h"
+#include "BrenlixCore/Monitor/AppGroup.h"
 
 #include <optional>
 #include <string>

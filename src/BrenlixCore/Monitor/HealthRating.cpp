@@ -1,4 +1,4 @@
-#include "Monitor/HealthRating.h"
+#include "BrenlixCore/Monitor/HealthRating.h"
 
 namespace brenlix {
 namespace {

@@ -1,4 +1,4 @@
-#include "Monitor/MachClock.h"
+#include "BrenlixCore/Monitor/MachClock.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "Monitor/MetricsHistory.h"
+#include "BrenlixCore/Monitor/MetricsHistory.h"
 
 #include <algorithm>
 

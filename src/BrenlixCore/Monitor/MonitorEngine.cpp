@@ -1,6 +1,6 @@
-#include "Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
 
-#include "Monitor/AppGrouper.h"
+#include "BrenlixCore/Monitor/AppGrouper.h"
 
 #include <algorithm>
 #include <unordered_map>

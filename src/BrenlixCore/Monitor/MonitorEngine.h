@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Monitor/MonitorSnapshot.h"
-#include "Monitor/ProcessSampler.h"
-#include "Monitor/SystemSampler.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/SystemSampler.h"
 
 #include "Foundation/SerialExecutor.h"
 

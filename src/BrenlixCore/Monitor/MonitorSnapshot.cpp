@@ -1,4 +1,4 @@
-#include "Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
 
 #include <algorithm>
 

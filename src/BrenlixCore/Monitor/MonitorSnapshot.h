@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Monitor/AppGroup.h"
-#include "Monitor/SystemStats.h"
+#include "BrenlixCore/Monitor/AppGroup.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 #include <chrono>
 #include <cstdint>

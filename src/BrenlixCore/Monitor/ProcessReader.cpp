@@ -1,4 +1,4 @@
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Monitor/AppGrouper.h"
+#include "BrenlixCore/Monitor/AppGrouper.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
 
 #include <sys/stat.h>
 

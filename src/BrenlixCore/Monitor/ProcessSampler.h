@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Monitor/MachClock.h"
-#include "Monitor/ProcessReader.h"
-#include "Monitor/ProcessSample.h"
+#include "BrenlixCore/Monitor/MachClock.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 #include <cstdint>
 #include <functional>

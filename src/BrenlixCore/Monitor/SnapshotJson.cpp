@@ -1,4 +1,4 @@
-#include "Monitor/SnapshotJson.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
 
 #include "Foundation/IsoDate.h"
 #include "Foundation/JsonWriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Monitor/MonitorSnapshot.h"
-#include "Monitor/ProcessSample.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 #include <nlohmann/json.hpp>
 

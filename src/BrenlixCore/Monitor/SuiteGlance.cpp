@@ -1,4 +1,4 @@
-#include "Monitor/SuiteGlance.h"
+#include "BrenlixCore/Monitor/SuiteGlance.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Monitor/SystemStats.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 #include <optional>
 #include <string>

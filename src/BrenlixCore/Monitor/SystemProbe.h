@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/DiskSpace.h"
 
 #include <cstdint>
 #include <optional>

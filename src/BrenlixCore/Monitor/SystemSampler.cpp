@@ -1,6 +1,6 @@
-#include "Monitor/SystemSampler.h"
+#include "BrenlixCore/Monitor/SystemSampler.h"
 
-#include "Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Monitor/SystemProbe.h"
-#include "Monitor/SystemStats.h"
+#include "BrenlixCore/Monitor/SystemProbe.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Monitor/SystemStats.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Util/ByteFormat.h"
+#include "BrenlixCore/Util/ByteFormat.h"
 
 #include <charconv>
 #include <limits>

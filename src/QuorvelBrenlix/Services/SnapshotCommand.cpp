@@ -1,7 +1,7 @@
-#include "Services/SnapshotCommand.h"
+#include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
-#include "Monitor/MonitorEngine.h"
-#include "Monitor/SnapshotJson.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
 
 #include "Foundation/JsonWriter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
 
 namespace brenlix::app {
 

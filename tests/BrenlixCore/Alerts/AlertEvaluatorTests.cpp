@@ -1,4 +1,4 @@
-#include "Alerts/AlertEvaluator.h"
+#include "BrenlixCore/Alerts/AlertEvaluator.h"
 
 #include <gtest/gtest.h>
 

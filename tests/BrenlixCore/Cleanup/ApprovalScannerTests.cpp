@@ -7,7 +7,7 @@
 
 #include "BrenlixCore/Cleanup/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
 
 namespace brenlix {
 namespace {

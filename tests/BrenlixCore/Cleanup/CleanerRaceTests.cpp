@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "Cleanup/Cleaner.h"
+#include "BrenlixCore/Cleanup/Cleaner.h"
 
 namespace brenlix {
 namespace {

@@ -4,7 +4,7 @@
 #include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
-#include "Cleanup/Cleaner.h"
+#include "BrenlixCore/Cleanup/Cleaner.h"
 
 namespace brenlix {
 namespace {

@@ -1,5 +1,5 @@
-#include "Cleanup/CleanupCatalog.h"
-#include "Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupCatalog.h"
+#include "BrenlixCore/Cleanup/CleanupItem.h"
 
 #include "ScratchTree.h"
 

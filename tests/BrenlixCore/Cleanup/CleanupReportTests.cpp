@@ -1,4 +1,4 @@
-#include "Cleanup/CleanupReport.h"
+#include "BrenlixCore/Cleanup/CleanupReport.h"
 
 #include "Foundation/Utf8.h"
 

@@ -7,7 +7,7 @@
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
-#include "Cleanup/CleanupSession.h"
+#include "BrenlixCore/Cleanup/CleanupSession.h"
 
 namespace brenlix {
 namespace {

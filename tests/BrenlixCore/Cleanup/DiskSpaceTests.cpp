@@ -1,4 +1,4 @@
-#include "Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/DiskSpace.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 

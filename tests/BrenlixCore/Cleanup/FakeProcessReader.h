@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix::cleanuptest {
 

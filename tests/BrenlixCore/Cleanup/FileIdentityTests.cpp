@@ -1,4 +1,4 @@
-#include "Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 #include "ScratchTree.h"
 

@@ -4,10 +4,10 @@
 
 #include <ctime>
 
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/MountNamespace.h"
-#include "Cleanup/Linux/FreedesktopTrash.h"
+#include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
 
 namespace brenlix {

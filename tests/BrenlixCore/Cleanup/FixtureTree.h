@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 

@@ -4,8 +4,8 @@
 #include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "Cleanup/InUseChecker.h"
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Cleanup/InUseChecker.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 namespace {

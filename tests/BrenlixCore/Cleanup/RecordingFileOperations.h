@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 
 namespace brenlix::cleanuptest {
 

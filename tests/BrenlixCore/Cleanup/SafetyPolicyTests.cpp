@@ -1,5 +1,5 @@
-#include "Cleanup/HomeFolder.h"
-#include "Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
 #include "ScratchTree.h"
 #include "Support/ScopedEnvironment.h"

@@ -1,5 +1,5 @@
-#include "Cleanup/SizeMeasurer.h"
-#include "Cleanup/SizingPool.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/SizingPool.h"
 
 #include "ScratchTree.h"
 #include "MountNamespace.h"

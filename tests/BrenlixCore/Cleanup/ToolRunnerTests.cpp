@@ -1,5 +1,5 @@
-#include "Cleanup/SimulatorTool.h"
-#include "Cleanup/ToolRunner.h"
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 #include "ScratchTree.h"
 

@@ -13,7 +13,7 @@
 
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/MountNamespace.h"
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 
 extern char** environ;
 

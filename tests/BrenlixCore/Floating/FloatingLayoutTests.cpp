@@ -1,4 +1,4 @@
-#include "Floating/FloatingLayout.h"
+#include "BrenlixCore/Floating/FloatingLayout.h"
 
 #include <gtest/gtest.h>
 

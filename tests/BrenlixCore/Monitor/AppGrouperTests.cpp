@@ -1,5 +1,5 @@
-#include "Monitor/AppGrouper.h"
-#include "Monitor/ProcessSample.h"
+#include "BrenlixCore/Monitor/AppGrouper.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 #include <gtest/gtest.h>
 

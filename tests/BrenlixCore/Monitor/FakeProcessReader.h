@@ -3,7 +3,7 @@
 // An in-memory process table for the sampler and engine, counting the
 // identity reads it answers.
 
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 #include <map>
 #include <mutex>

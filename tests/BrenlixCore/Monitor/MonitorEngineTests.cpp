@@ -1,4 +1,4 @@
-#include "Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 

@@ -1,6 +1,6 @@
-#include "Monitor/MonitorEngine.h"
-#include "Monitor/MonitorSnapshot.h"
-#include "Monitor/SnapshotJson.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 

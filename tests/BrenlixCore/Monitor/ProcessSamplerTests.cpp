@@ -1,4 +1,4 @@
-#include "Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcTree.h"

@@ -1,7 +1,7 @@
-#include "Monitor/SystemSampler.h"
+#include "BrenlixCore/Monitor/SystemSampler.h"
 
 #include "BrenlixCore/Monitor/SystemFixtureTree.h"
-#include "Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Services/SnapshotCommand.h"
+#include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
-#include "Monitor/SnapshotJson.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
 
 #include "Foundation/IsoDate.h"
 

@@ -1,4 +1,4 @@
-#include "Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

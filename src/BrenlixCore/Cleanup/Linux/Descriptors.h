@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 
 namespace brenlix::linuxfs {
 

@@ -1,4 +1,4 @@
-#include "Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

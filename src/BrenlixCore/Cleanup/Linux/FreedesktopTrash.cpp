@@ -1,4 +1,4 @@
-#include "Cleanup/Linux/FreedesktopTrash.h"
+#include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 
 #include <fcntl.h>
 #include <stdio.h>

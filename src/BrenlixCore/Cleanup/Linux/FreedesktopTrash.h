@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "Cleanup/FileOperations.h"
-#include "Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 namespace brenlix::linuxfs {
 

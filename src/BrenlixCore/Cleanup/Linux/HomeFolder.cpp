@@ -1,6 +1,6 @@
-#include "Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
 
-#include "Cleanup/SafetyPolicy.h"
+#include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
 #include "Foundation/PasswordHome.h"
 

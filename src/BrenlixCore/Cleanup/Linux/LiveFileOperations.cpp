@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "Cleanup/FileOperations.h"
-#include "Cleanup/Linux/Descriptors.h"
-#include "Cleanup/Linux/FreedesktopTrash.h"
-#include "Cleanup/Linux/RemoveTree.h"
-#include "Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
+#include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
 
 namespace brenlix {
 

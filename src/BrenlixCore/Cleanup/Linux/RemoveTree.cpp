@@ -1,4 +1,4 @@
-#include "Cleanup/Linux/RemoveTree.h"
+#include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 namespace brenlix::linuxfs {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 
 namespace brenlix::linuxfs {
 

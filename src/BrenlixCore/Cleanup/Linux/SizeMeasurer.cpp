@@ -1,7 +1,7 @@
-#include "Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
-#include "Cleanup/SizingPool.h"
-#include "Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/SizingPool.h"
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>

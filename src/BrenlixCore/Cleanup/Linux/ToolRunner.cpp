@@ -1,4 +1,4 @@
-#include "Cleanup/ToolRunner.h"
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 #include "Foundation/Utf8.h"
 

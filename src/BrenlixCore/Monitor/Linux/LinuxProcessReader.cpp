@@ -1,4 +1,4 @@
-#include "Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 #include "Foundation/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
 #include <cctype>
 #include <cerrno>

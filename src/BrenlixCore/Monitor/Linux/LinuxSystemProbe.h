@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Monitor/SystemProbe.h"
+#include "BrenlixCore/Monitor/SystemProbe.h"
 
 #include <cstdint>
 #include <functional>
