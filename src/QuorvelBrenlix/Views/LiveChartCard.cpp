@@ -55,11 +55,9 @@ void LiveChartView::leaveEvent(QEvent* event) {
     if (onSelection) onSelection(std::nullopt);
 }
 
-LiveChartCard::LiveChartCard(QWidget* parent) : Card(QStringLiteral(" "), new QWidget, parent) {
-    // The trailing widget given to Card is the readout.
-    readout_ = nullptr;
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child != titleLabel()) readout_ = child;
+LiveChartCard::LiveChartCard(QWidget* parent) : Card(QStringLiteral(" "), nullptr, parent) {
+    readout_ = new QWidget(this);
+    setTrailing(readout_);
     readoutLayout_ = new QHBoxLayout(readout_);
     readoutLayout_->setContentsMargins(0, 0, 0, 0);
     readoutLayout_->setSpacing(12);

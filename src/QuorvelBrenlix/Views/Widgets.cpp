@@ -23,24 +23,35 @@ using theme::q;
 // Card ----------------------------------------------------------------------
 
 Card::Card(const QString& title, QWidget* trailing, QWidget* parent) : QFrame(parent) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(14);
-    if (!title.isEmpty() || trailing) {
-        auto* header = new QHBoxLayout;
-        header->setSpacing(8);
-        title_ = theme::label(title, 13, QFont::DemiBold, theme::Tone::secondary, this);
-        header->addWidget(title_, 0, Qt::AlignVCenter);
-        header->addStretch(1);
-        header->addSpacing(8);
-        if (trailing) header->addWidget(trailing, 0, Qt::AlignVCenter);
-        outer->addLayout(header);
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(20, 20, 20, 20);
+    outer_->setSpacing(14);
+    if (!title.isEmpty()) {
+        ensureHeader();
+        title_->setText(title);
     }
+    if (trailing) setTrailing(trailing);
     content_ = new QVBoxLayout;
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(14);
-    outer->addLayout(content_);
+    outer_->addLayout(content_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Card::ensureHeader() {
+    if (header_) return;
+    header_ = new QHBoxLayout;
+    header_->setSpacing(8);
+    title_ = theme::label({}, 13, QFont::DemiBold, theme::Tone::secondary, this);
+    header_->addWidget(title_, 0, Qt::AlignVCenter);
+    header_->addStretch(1);
+    header_->addSpacing(8);
+    outer_->insertLayout(0, header_);
+}
+
+void Card::setTrailing(QWidget* trailing) {
+    ensureHeader();
+    header_->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
 void Card::setTitle(const QString& title) {

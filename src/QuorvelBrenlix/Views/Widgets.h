@@ -26,11 +26,16 @@ public:
     QVBoxLayout* content() const { return content_; }
     QLabel* titleLabel() const { return title_; }
     void setTitle(const QString& title);
+    // Puts a view at the right end of the title line (making the line).
+    void setTrailing(QWidget* trailing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ensureHeader();
+    QVBoxLayout* outer_ = nullptr;
+    QHBoxLayout* header_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QLabel* title_ = nullptr;
 };
