@@ -65,7 +65,7 @@ LiveChartCard::LiveChartCard(QWidget* parent) : Card(QStringLiteral(" "), nullpt
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
-    chart_->setMargins(QMargins(0, 4, 4, 0));
+    chart_->setMargins(QMargins(0, 10, 6, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chart_->setBackgroundRoundness(0);
 
@@ -110,21 +110,27 @@ void LiveChartCard::ensureSeries() {
     if (same) return;
     for (auto& d : drawn_) {
         chart_->removeSeries(d.area);
+        chart_->removeSeries(d.line);
         delete d.area;
+        delete d.line;
     }
     drawn_.clear();
     for (const auto& series : content_.series) {
-        Drawn d{new QLineSeries, new QLineSeries, nullptr};
+        Drawn d{new QLineSeries, new QLineSeries, nullptr, new QLineSeries};
         d.area = new QAreaSeries(d.upper, d.lower);
         d.area->setName(q(series.id));
         const QColor c = theme::color(series.color);
         QColor fill = c;
         fill.setAlphaF(0.16f);
         d.area->setBrush(fill);
-        d.area->setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        d.area->setPen(Qt::NoPen);
+        d.line->setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
         chart_->addSeries(d.area);
-        d.area->attachAxis(timeAxis_);
-        d.area->attachAxis(valueAxis_);
+        chart_->addSeries(d.line);
+        for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(d.area), static_cast<QAbstractSeries*>(d.line)}) {
+            s->attachAxis(timeAxis_);
+            s->attachAxis(valueAxis_);
+        }
         drawn_.push_back(d);
     }
     // The rule stays on top of the bands.
@@ -148,8 +154,10 @@ void LiveChartCard::setContent(const ChartContent& content, WallTime now) {
         }
         drawn_[i].upper->replace(upper);
         drawn_[i].lower->replace(lower);
+        drawn_[i].line->replace(upper);
         // A series without points draws nothing (an area of no points).
         drawn_[i].area->setVisible(!upper.isEmpty());
+        drawn_[i].line->setVisible(!upper.isEmpty());
     }
     const TimeRange range = chartTimeRange(content, now);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(msecs(range.from)), QDateTime::fromMSecsSinceEpoch(msecs(range.to)));

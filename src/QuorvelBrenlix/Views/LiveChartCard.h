@@ -60,6 +60,7 @@ private:
         QLineSeries* upper;
         QLineSeries* lower;
         QAreaSeries* area;
+        QLineSeries* line;  // along the upper edge only
     };
     ChartContent content_;
     std::optional<WallTime> selection_;

@@ -22,7 +22,6 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* header = new QHBoxLayout;
     header->addWidget(theme::label(QStringLiteral("Quorvel Brenlix"), 14, QFont::DemiBold, theme::Tone::primary, this));
@@ -65,10 +64,11 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
     heavyRow->setSpacing(6);
     auto* warning = new QLabel(heavy_);
     warning->setPixmap(symbols::pixmap("exclamationmark.triangle.fill", 12, theme::color(palette::red), devicePixelRatioF()));
-    heavyRow->addWidget(warning, 0, Qt::AlignTop);
+    heavyRow->addWidget(warning, 0, Qt::AlignVCenter);
     heavyText_ = theme::label({}, 11, QFont::Normal, theme::Tone::primary, heavy_);
     heavyText_->setWordWrap(true);
-    heavyRow->addWidget(heavyText_, 1);
+    heavyText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    heavyRow->addWidget(heavyText_, 1, Qt::AlignVCenter);
     figuresColumn->addWidget(heavy_);
 
     auto* top = new QVBoxLayout;
@@ -168,6 +168,8 @@ void MonitorPopover::apply() {
     pip_->setEnabled(content_.pipEnabled);
     pip_->setToolTip(q(content_.pipTooltip));
     suiteNote_->setVisible(content_.suiteNote.has_value());
+    // The height follows the content; the width stays fixed.
+    adjustSize();
 }
 
 }  // namespace brenlix::app

@@ -85,7 +85,7 @@ void draw(QPainter& p, std::string_view name, const QColor& color) {
         p.setBrush(color);
         p.drawPath(gear.subtracted(hole));
     } else if (name == "power") {
-        p.drawArc(QRectF(4, 4.5, 16, 16), 120 * 16, -240 * 16);
+        p.drawArc(QRectF(4, 4.5, 16, 16), 60 * 16, -300 * 16);
         p.drawLine(QPointF(12, 2.5), QPointF(12, 11));
     } else if (name == "lock.shield") {
         QPainterPath shield;

@@ -464,7 +464,7 @@ HeroMetric::HeroMetric(QWidget* parent) : QWidget(parent) {
     auto* figure = new QHBoxLayout;
     figure->setSpacing(6);
     value_ = theme::label({}, 52, QFont::Light, theme::Tone::primary, this);
-    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     unit_ = theme::label({}, 17, QFont::Normal, theme::Tone::secondary, this);
     figure->addWidget(value_, 0, Qt::AlignBaseline);
     figure->addWidget(unit_, 0, Qt::AlignBaseline);
@@ -494,7 +494,8 @@ void HeroMetric::resizeEvent(QResizeEvent* event) {
 void HeroMetric::fitValue() {
     // Shrinks to no less than 0.6 of 52 pixels, then elides; never wraps.
     const int unitWidth = unit_->isVisible() ? unit_->sizeHint().width() + 6 : 0;
-    const int available = std::max(10, width() - unitWidth);
+    // Before the first layout pass the hero has no width yet: fit to the text.
+    const int available = width() > 20 ? std::max(10, width() - unitWidth) : 100000;
     int px = 52;
     QFont f = theme::font(px, QFont::Light);
     while (px > 32 && QFontMetrics(f).horizontalAdvance(valueText_) > available) {
@@ -505,7 +506,7 @@ void HeroMetric::fitValue() {
     const QFontMetrics fm(f);
     value_->setText(fm.horizontalAdvance(valueText_) > available ? fm.elidedText(valueText_, Qt::ElideRight, available)
                                                                 : valueText_);
-    value_->setMinimumWidth(std::min(fm.horizontalAdvance(valueText_), available));
+    value_->setFixedWidth(std::min(fm.horizontalAdvance(valueText_) + 2, available));
 }
 
 DetailStat::DetailStat(QWidget* parent) : QWidget(parent) {
