@@ -5,6 +5,7 @@
 #include "QuorvelBrenlix/Views/ViewModels.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -61,7 +62,7 @@ protected:
 
 QLabel* wrapping(QLabel* label) {
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return label;
 }
 
@@ -117,21 +118,17 @@ void ItemRow::setContent(const ItemRowContent& content) {
     path_->setText(content.path ? q(*content.path) : QString());
     path_->setToolTip(path_->text());
     size_->setText(q(content.size));
-    update();
+    // A blocked row reads at 60 % strength.
+    if (content.dimmed && !graphicsEffect()) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.6);
+        setGraphicsEffect(fade);
+    } else if (!content.dimmed && graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
 }
 
 QString ItemRow::pathText() const { return path_->isHidden() ? QString() : path_->text(); }
-
-void ItemRow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (content_.dimmed) {
-        // A blocked row reads at 60 % strength: a veil in the card's colour.
-        QPainter p(this);
-        QColor veil = theme::card(palette());
-        veil.setAlphaF(0.4f);
-        p.fillRect(rect(), veil);
-    }
-}
 
 ItemRowList::ItemRowList(CleanupViewModel& cleanup, QWidget* parent) : QWidget(parent), cleanup_(cleanup) {
     layout_ = new QVBoxLayout(this);
@@ -211,6 +208,7 @@ ReportView::ReportView(CleanupViewModel& cleanup, ReportExport exporter, QWidget
     root->addWidget(new Divider(this));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(28, 14, 28, 14);
+    buttons->setSpacing(8);
     exportMarkdown_ = new ActionButton(QStringLiteral("Export Markdown"), ActionButton::Style::standard,
                                        ActionButton::Size::regular, this);
     exportJson_ = new ActionButton(QStringLiteral("Export JSON"), ActionButton::Style::standard,
@@ -316,7 +314,7 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(theme::label(q(fixed.title), 28, QFont::DemiBold, theme::Tone::primary, page));
-    header->addWidget(wrapping(theme::label(q(fixed.subtitle), 12, QFont::Normal, theme::Tone::secondary, page)));
+    header->addWidget(theme::label(q(fixed.subtitle), 12, QFont::Normal, theme::Tone::secondary, page));
     stack->addLayout(header);
 
     // Full Disk Access banner

@@ -36,9 +36,6 @@ public:
     QCheckBox* checkBox() const { return check_; }
     QString pathText() const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     CleanupViewModel& cleanup_;
     ItemRowContent content_;
