@@ -294,7 +294,7 @@ void ActionButton::applyStyle() {
                   .arg(accent)
                   .arg(padding)
                   .arg(theme::color(palette::accent).lighter(110).name(), theme::color(palette::accent).darker(115).name(),
-                       theme::color(palette::accent.withAlpha(0.4)).name(QColor::HexArgb));
+                       theme::color(palette::accent.withAlpha(0.55)).name(QColor::HexArgb));
     } else if (style_ == Style::standard) {
         const QPalette pal = palette();
         css = QStringLiteral(

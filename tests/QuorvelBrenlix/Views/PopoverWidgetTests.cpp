@@ -199,3 +199,38 @@ TEST_F(PopoverTest, AppearingAndDisappearingStayBalanced) {
 
 }  // namespace
 }  // namespace brenlix::app
+
+namespace brenlix::app {
+namespace {
+
+// A dark palette: the popover takes its colours from the palette it is
+// made under, so its texts stay readable.
+TEST(PopoverDark, ReadableUnderADarkPalette) {
+    QApplication& app = testing::qtApp();
+    const QPalette light = app.palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(36, 36, 40));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    dark.setColor(QPalette::Base, QColor(48, 48, 54));
+    dark.setColor(QPalette::Text, QColor(235, 235, 240));
+    dark.setColor(QPalette::Button, QColor(58, 58, 64));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    dark.setColor(QPalette::Mid, QColor(90, 90, 96));
+    app.setPalette(dark);
+    {
+        testing::FakeMonitor monitor;
+        testing::FakeSuite suite;
+        testing::FakeActions actions;
+        monitor.state.snapshot = testing::snapshot();
+        MonitorPopover popover(monitor, suite, actions);
+        popover.show();
+        const QImage image = popover.grab().toImage();
+        screenshot(popover, "popover-dark");
+        // The background is the dark window colour.
+        EXPECT_LT(image.pixelColor(2, 2).lightness(), 80);
+    }
+    app.setPalette(light);
+}
+
+}  // namespace
+}  // namespace brenlix::app

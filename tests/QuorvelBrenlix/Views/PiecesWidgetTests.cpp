@@ -1,0 +1,114 @@
+// The shared pieces: glyphs, app icons from desktop entries, cards, hero
+// figures and the segmented control.
+
+#include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
+
+#include "ContentFixtures.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+
+namespace brenlix::app {
+namespace {
+
+using namespace testing;
+
+TEST(Symbols, EveryNameTheViewsUseDrawsInItsTint) {
+    qtApp();
+    const QColor tint(200, 30, 40);
+    for (const char* name : {"terminal", "exclamationmark.triangle.fill", "chart.xyaxis.line", "sparkles", "pip",
+                             "pip.fill", "gearshape", "power", "lock.shield"}) {
+        EXPECT_TRUE(symbols::isKnown(name)) << name;
+        const QImage image = symbols::pixmap(name, 24, tint).toImage();
+        int inked = 0;
+        bool otherColour = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 250) continue;
+                ++inked;
+                if (std::abs(c.red() - tint.red()) > 2 || std::abs(c.green() - tint.green()) > 2) otherColour = true;
+            }
+        EXPECT_GT(inked, 10) << name;
+        EXPECT_FALSE(otherColour) << name;
+    }
+    EXPECT_FALSE(symbols::isKnown("trash.circle"));
+}
+
+TEST(AppIcons, FromTheDesktopEntryOnceElseTheFallbackGlyph) {
+    qtApp();
+    quorvel::testing::TemporaryFolder folder("app-icons");
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const std::string png = folder / "app.png";
+    ASSERT_TRUE(red.save(QString::fromStdString(png)));
+    const std::string entry = folder / "app.desktop";
+    quorvel::testing::writeFile(entry, "[Desktop Entry]\nName=App\nIcon=" + png + "\n[Desktop Action x]\nIcon=none\n");
+    AppGroup withEntry = app("App", 1, std::nullopt, 1, entry);
+    const QIcon icon = AppIconCache::icon(withEntry);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // Cached by path: the file going away changes nothing this run.
+    std::filesystem::remove(png);
+    EXPECT_FALSE(AppIconCache::icon(withEntry).isNull());
+    EXPECT_TRUE(AppIconCache::icon(app("cli", 1)).isNull());
+
+    FakeActions actions;
+    AppBarRow row(actions, true);
+    row.setApp(app("cli", 1), AppMetric::memory, 1);
+    auto* iconLabel = row.findChild<QLabel*>();
+    ASSERT_NE(iconLabel, nullptr);
+    EXPECT_FALSE(iconLabel->pixmap().isNull());  // the terminal glyph
+}
+
+TEST(Pieces, CardHeaderOnlyWithATitleOrTrailingView) {
+    qtApp();
+    Card bare;
+    EXPECT_EQ(bare.titleLabel(), nullptr);
+    Card trailingOnly({}, new QLabel(QStringLiteral("x")));
+    ASSERT_NE(trailingOnly.titleLabel(), nullptr);
+    EXPECT_TRUE(trailingOnly.titleLabel()->text().isEmpty());
+    Card titled(QStringLiteral("Health"));
+    EXPECT_EQ(titled.titleLabel()->text(), "Health");
+}
+
+TEST(Pieces, HeroWithoutDetailIsAsTallAsOneWithAndLongValuesShrink) {
+    qtApp();
+    HeroMetric with, without;
+    with.setContent({"Free disk", "120.0", "GB", std::string("of 500.0 GB"), palette::secondary});
+    without.setContent({"Free disk", "120.0", "GB", std::nullopt, palette::secondary});
+    EXPECT_EQ(with.sizeHint().height(), without.sizeHint().height());
+    EXPECT_EQ(without.detail(), " ");
+    HeroMetric narrow;
+    narrow.resize(120, 100);
+    narrow.setContent({"Memory used", "123456789.00", "GB", std::nullopt, palette::accent});
+    narrow.show();
+    settle();
+    EXPECT_EQ(narrow.value(), "123456789.00");  // the full text is kept; the label elides
+}
+
+TEST(Pieces, SegmentedControlChoosesAndReports) {
+    qtApp();
+    SegmentedControl control;
+    control.setSegments({"Memory", "CPU", "Disk"});
+    int chosen = 0;
+    QObject::connect(&control, &SegmentedControl::chosen, [&chosen](int) { ++chosen; });
+    control.choose(2);
+    control.choose(2);  // no change, no signal
+    control.setCurrentIndex(0);  // programmatic, no signal
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(control.currentIndex(), 0);
+    control.setEnabled(false);
+    control.choose(1);
+    EXPECT_EQ(control.currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace brenlix::app
