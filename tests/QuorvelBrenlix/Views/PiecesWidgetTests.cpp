@@ -2,6 +2,9 @@
 // figures and the segmented control.
 
 #include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/CleanupWindow.h"
+#include "QuorvelBrenlix/Views/DashboardWindow.h"
+#include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
 
@@ -108,6 +111,27 @@ TEST(Pieces, SegmentedControlChoosesAndReports) {
     control.setEnabled(false);
     control.choose(1);
     EXPECT_EQ(control.currentIndex(), 0);
+}
+
+TEST(Pieces, EveryTextIsDejaVuAtAPixelSize) {
+    qtApp();
+    FakeMonitor monitor;
+    FakeSuite suite;
+    FakeActions actions;
+    FakeCleanup cleanup;
+    monitor.state.snapshot = snapshot();
+    monitor.state.history = history(20);
+    MonitorPopover popover(monitor, suite, actions);
+    DashboardWindow dashboard(monitor, suite, actions);
+    CleanupWindow window(cleanup, "/home/al", {}, {});
+    for (QWidget* root : {static_cast<QWidget*>(&popover), static_cast<QWidget*>(&dashboard),
+                          static_cast<QWidget*>(&window)})
+        for (auto* label : root->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            EXPECT_GT(label->font().pixelSize(), 0) << label->text().toStdString();
+            EXPECT_TRUE(label->font().family().startsWith("DejaVu Sans")) << label->text().toStdString();
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
 }
 
 }  // namespace
