@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brenlix::app {
@@ -226,6 +227,18 @@ void SettingsWindow::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), theme::page(palette()));
 }
 
+void SettingsWindow::fitHeight(int passes) {
+    // Exactly 460 wide and as tall as the content, so the window follows
+    // it. Wrapped notes know their height only after a layout pass at
+    // their new width, so the fit runs again on the next turns.
+    QLayout* l = layout();
+    l->invalidate();
+    l->activate();
+    const int h = std::max(l->hasHeightForWidth() ? l->totalHeightForWidth(460) : 0, l->totalSizeHint().height());
+    if (h != height() || minimumHeight() != maximumHeight()) setFixedHeight(h);
+    if (passes > 1) QTimer::singleShot(0, this, [this, passes] { fitHeight(passes - 1); });
+}
+
 void SettingsWindow::setLaunchAtLogin(bool on) {
     const std::string error = services_.loginItem.setEnabled(on);
     if (error.empty()) {
@@ -269,10 +282,7 @@ void SettingsWindow::apply() {
     setChecked(heavyApp_, state.alertSettings.heavyAppEnabled);
     app::apply(heavyAppStepper_, content_.heavyAppThreshold);
     version_->setText(q(content_.version));
-    // Exactly 460 wide, as tall as the content: the window follows it.
-    QLayout* l = layout();
-    l->activate();
-    setFixedHeight(l->hasHeightForWidth() ? l->totalHeightForWidth(460) : l->totalSizeHint().height());
+    fitHeight(3);
 }
 
 }  // namespace brenlix::app

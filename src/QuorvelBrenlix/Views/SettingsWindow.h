@@ -67,6 +67,7 @@ protected:
 
 private:
     void apply();
+    void fitHeight(int passes);
 
     Services services_;
     SettingsContent content_;

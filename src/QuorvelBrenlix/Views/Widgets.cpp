@@ -365,6 +365,13 @@ Stepper::Stepper(QWidget* parent) : QWidget(parent) {
 }
 
 void Stepper::setText(const QString& text) { label_->setText(text); }
+
+void Stepper::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A disabled stepper keeps showing its value, dimmed.
+    if (event->type() == QEvent::EnabledChange)
+        theme::setTextColor(label_, theme::tone(palette(), isEnabled() ? theme::Tone::primary : theme::Tone::tertiary));
+}
 QString Stepper::text() const { return label_->text(); }
 
 void Stepper::setCanStep(bool down, bool up) {

@@ -159,6 +159,9 @@ signals:
     void steppedDown();
     void steppedUp();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QLabel* label_;
     QPushButton* down_;
