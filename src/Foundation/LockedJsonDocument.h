@@ -18,7 +18,13 @@ namespace quorvel {
 // than readers accept. The text says which.
 class JsonDocumentRefused : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    JsonDocumentRefused(const std::string& what, std::string reason)
+        : std::runtime_error(what), reason_(std::move(reason)) {}
+    // The reason alone ("a symbolic link"), without the file's path.
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // One JSON object kept in a file that several processes update, each its

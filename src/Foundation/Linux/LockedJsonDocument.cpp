@@ -34,6 +34,10 @@ const Logger& log() {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+[[noreturn]] void refuse(const fs::path& path, const std::string& reason) {
+    throw JsonDocumentRefused(path.string() + " left as it is: " + reason, reason);
+}
+
 // Temporary files are "." + target name + ".tmp-" + six letters or digits,
 // the shape mkstemp gives, so no reader takes one for its file.
 constexpr std::string_view temporaryMark = ".tmp-";
@@ -308,13 +312,12 @@ public:
     DocumentLock(int dirFd, const std::string& lockName, const fs::path& lockPath) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const int fd = linuxio::openAt(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
-            if (fd == -ELOOP) throw JsonDocumentRefused("the lock file " + lockPath.string() + " is a symbolic link");
+            if (fd == -ELOOP) refuse(lockPath, "the lock file is a symbolic link");
             if (fd < 0) fail("cannot open lock file", lockPath, -fd);
             UniqueFd owned(fd);
             struct stat status{};
             if (::fstat(fd, &status) != 0) fail("cannot open lock file", lockPath, errno);
-            if (!S_ISREG(status.st_mode))
-                throw JsonDocumentRefused("the lock file " + lockPath.string() + " is not a regular file");
+            if (!S_ISREG(status.st_mode)) refuse(lockPath, "the lock file is not a regular file");
             while (::flock(fd, LOCK_EX) != 0) {
                 if (errno != EINTR) fail("cannot lock", lockPath, errno);
             }
@@ -401,15 +404,13 @@ LockedJsonDocument::Outcome LockedJsonDocument::update(const Change& change) con
     // when a writer that does not lock replaced the file meanwhile.
     for (int round = 0; round < 16; ++round) {
         Snapshot snapshot = readAt(dirFd, name, limits_);
-        if (snapshot.read.status == Read::Status::refused)
-            throw JsonDocumentRefused(path_.string() + " left as it is: " + snapshot.read.reason);
+        if (snapshot.read.status == Read::Status::refused) refuse(path_, snapshot.read.reason);
 
         const std::optional<std::string> bytes = change(snapshot.read.object);
         if (!bytes) return {};
         if (bytes->size() > limits_.maxBytes) {
             // Readers stop at the limit: a longer file would read as unusable everywhere.
-            throw JsonDocumentRefused(path_.string() + " left as it is: the new content is longer than " +
-                                      std::to_string(limits_.maxBytes) + " bytes");
+            refuse(path_, "the new content is longer than " + std::to_string(limits_.maxBytes) + " bytes");
         }
         TemporaryFile temporary(dirFd, name, path_);
         temporary.write(*bytes, path_);
@@ -431,7 +432,7 @@ LockedJsonDocument::Outcome LockedJsonDocument::update(const Change& change) con
         outcome.written = true;
         return outcome;
     }
-    throw JsonDocumentRefused(path_.string() + " left as it is: it kept changing while it was written");
+    refuse(path_, "it kept changing while it was written");
 }
 
 LockedJsonDocument::Outcome LockedJsonDocument::updateKeys(const KeyChanges& changes) const {
