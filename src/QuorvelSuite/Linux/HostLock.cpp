@@ -2,6 +2,7 @@
 
 #include "Foundation/Linux/FileDescriptor.h"
 #include "Foundation/Log.h"
+#include "Foundation/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +45,7 @@ std::string standardized(const std::string& raw) {
         fs::path absolute = fs::absolute(path, error);
         if (!error) path = absolute;
     }
-    path = path.lexically_normal();
+    path = fs::path(quorvel::pathtext::standardized(path.native()));
     if (!path.has_filename()) return path.string();
     // The folder is resolved through links so that two spellings of one
     // folder give one path in every app; the lock file itself is never
