@@ -1,0 +1,36 @@
+#include "QuorvelBrenlix/Services/NotificationRequest.h"
+
+#include <charconv>
+
+namespace brenlix::app {
+
+std::string notificationIdentifier(AlertKind kind, std::chrono::system_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed);
+    std::string text(digits, result.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return std::string(rawValue(kind)) + "-" + text;
+}
+
+std::string escapeBodyMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+NotificationRequest makeNotificationRequest(const Alert& alert, std::chrono::system_clock::time_point now,
+                                            bool serverReadsMarkup) {
+    return NotificationRequest{alert.title, serverReadsMarkup ? escapeBodyMarkup(alert.body) : alert.body,
+                               notificationIdentifier(alert.kind, now)};
+}
+
+}  // namespace brenlix::app
