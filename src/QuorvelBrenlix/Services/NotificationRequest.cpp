@@ -5,7 +5,11 @@
 namespace brenlix::app {
 
 std::string notificationIdentifier(AlertKind kind, std::chrono::system_clock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
+    // Whole seconds and the fraction apart: the clock's count of ticks as one
+    // double would lose the fraction's last digits.
+    const auto since = now.time_since_epoch();
+    const auto whole = std::chrono::floor<std::chrono::seconds>(since);
+    const double seconds = static_cast<double>(whole.count()) + std::chrono::duration<double>(since - whole).count();
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed);
     std::string text(digits, result.ptr);
