@@ -1,4 +1,5 @@
 #include "QuorvelBrenlix/Services/AppQuitter.h"
+#include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
 
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
@@ -193,6 +194,23 @@ TEST(ProcessIdentityTest, ReadsStartTimeAndUidsPastAnOddName) {
     ASSERT_TRUE(self);
     EXPECT_EQ(self->uid, ::getuid());
     EXPECT_EQ(self->effectiveUid, ::geteuid());
+}
+
+TEST(ProcRunningAppsTest, ListsTheProcessesWithAnIdentityInPidOrder) {
+    quorvel::testing::TemporaryFolder proc;
+    for (const char* name : {"100", "7", "12", "self", "0", "42x"})
+        quorvel::testing::writeFile(proc.path() / name / "stat", "");
+    ProcRunningApps apps(
+        [](std::int32_t pid) -> std::optional<std::string> {
+            if (pid == 12) return std::nullopt;  // a plain command
+            return "/usr/share/applications/app" + std::to_string(pid) + ".desktop";
+        },
+        proc.path().string());
+    EXPECT_EQ(apps.list(), (std::vector<RunningApp>{{7, "/usr/share/applications/app7.desktop"},
+                                                    {100, "/usr/share/applications/app100.desktop"}}));
+    EXPECT_TRUE(ProcRunningApps([](std::int32_t) { return std::optional<std::string>("x"); }, proc / "missing")
+                    .list()
+                    .empty());
 }
 
 }  // namespace
