@@ -54,7 +54,8 @@ struct ActivatableService {
 
 class PrivateBus {
 public:
-    explicit PrivateBus(const std::vector<ActivatableService>& services = {}) {
+    // `serviceFolder`: one more folder of service files the bus reads.
+    explicit PrivateBus(const std::vector<ActivatableService>& services = {}, const std::string& serviceFolder = {}) {
         const std::string folder = folder_.path().string();
         for (const ActivatableService& service : services)
             quorvel::testing::writeFile(folder_.path() / "services" / (service.name + ".service"),
@@ -64,7 +65,8 @@ public:
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" + folder + "</listen>\n"
-            "  <auth>EXTERNAL</auth>\n  <servicedir>" + folder + "/services</servicedir>\n"
+            "  <auth>EXTERNAL</auth>\n  <servicedir>" + folder + "/services</servicedir>\n" +
+                (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n") +
             "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
             "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
         daemon_ = std::make_unique<quorvel::testing::ChildProcess>(

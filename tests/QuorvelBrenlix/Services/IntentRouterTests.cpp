@@ -1,5 +1,8 @@
 #include "QuorvelBrenlix/Services/DesktopActions.h"
 #include "QuorvelBrenlix/Services/IntentRouter.h"
+#include "QuorvelBrenlix/Services/LiveActionSampler.h"
+
+#include "Support/ChildProcess.h"
 
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"
@@ -8,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <thread>
 
 namespace brenlix::app {
 namespace {
@@ -217,6 +221,35 @@ TEST_F(IntentRouterTest, ActionsAnswerFromTheirSamples) {
 
     actions.openCleanup();
     EXPECT_EQ(router.pending(), IntentRouter::Target::cleanup);
+}
+
+// Polls until the executor holds a delivery, within the shared generous bound.
+bool awaitDelivery(ManualExecutor& main) {
+    const auto deadline = std::chrono::steady_clock::now() + quorvel::testing::patience;
+    while (main.pending() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(LiveActionSamplerTest, SamplesThisMachineOffTheMainThreadAndDeliversThere) {
+    LiveActionSampler sampler;
+    ManualExecutor main;
+    std::optional<SystemGlance> glance;
+    sampler.glance(main, [&](SystemGlance g) { glance = g; });
+    ASSERT_TRUE(awaitDelivery(main));
+    EXPECT_FALSE(glance);  // only the main executor runs the answer
+    main.runAll();
+    ASSERT_TRUE(glance);
+    EXPECT_GT(glance->memoryTotal, 0u);
+
+    std::optional<MonitorSnapshot> snapshot;
+    sampler.snapshot(main, [&](MonitorSnapshot s) { snapshot = std::move(s); });
+    ASSERT_TRUE(awaitDelivery(main));
+    main.runAll();
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(snapshot->apps.empty());  // this test program at least
 }
 
 TEST(ActionCatalogTest, IntrospectionCarriesTheTitlesPhrasesAndShortTitles) {
