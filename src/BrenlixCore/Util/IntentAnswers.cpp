@@ -1,14 +1,16 @@
 #include "BrenlixCore/Util/IntentAnswers.h"
 
-#include "BrenlixCore/Util/ByteFormat.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "BrenlixCore/Util/ByteFormat.h"
 
 namespace brenlix {
 namespace IntentAnswers {
 
-int memoryPercent(double fraction) { return static_cast<int>(std::lround(fraction * 100.0)); }
+int memoryPercent(double fraction) {
+    return static_cast<int>(std::lround(fraction * 100.0));
+}
 
 std::string memoryDialog(int percent) {
     char digits[16];
@@ -42,7 +44,9 @@ bool isFresh(std::chrono::system_clock::time_point date, std::chrono::system_clo
 }  // namespace IntentAnswers
 
 namespace IntentRoutePolicy {
-bool shouldResetBeforeOpening(bool windowOnScreen, bool storeBusy) { return !windowOnScreen && !storeBusy; }
+bool shouldResetBeforeOpening(bool windowOnScreen, bool storeBusy) {
+    return !windowOnScreen && !storeBusy;
+}
 }  // namespace IntentRoutePolicy
 
 bool ReopenSuppression::isSuppressed(double uptime) const {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppGroup.h"
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/AppGroup.h"
 
 namespace brenlix {
 

@@ -1,8 +1,5 @@
 #include "QuorvelBrenlix/Services/AppQuitter.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Log.h"
-
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Log.h"
 
 namespace brenlix::app {
 namespace {
@@ -19,7 +19,9 @@ const quorvel::Logger& log() {
     return logger;
 }
 
-int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int openPidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 int sendSignal(int pidfd, int signal) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
@@ -28,7 +30,7 @@ int sendSignal(int pidfd, int signal) {
 }  // namespace
 
 AppQuitter::AppQuitter(const RunningApps& apps, WindowCloser* windows, std::string procRoot)
-    : apps_(apps), windows_(windows), procRoot_(std::move(procRoot)) {}
+        : apps_(apps), windows_(windows), procRoot_(std::move(procRoot)) {}
 
 std::string AppQuitter::standardPath(const std::string& path) {
     std::string text = std::filesystem::path(path).lexically_normal().string();
@@ -55,7 +57,9 @@ std::optional<QuitTarget> AppQuitter::runningApplication(const AppGroup& group) 
     return QuitTarget{found->pid, wanted, *identity};
 }
 
-bool AppQuitter::canQuit(const QuitTarget& target) const { return target.pid > 1 && target.pid != ::getpid(); }
+bool AppQuitter::canQuit(const QuitTarget& target) const {
+    return target.pid > 1 && target.pid != ::getpid();
+}
 
 AppQuitter::Outcome AppQuitter::quit(const QuitTarget& target) const {
     if (!canQuit(target)) return Outcome::refused;
@@ -64,8 +68,7 @@ AppQuitter::Outcome AppQuitter::quit(const QuitTarget& target) const {
     const int fd = openPidfd(target.pid);
     if (fd < 0) {
         if (errno == ESRCH) return Outcome::notSameProcess;
-        log().error("Cannot hold process " + std::to_string(target.pid) + ": " +
-                    quorvel::linuxio::errnoText(errno));
+        log().error("Cannot hold process " + std::to_string(target.pid) + ": " + quorvel::linuxio::errnoText(errno));
         return Outcome::failed;
     }
     quorvel::linuxio::UniqueFd pidfd(fd);
@@ -75,8 +78,8 @@ AppQuitter::Outcome AppQuitter::quit(const QuitTarget& target) const {
     if (windows_ && windows_->closeWindowsOf(target.pid) > 0) return Outcome::windowsAsked;
     if (sendSignal(pidfd.get(), SIGTERM) != 0) {
         if (errno == ESRCH) return Outcome::notSameProcess;
-        log().error("Cannot ask process " + std::to_string(target.pid) + " to quit: " +
-                    quorvel::linuxio::errnoText(errno));
+        log().error("Cannot ask process " + std::to_string(target.pid) +
+                    " to quit: " + quorvel::linuxio::errnoText(errno));
         return Outcome::failed;
     }
     return Outcome::terminateSent;

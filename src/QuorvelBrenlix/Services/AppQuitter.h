@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppGroup.h"
-#include "QuorvelBrenlix/Services/Linux/ProcessIdentity.h"
-#include "QuorvelBrenlix/Services/RunningApps.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Monitor/AppGroup.h"
+#include "QuorvelBrenlix/Services/Linux/ProcessIdentity.h"
+#include "QuorvelBrenlix/Services/RunningApps.h"
 
 namespace brenlix::app {
 
@@ -25,11 +25,11 @@ struct QuitTarget {
 class AppQuitter {
 public:
     enum class Outcome {
-        windowsAsked,   // its windows were asked to close
-        terminateSent,  // SIGTERM, for an app without windows
-        notSameProcess, // gone, or the pid now names another process
-        refused,        // this program itself, or pid 1
-        failed,         // the signal could not be sent
+        windowsAsked,    // its windows were asked to close
+        terminateSent,   // SIGTERM, for an app without windows
+        notSameProcess,  // gone, or the pid now names another process
+        refused,         // this program itself, or pid 1
+        failed,          // the signal could not be sent
     };
 
     // `windows` may be null (no display): every quit is then a SIGTERM.

@@ -9,12 +9,23 @@ std::string escapeXml(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -51,7 +62,9 @@ std::string ActionCatalog::introspectionXml() {
     return xml;
 }
 
-bool ActionAccess::allows(std::optional<uid_t> caller, uid_t ours) { return caller && *caller == ours; }
+bool ActionAccess::allows(std::optional<uid_t> caller, uid_t ours) {
+    return caller && *caller == ours;
+}
 
 void DesktopActions::memoryInUse(std::function<void(int, std::string)> done) {
     sampler_.glance(main_, [done = std::move(done)](SystemGlance glance) {
@@ -67,6 +80,8 @@ void DesktopActions::topMemoryApps(std::function<void(std::vector<std::string>, 
     });
 }
 
-void DesktopActions::openCleanup() { router_.requestCleanupWindow(); }
+void DesktopActions::openCleanup() {
+    router_.requestCleanupWindow();
+}
 
 }  // namespace brenlix::app

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/IntentRouter.h"
-
-#include "Foundation/Executor.h"
-
 #include <sys/types.h>
 
 #include <array>
@@ -13,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Executor.h"
+#include "QuorvelBrenlix/Services/IntentRouter.h"
+
 namespace brenlix::app {
 
 // The fixed description of one desktop action, carried by the session-bus
 // service's introspection data.
 struct ActionInfo {
-    std::string_view method;      // bus method name
+    std::string_view method;  // bus method name
     std::string_view title;
     bool opensApp = false;
     std::string_view phrase;      // empty when the action has no ready-made phrase
@@ -33,13 +32,16 @@ inline constexpr std::string_view busName = "com.quorvel.brenlix";
 inline constexpr std::string_view objectPath = "/com/quorvel/brenlix";
 inline constexpr std::string_view interfaceName = "com.quorvel.brenlix.Actions";
 
-inline constexpr ActionInfo memoryInUse{"MemoryInUse", "Memory in use (Quorvel Brenlix)", false,
-                                        "Memory in use in Quorvel Brenlix", "Memory in use", "memorychip"};
-inline constexpr ActionInfo topMemoryApps{"TopMemoryApps", "What uses the most memory (Quorvel Brenlix)", false,
-                                          "What uses the most memory in Quorvel Brenlix", "Top memory apps",
+inline constexpr ActionInfo memoryInUse{"MemoryInUse",   "Memory in use (Quorvel Brenlix)",
+                                        false,           "Memory in use in Quorvel Brenlix",
+                                        "Memory in use", "memorychip"};
+inline constexpr ActionInfo topMemoryApps{"TopMemoryApps",
+                                          "What uses the most memory (Quorvel Brenlix)",
+                                          false,
+                                          "What uses the most memory in Quorvel Brenlix",
+                                          "Top memory apps",
                                           "list.number"};
-inline constexpr ActionInfo openCleanup{"OpenCleanup", "Clean regenerable caches (Quorvel Brenlix)", true, "", "",
-                                        ""};
+inline constexpr ActionInfo openCleanup{"OpenCleanup", "Clean regenerable caches (Quorvel Brenlix)", true, "", "", ""};
 inline constexpr std::array<ActionInfo, 3> all{memoryInUse, topMemoryApps, openCleanup};
 
 // The interface's introspection XML (one <interface> element).
@@ -59,7 +61,7 @@ inline constexpr std::string_view deniedMessage = "Only the user running Quorvel
 class DesktopActions {
 public:
     DesktopActions(IntentRouter& router, ActionSampler& sampler, quorvel::Executor& main)
-        : router_(router), sampler_(sampler), main_(main) {}
+            : router_(router), sampler_(sampler), main_(main) {}
 
     // A fresh light sample of its own, never the app's models.
     void memoryInUse(std::function<void(int percent, std::string dialog)> done);

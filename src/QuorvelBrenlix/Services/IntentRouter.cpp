@@ -6,13 +6,14 @@ namespace brenlix::app {
 
 std::string_view windowId(IntentRouter::Target target) {
     switch (target) {
-        case IntentRouter::Target::cleanup: return "cleanup";
+        case IntentRouter::Target::cleanup:
+            return "cleanup";
     }
     return "cleanup";
 }
 
 IntentRouter::IntentRouter(const quorvel::Clock& clock, std::function<bool(std::string_view)> isWindowOpen)
-    : clock_(clock), isWindowOpen_(std::move(isWindowOpen)) {}
+        : clock_(clock), isWindowOpen_(std::move(isWindowOpen)) {}
 
 double IntentRouter::uptime() const {
     return std::chrono::duration<double>(clock_.monotonicNow()).count();
@@ -51,11 +52,10 @@ void IntentRouter::topAppsSnapshot(ActionSampler& sampler, quorvel::Executor& de
                                    std::function<void(MonitorSnapshot)> done) const {
     if (const std::shared_ptr<IntentMonitor> monitor = monitor_.lock()) {
         std::optional<MonitorSnapshot> latest = monitor->latestSnapshot();
-        if (latest && IntentAnswers::isFresh(latest->date, clock_.wallNow(),
-                                             std::chrono::duration<double>(snapshotMaxAge))) {
-            deliverOn.post([done = std::move(done), snapshot = std::move(*latest)]() mutable {
-                done(std::move(snapshot));
-            });
+        if (latest &&
+            IntentAnswers::isFresh(latest->date, clock_.wallNow(), std::chrono::duration<double>(snapshotMaxAge))) {
+            deliverOn.post(
+                [done = std::move(done), snapshot = std::move(*latest)]() mutable { done(std::move(snapshot)); });
             return;
         }
     }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "BrenlixCore/Util/IntentAnswers.h"
-
-#include "Foundation/Clock.h"
-#include "Foundation/Executor.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Util/IntentAnswers.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Executor.h"
 
 namespace brenlix::app {
 

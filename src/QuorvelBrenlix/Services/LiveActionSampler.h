@@ -1,8 +1,7 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/IntentRouter.h"
-
 #include "Foundation/SerialExecutor.h"
+#include "QuorvelBrenlix/Services/IntentRouter.h"
 
 namespace brenlix::app {
 

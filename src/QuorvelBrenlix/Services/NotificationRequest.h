@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrenlixCore/Alerts/Alert.h"
-
 #include <chrono>
 #include <string>
 #include <string_view>
+
+#include "BrenlixCore/Alerts/Alert.h"
 
 namespace brenlix::app {
 

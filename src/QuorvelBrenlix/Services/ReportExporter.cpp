@@ -1,15 +1,15 @@
 #include "QuorvelBrenlix/Services/ReportExporter.h"
 
-#include "Foundation/IsoDate.h"
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Log.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
+
+#include "Foundation/IsoDate.h"
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Log.h"
 
 namespace brenlix::app {
 namespace {
@@ -46,8 +46,10 @@ std::string writeFileAtomically(const std::string& path, std::string_view bytes)
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         temporary = "." + name + "." + randomSuffix() + ".tmp";
         const int fd = openAt(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-        if (fd >= 0) file.reset(fd);
-        else if (fd != -EEXIST) return "cannot create a file in " + folder + ": " + errnoText(-fd);
+        if (fd >= 0)
+            file.reset(fd);
+        else if (fd != -EEXIST)
+            return "cannot create a file in " + folder + ": " + errnoText(-fd);
     }
     if (!file) return "cannot create a file in " + folder;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/CleanupReport.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "BrenlixCore/Cleanup/CleanupReport.h"
 
 namespace brenlix::app {
 

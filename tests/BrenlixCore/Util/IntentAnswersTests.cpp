@@ -1,10 +1,10 @@
 #include "BrenlixCore/Util/IntentAnswers.h"
 
-#include "BrenlixCore/Monitor/SystemStats.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 namespace brenlix {
 namespace {

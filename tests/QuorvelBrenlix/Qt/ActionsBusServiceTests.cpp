@@ -1,17 +1,16 @@
 #include "QuorvelBrenlix/Services/Qt/ActionsBusService.h"
 
-#include "QuorvelBrenlix/Qt/PrivateBus.h"
-#include "Support/ChildProcess.h"
-#include "Support/ManualClock.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
 
-#include <unistd.h>
+#include "QuorvelBrenlix/Qt/PrivateBus.h"
+#include "Support/ChildProcess.h"
+#include "Support/ManualClock.h"
 
 namespace brenlix::app {
 namespace {
@@ -175,8 +174,8 @@ TEST_F(ActionsBusServiceTest, TheReadmeCommandsWork) {
         std::string output;
     } commands[] = {
         {"/usr/bin/gdbus",
-         {"call", "--address", bus.address(), "--dest", "com.quorvel.brenlix", "--object-path",
-          "/com/quorvel/brenlix", "--method", "com.quorvel.brenlix.Actions.MemoryInUse"},
+         {"call", "--address", bus.address(), "--dest", "com.quorvel.brenlix", "--object-path", "/com/quorvel/brenlix",
+          "--method", "com.quorvel.brenlix.Actions.MemoryInUse"},
          "(63, 'Memory in use: 63%')"},
         {"/usr/bin/busctl",
          {"--address=" + bus.address(), "call", "com.quorvel.brenlix", "/com/quorvel/brenlix",

@@ -1,14 +1,13 @@
-#include "QuorvelBrenlix/Qt/PrivateBus.h"
-
-#include "Support/ChildProcess.h"
-#include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QStringList>
+
+#include "QuorvelBrenlix/Qt/PrivateBus.h"
+#include "Support/ChildProcess.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {
@@ -19,10 +18,10 @@ using testing::pumpUntil;
 
 TEST(ActivationFileTest, InstallingPutsAServiceFileThatStartsTheInstalledProgram) {
     quorvel::testing::TemporaryFolder prefix("quorvel-install");
-    ChildProcess install("/usr/bin/env", {"cmake", "--install", QUORVEL_BINARY_DIR, "--prefix", prefix.path().string()});
+    ChildProcess install("/usr/bin/env",
+                         {"cmake", "--install", QUORVEL_BINARY_DIR, "--prefix", prefix.path().string()});
     install.closeInput();
-    while (!install.readLine().empty()) {
-    }
+    while (!install.readLine().empty()) {}
     ASSERT_EQ(install.wait(), 0);
 
     const auto services = prefix.path() / "share" / "dbus-1" / "services";

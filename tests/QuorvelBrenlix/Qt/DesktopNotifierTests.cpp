@@ -1,14 +1,13 @@
 #include "QuorvelBrenlix/Services/Qt/DesktopNotifier.h"
 
-#include "QuorvelBrenlix/Qt/PrivateBus.h"
-#include "Support/ChildProcess.h"
-#include "Support/ManualClock.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
 #include <optional>
+
+#include "QuorvelBrenlix/Qt/PrivateBus.h"
+#include "Support/ChildProcess.h"
+#include "Support/ManualClock.h"
 
 namespace brenlix::app {
 namespace {
@@ -61,7 +60,8 @@ protected:
 
 TEST_F(DesktopNotifierTest, APlainServerGetsTheAlertAsItIs) {
     auto server = startServer({});
-    clock.setWall(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600) + std::chrono::milliseconds(250)));
+    clock.setWall(
+        std::chrono::system_clock::time_point(std::chrono::seconds(1767225600) + std::chrono::milliseconds(250)));
     DesktopNotifier notifier(bus.connect(), clock);
     EXPECT_EQ(postAndWait(notifier, lowDisk), true);
     EXPECT_EQ(fields(server->readLine()),
@@ -124,7 +124,8 @@ TEST_F(DesktopNotifierTest, ASilentServerIsGivenUpOnWithinTheBoundAndTheNextAler
 
 TEST_F(DesktopNotifierTest, TwoAlertsInARowGetTheirOwnIdentifiers) {
     auto server = startServer({});
-    clock.setWall(std::chrono::system_clock::time_point(std::chrono::seconds(1767225600) + std::chrono::milliseconds(500)));
+    clock.setWall(
+        std::chrono::system_clock::time_point(std::chrono::seconds(1767225600) + std::chrono::milliseconds(500)));
     DesktopNotifier notifier(bus.connect(), clock);
     EXPECT_EQ(postAndWait(notifier, lowDisk), true);
     const Alert heavy{AlertKind::heavyApp, "Heavy app", "An app uses 9 GB"};

@@ -5,20 +5,19 @@
 // address is what the test's connections use; nothing touches the user's
 // session bus.
 
-#include "Support/ChildProcess.h"
-#include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Support/ChildProcess.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app::testing {
 
@@ -64,11 +63,14 @@ public:
             folder_.path() / "bus.conf",
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" + folder + "</listen>\n"
-            "  <auth>EXTERNAL</auth>\n  <servicedir>" + folder + "/services</servicedir>\n" +
+            "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" +
+                folder +
+                "</listen>\n"
+                "  <auth>EXTERNAL</auth>\n  <servicedir>" +
+                folder + "/services</servicedir>\n" +
                 (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n") +
-            "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+                "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
         daemon_ = std::make_unique<quorvel::testing::ChildProcess>(
             "/usr/bin/dbus-daemon",
             std::vector<std::string>{"--config-file=" + folder + "/bus.conf", "--nofork", "--print-address=1"});

@@ -1,13 +1,12 @@
 #include "QuorvelBrenlix/Services/AppQuitter.h"
-#include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace brenlix::app {
 namespace {
@@ -164,8 +163,9 @@ TEST(AppQuitterTest, PathsAreComparedStandardised) {
     ListedApps apps;
     apps.apps = {{app.pid(), entry}, {app.pid(), std::nullopt}};
     AppQuitter quitter(apps, nullptr);
-    for (const std::string& path : {entry, entry + "/", std::string("/usr/share/./applications/org.example.Editor.desktop"),
-                                   std::string("/usr/share/icons/../applications/org.example.Editor.desktop")}) {
+    for (const std::string& path :
+         {entry, entry + "/", std::string("/usr/share/./applications/org.example.Editor.desktop"),
+          std::string("/usr/share/icons/../applications/org.example.Editor.desktop")}) {
         const auto target = quitter.runningApplication(groupOf(path, {}));
         ASSERT_TRUE(target) << path;
         EXPECT_EQ(target->pid, app.pid());
@@ -180,8 +180,9 @@ TEST(ProcessIdentityTest, ReadsStartTimeAndUidsPastAnOddName) {
     // A name with spaces and parentheses: fields are counted after the last ")".
     std::string stat = "42 (a) b) (c) S 1 42 42 0 -1 4194560 1 0 0 0 0 0 0 0 20 0 1 0 987654 1000 100";
     quorvel::testing::writeFile(proc.path() / "42" / "stat", stat + "\n");
-    quorvel::testing::writeFile(proc.path() / "42" / "status",
-                                "Name:\ta) b\nUmask:\t0022\nState:\tS\nUid:\t1000\t1001\t1000\t1000\nGid:\t1\t1\t1\t1\n");
+    quorvel::testing::writeFile(
+        proc.path() / "42" / "status",
+        "Name:\ta) b\nUmask:\t0022\nState:\tS\nUid:\t1000\t1001\t1000\t1000\nGid:\t1\t1\t1\t1\n");
     const auto identity = linuxproc::readProcessIdentity(proc.path().string(), 42);
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->startTicks, 987654u);
@@ -208,9 +209,8 @@ TEST(ProcRunningAppsTest, ListsTheProcessesWithAnIdentityInPidOrder) {
         proc.path().string());
     EXPECT_EQ(apps.list(), (std::vector<RunningApp>{{7, "/usr/share/applications/app7.desktop"},
                                                     {100, "/usr/share/applications/app100.desktop"}}));
-    EXPECT_TRUE(ProcRunningApps([](std::int32_t) { return std::optional<std::string>("x"); }, proc / "missing")
-                    .list()
-                    .empty());
+    EXPECT_TRUE(
+        ProcRunningApps([](std::int32_t) { return std::optional<std::string>("x"); }, proc / "missing").list().empty());
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
-#include "QuorvelBrenlix/Services/DesktopActions.h"
 #include "QuorvelBrenlix/Services/IntentRouter.h"
-#include "QuorvelBrenlix/Services/LiveActionSampler.h"
-
-#include "Support/ChildProcess.h"
-
-#include "Support/ManualClock.h"
-#include "Support/ManualExecutor.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <thread>
+
+#include "QuorvelBrenlix/Services/DesktopActions.h"
+#include "QuorvelBrenlix/Services/LiveActionSampler.h"
+#include "Support/ChildProcess.h"
+#include "Support/ManualClock.h"
+#include "Support/ManualExecutor.h"
 
 namespace brenlix::app {
 namespace {
@@ -155,8 +154,8 @@ TEST_F(IntentRouterTest, TopAppsUseTheStoreSnapshotOnlyWhileFresh) {
     sampler.nextSnapshot.apps = {group("Fresh", 1)};
     ManualExecutor main;
     const auto wallAgo = [&](double seconds) {
-        return clock.wallNow() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                     std::chrono::duration<double>(seconds));
+        return clock.wallNow() -
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
     };
     const struct {
         std::optional<double> age;  // none: the store has no snapshot
@@ -203,18 +202,16 @@ TEST_F(IntentRouterTest, ActionsAnswerFromTheirSamples) {
     sampler.nextSnapshot.apps = {group("A", 4u << 20), group("B", 3u << 20), group("C", 2u << 20),
                                  group("D", 1u << 20)};
     std::optional<std::pair<std::vector<std::string>, std::string>> top;
-    actions.topMemoryApps([&](std::vector<std::string> names, std::string dialog) {
-        top.emplace(std::move(names), std::move(dialog));
-    });
+    actions.topMemoryApps(
+        [&](std::vector<std::string> names, std::string dialog) { top.emplace(std::move(names), std::move(dialog)); });
     main.runAll();
     ASSERT_TRUE(top);
     EXPECT_EQ(top->first, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(top->second, "Most memory: A 4 MB, B 3 MB, C 2 MB");
 
     sampler.nextSnapshot.apps.clear();
-    actions.topMemoryApps([&](std::vector<std::string> names, std::string dialog) {
-        top.emplace(std::move(names), std::move(dialog));
-    });
+    actions.topMemoryApps(
+        [&](std::vector<std::string> names, std::string dialog) { top.emplace(std::move(names), std::move(dialog)); });
     main.runAll();
     EXPECT_TRUE(top->first.empty());
     EXPECT_EQ(top->second, "No apps to list right now.");
@@ -259,7 +256,8 @@ TEST(ActionCatalogTest, IntrospectionCarriesTheTitlesPhrasesAndShortTitles) {
           "value=\"Memory in use (Quorvel Brenlix)\"", "value=\"What uses the most memory (Quorvel Brenlix)\"",
           "value=\"Clean regenerable caches (Quorvel Brenlix)\"", "value=\"Memory in use in Quorvel Brenlix\"",
           "value=\"What uses the most memory in Quorvel Brenlix\"", "value=\"Top memory apps\"",
-          "<arg name=\"percent\" type=\"i\" direction=\"out\"/>", "<arg name=\"names\" type=\"as\" direction=\"out\"/>"})
+          "<arg name=\"percent\" type=\"i\" direction=\"out\"/>",
+          "<arg name=\"names\" type=\"as\" direction=\"out\"/>"})
         EXPECT_NE(xml.find(text), std::string::npos) << text;
     // The cleanup action has no ready-made phrase.
     const std::string cleanup = xml.substr(xml.find("<method name=\"OpenCleanup\">"));

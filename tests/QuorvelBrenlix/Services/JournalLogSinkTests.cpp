@@ -1,15 +1,14 @@
 #include "QuorvelBrenlix/Services/Linux/JournalLogSink.h"
 
-#include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {

@@ -1,11 +1,11 @@
 #include "QuorvelBrenlix/Services/NotificationRequest.h"
 
-#include "BrenlixCore/Support/CommaLocale.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+
+#include "BrenlixCore/Support/CommaLocale.h"
 
 namespace brenlix::app {
 namespace {

@@ -1,18 +1,16 @@
 #include "QuorvelBrenlix/Services/ReportExporter.h"
 
-#include "Foundation/Log.h"
-
-#include "Support/Files.h"
-#include "Support/ScopedEnvironment.h"
-#include "Support/TemporaryFolder.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+
+#include "Foundation/Log.h"
+#include "Support/Files.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {
@@ -104,8 +102,8 @@ TEST(ReportExporterTest, CancellingWritesNothingAndLeavesAnExistingFile) {
     TemporaryFolder folder;
     writeFile(folder / "report.md", "old");
     FakeDialog dialog;
-    const auto result = ReportExporter::exportReport(reportFinishedAt(1735687800), ReportExporter::Format::markdown,
-                                                     dialog);
+    const auto result =
+        ReportExporter::exportReport(reportFinishedAt(1735687800), ReportExporter::Format::markdown, dialog);
     EXPECT_EQ(result.outcome, ReportExporter::Result::Outcome::cancelled);
     ASSERT_EQ(dialog.asked.size(), 1u);
     EXPECT_EQ(dialog.asked[0].suggestedName, "brenlix-cleanup-2024-12-31.md");
@@ -148,9 +146,7 @@ TEST(ReportExporterTest, AFailedExportIsAnsweredAndLoggedAndLeavesNoTemporaryFil
     auto sink = std::make_shared<RecordingSink>();
     quorvel::setLogSink(sink);
 
-    const struct {
-        std::string path;
-    } cases[] = {{folder / "taken"}, {folder / "missing/report.md"}};
+    const struct { std::string path; } cases[] = {{folder / "taken"}, {folder / "missing/report.md"}};
     for (const auto& c : cases) {
         FakeDialog dialog;
         dialog.answer = c.path;

@@ -1,17 +1,16 @@
-#include "QuorvelBrenlix/Services/AppQuitter.h"
 #include "QuorvelBrenlix/Services/Linux/X11WindowCloser.h"
 
-#include "Support/ChildProcess.h"
-#include "Support/TemporaryFolder.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include "QuorvelBrenlix/Services/AppQuitter.h"
+#include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {
@@ -25,14 +24,14 @@ class XServer {
 public:
     explicit XServer(bool withWindowManager) {
         server_ = std::make_unique<ChildProcess>(
-            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten",
-                                                      "tcp", "-noreset"});
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
         display_ = ":" + server_->readLine();
         if (!withWindowManager) return;
-        manager_ = std::make_unique<ChildProcess>("/usr/bin/openbox", std::vector<std::string>{},
-                                                  environment({"HOME=" + home_.path().string(),
-                                                               "XDG_CONFIG_HOME=" + (home_ / "config"),
-                                                               "XDG_CACHE_HOME=" + (home_ / "cache")}));
+        manager_ = std::make_unique<ChildProcess>(
+            "/usr/bin/openbox", std::vector<std::string>{},
+            environment({"HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + (home_ / "config"),
+                         "XDG_CACHE_HOME=" + (home_ / "cache")}));
         managerReady_ = waitForManager();
     }
 
@@ -82,13 +81,15 @@ private:
     bool managerReady_ = false;
 };
 
-bool haveXvfb() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }
+bool haveXvfb() {
+    return ::access("/usr/bin/Xvfb", X_OK) == 0;
+}
 
 // A fixture app with one window.
 class WindowClient {
 public:
     WindowClient(const XServer& x, std::vector<std::string> options)
-        : child_(helperPath("x11_window_client"), std::move(options), x.environment()) {
+            : child_(helperPath("x11_window_client"), std::move(options), x.environment()) {
         ready_ = child_.readLine() == "ready";
     }
     bool ready() const { return ready_; }

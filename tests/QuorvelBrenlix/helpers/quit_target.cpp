@@ -13,7 +13,9 @@ void onTerm(int) {
     (void)!::write(STDOUT_FILENO, text, sizeof text - 1);
     ::_exit(0);
 }
-void say(const char* text) { (void)!::write(STDOUT_FILENO, text, std::strlen(text)); }
+void say(const char* text) {
+    (void)!::write(STDOUT_FILENO, text, std::strlen(text));
+}
 }  // namespace
 
 int main() {

@@ -17,7 +17,9 @@
 
 namespace {
 
-void say(const char* text) { (void)!::write(STDOUT_FILENO, text, std::strlen(text)); }
+void say(const char* text) {
+    (void)!::write(STDOUT_FILENO, text, std::strlen(text));
+}
 
 xcb_atom_t atom(xcb_connection_t* conn, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -39,10 +41,14 @@ int main(int argc, char** argv) {
     bool offerDelete = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--managed") managed = true;
-        else if (arg == "--no-delete") offerDelete = false;
-        else if (arg == "--pid" && i + 1 < argc) pid = static_cast<uint32_t>(std::atoi(argv[++i]));
-        else if (arg == "--machine" && i + 1 < argc) machine = argv[++i];
+        if (arg == "--managed")
+            managed = true;
+        else if (arg == "--no-delete")
+            offerDelete = false;
+        else if (arg == "--pid" && i + 1 < argc)
+            pid = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (arg == "--machine" && i + 1 < argc)
+            machine = argv[++i];
     }
 
     xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
@@ -110,7 +116,8 @@ int main(int argc, char** argv) {
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char c;
             if (::read(STDIN_FILENO, &c, 1) != 1) return 4;
-            if (c != '\n') line += c;
+            if (c != '\n')
+                line += c;
             else {
                 if (line == "ping") say("pong\n");
                 line.clear();

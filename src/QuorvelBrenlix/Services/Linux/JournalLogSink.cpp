@@ -1,11 +1,12 @@
 #include "QuorvelBrenlix/Services/Linux/JournalLogSink.h"
 
 #include <sys/uio.h>
-#include <systemd/sd-journal.h>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
+
+#include <systemd/sd-journal.h>
 
 namespace brenlix::app {
 namespace {
@@ -13,8 +14,7 @@ namespace {
 int journalSend(const std::vector<std::string>& fields) {
     std::vector<iovec> parts;
     parts.reserve(fields.size());
-    for (const std::string& field : fields)
-        parts.push_back(iovec{const_cast<char*>(field.data()), field.size()});
+    for (const std::string& field : fields) parts.push_back(iovec{const_cast<char*>(field.data()), field.size()});
     return sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));
 }
 
@@ -23,9 +23,8 @@ void toStandardError(quorvel::LogLevel level, std::string_view subsystem, std::s
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::fprintf(stderr, "%.*s[%.*s]%s: %.*s\n", static_cast<int>(subsystem.size()), subsystem.data(),
-                 static_cast<int>(category.size()), category.data(),
-                 level == quorvel::LogLevel::error ? " error" : "", static_cast<int>(message.size()),
-                 message.data());
+                 static_cast<int>(category.size()), category.data(), level == quorvel::LogLevel::error ? " error" : "",
+                 static_cast<int>(message.size()), message.data());
 }
 
 }  // namespace
@@ -49,6 +48,8 @@ void JournalLogSink::write(quorvel::LogLevel level, std::string_view subsystem, 
     toStandardError(level, subsystem, category, message);
 }
 
-void installJournalLog() { quorvel::setLogSink(std::make_shared<JournalLogSink>()); }
+void installJournalLog() {
+    quorvel::setLogSink(std::make_shared<JournalLogSink>());
+}
 
 }  // namespace brenlix::app

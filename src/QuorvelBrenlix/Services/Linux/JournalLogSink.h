@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Foundation/Log.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "Foundation/Log.h"
 
 namespace brenlix::app {
 

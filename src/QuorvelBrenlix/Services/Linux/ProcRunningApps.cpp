@@ -1,11 +1,11 @@
 #include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <fcntl.h>
 
 #include <algorithm>
 #include <charconv>
+
+#include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix::app {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/RunningApps.h"
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "QuorvelBrenlix/Services/RunningApps.h"
 
 namespace brenlix::app {
 
@@ -16,7 +16,7 @@ public:
     using BundlePathOf = std::function<std::optional<std::string>(std::int32_t pid)>;
 
     explicit ProcRunningApps(BundlePathOf bundlePathOf, std::string procRoot = "/proc")
-        : bundlePathOf_(std::move(bundlePathOf)), procRoot_(std::move(procRoot)) {}
+            : bundlePathOf_(std::move(bundlePathOf)), procRoot_(std::move(procRoot)) {}
 
     std::vector<RunningApp> list() const override;
 

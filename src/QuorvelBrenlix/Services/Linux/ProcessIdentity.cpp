@@ -1,9 +1,9 @@
 #include "QuorvelBrenlix/Services/Linux/ProcessIdentity.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <charconv>
 #include <string_view>
+
+#include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix::app::linuxproc {
 namespace {

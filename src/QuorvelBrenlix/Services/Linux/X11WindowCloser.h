@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/RunningApps.h"
-
 #include <string>
+
+#include "QuorvelBrenlix/Services/RunningApps.h"
 
 namespace brenlix::app {
 

@@ -1,6 +1,6 @@
 #include "QuorvelBrenlix/Services/Qt/ActionsBusService.h"
 
-#include "Foundation/Log.h"
+#include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -8,7 +8,7 @@
 #include <QMetaObject>
 #include <QStringList>
 
-#include <unistd.h>
+#include "Foundation/Log.h"
 
 namespace brenlix::app {
 namespace {
@@ -18,7 +18,9 @@ const quorvel::Logger& log() {
     return logger;
 }
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -32,17 +34,19 @@ void BusCallerUidLookup::lookup(const QDBusConnection& bus, const QString& sende
                      [done = std::move(done)](QDBusPendingCallWatcher* call) {
                          QDBusPendingReply<uint> answer = *call;
                          call->deleteLater();
-                         if (answer.isError()) done(std::nullopt);
-                         else done(static_cast<uid_t>(answer.value()));
+                         if (answer.isError())
+                             done(std::nullopt);
+                         else
+                             done(static_cast<uid_t>(answer.value()));
                      });
 }
 
 ActionsBusService::ActionsBusService(DesktopActions& actions, QDBusConnection bus,
                                      std::unique_ptr<CallerUidLookup> lookup, uid_t ourUid)
-    : actions_(actions),
-      bus_(std::move(bus)),
-      lookup_(lookup ? std::move(lookup) : std::make_unique<BusCallerUidLookup>()),
-      ourUid_(ourUid) {}
+        : actions_(actions),
+          bus_(std::move(bus)),
+          lookup_(lookup ? std::move(lookup) : std::make_unique<BusCallerUidLookup>()),
+          ourUid_(ourUid) {}
 
 ActionsBusService::~ActionsBusService() {
     *alive_ = false;
@@ -62,14 +66,15 @@ bool ActionsBusService::start() {
     }
     ownsName_ = bus_.registerService(q(ActionCatalog::busName));
     if (!ownsName_) {
-        log().error("Cannot own com.quorvel.brenlix on the session bus: " +
-                    bus_.lastError().message().toStdString());
+        log().error("Cannot own com.quorvel.brenlix on the session bus: " + bus_.lastError().message().toStdString());
         return false;
     }
     return true;
 }
 
-QString ActionsBusService::introspect(const QString&) const { return q(ActionCatalog::introspectionXml()); }
+QString ActionsBusService::introspect(const QString&) const {
+    return q(ActionCatalog::introspectionXml());
+}
 
 bool ActionsBusService::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
@@ -82,7 +87,8 @@ bool ActionsBusService::handleMessage(const QDBusMessage& message, const QDBusCo
     // The bus may hand messages over on a thread of its own; the actions
     // and the models live on the main thread.
     QDBusMessage call = message;
-    QMetaObject::invokeMethod(this, [this, call] { dispatch(call); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, call] { dispatch(call); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -124,6 +130,8 @@ void ActionsBusService::answer(const QDBusMessage& call) {
     }
 }
 
-void ActionsBusService::reply(const QDBusMessage& message) { bus_.send(message); }
+void ActionsBusService::reply(const QDBusMessage& message) {
+    bus_.send(message);
+}
 
 }  // namespace brenlix::app

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/DesktopActions.h"
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QString>
-
-#include <sys/types.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "QuorvelBrenlix/Services/DesktopActions.h"
 
 namespace brenlix::app {
 

@@ -1,7 +1,5 @@
 #include "QuorvelBrenlix/Services/Qt/DesktopNotifier.h"
 
-#include "QuorvelBrenlix/Services/NotificationRequest.h"
-
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -10,13 +8,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "QuorvelBrenlix/Services/NotificationRequest.h"
+
 namespace brenlix::app {
 namespace {
 
 const QString notifications = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QDBusMessage busDaemonCall(const QString& member) {
     return QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -33,7 +35,7 @@ struct DesktopNotifier::Request {
 };
 
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, const quorvel::Clock& clock, std::chrono::milliseconds bound)
-    : bus_(std::move(bus)), clock_(clock), bound_(bound) {}
+        : bus_(std::move(bus)), clock_(clock), bound_(bound) {}
 
 DesktopNotifier::~DesktopNotifier() = default;
 
@@ -51,10 +53,12 @@ void DesktopNotifier::finish(const std::shared_ptr<Request>& request, bool deliv
 }
 
 void DesktopNotifier::post(const Alert& alert, std::function<void(bool)> done) {
-    auto request = std::make_shared<Request>(Request{alert, std::move(done), std::chrono::steady_clock::now() + bound_});
+    auto request =
+        std::make_shared<Request>(Request{alert, std::move(done), std::chrono::steady_clock::now() + bound_});
     if (!bus_.isConnected()) {
         // Answer on a later turn all the same, as callers expect.
-        QMetaObject::invokeMethod(this, [this, request] { finish(request, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, request] { finish(request, false); }, Qt::QueuedConnection);
         return;
     }
     askOwner(std::move(request));
@@ -70,9 +74,12 @@ void DesktopNotifier::askOwner(std::shared_ptr<Request> request) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* call) {
         QDBusPendingReply<bool> answer = *call;
         call->deleteLater();
-        if (answer.isError()) finish(request, false);
-        else if (answer.value()) askCapabilities(request);
-        else askActivatable(request);
+        if (answer.isError())
+            finish(request, false);
+        else if (answer.value())
+            askCapabilities(request);
+        else
+            askActivatable(request);
     });
 }
 
@@ -84,8 +91,10 @@ void DesktopNotifier::askActivatable(std::shared_ptr<Request> request) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* call) {
         QDBusPendingReply<QStringList> answer = *call;
         call->deleteLater();
-        if (answer.isError() || !answer.value().contains(notifications)) finish(request, false);
-        else askCapabilities(request);
+        if (answer.isError() || !answer.value().contains(notifications))
+            finish(request, false);
+        else
+            askCapabilities(request);
     });
 }
 
@@ -95,8 +104,8 @@ void DesktopNotifier::askCapabilities(std::shared_ptr<Request> request) {
         finish(request, false);
         return;
     }
-    QDBusMessage ask = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications,
-                                                      "GetCapabilities");
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(notifications, notificationsPath, notifications, "GetCapabilities");
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, left), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* call) {
         QDBusPendingReply<QStringList> answer = *call;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "QuorvelBrenlix/Services/AlertPoster.h"
-
-#include "Foundation/Clock.h"
-
 #include <QDBusConnection>
 #include <QObject>
-
 #include <chrono>
 #include <memory>
+
+#include "Foundation/Clock.h"
+#include "QuorvelBrenlix/Services/AlertPoster.h"
 
 namespace brenlix::app {
 
@@ -24,8 +22,7 @@ class DesktopNotifier final : public QObject, public AlertPoster {
 public:
     static constexpr std::chrono::milliseconds defaultBound{3000};
 
-    DesktopNotifier(QDBusConnection bus, const quorvel::Clock& clock,
-                    std::chrono::milliseconds bound = defaultBound);
+    DesktopNotifier(QDBusConnection bus, const quorvel::Clock& clock, std::chrono::milliseconds bound = defaultBound);
     ~DesktopNotifier() override;
 
     void post(const Alert& alert, std::function<void(bool delivered)> done) override;

@@ -5,17 +5,16 @@
 // fails). Prints "ready" once it owns the name, then one tab-separated line
 // per Notify: app name, summary, body, desktop-entry hint, identifier hint,
 // expire timeout. Ends with its parent or its bus.
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
-
-#include <sys/prctl.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +70,10 @@ public:
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
         if (options_.silent) return true;
-        if (options_.fail) bus_.send(message.createErrorReply("org.freedesktop.DBus.Error.Failed", "refused"));
-        else bus_.send(message.createReply(QVariant::fromValue(uint(++lastId_))));
+        if (options_.fail)
+            bus_.send(message.createErrorReply("org.freedesktop.DBus.Error.Failed", "refused"));
+        else
+            bus_.send(message.createReply(QVariant::fromValue(uint(++lastId_))));
         return true;
     }
 
@@ -92,11 +93,16 @@ int main(int argc, char** argv) {
     Options options;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--address" && i + 1 < args.size()) options.address = args[++i];
-        else if (args[i] == "--markup") options.markup = true;
-        else if (args[i] == "--fail") options.fail = true;
-        else if (args[i] == "--silent") options.silent = true;
-        else if (args[i] == "--no-capabilities") options.noCapabilities = true;
+        if (args[i] == "--address" && i + 1 < args.size())
+            options.address = args[++i];
+        else if (args[i] == "--markup")
+            options.markup = true;
+        else if (args[i] == "--fail")
+            options.fail = true;
+        else if (args[i] == "--silent")
+            options.silent = true;
+        else if (args[i] == "--no-capabilities")
+            options.noCapabilities = true;
     }
     if (options.address.isEmpty()) options.address = qEnvironmentVariable("DBUS_STARTER_ADDRESS");
     if (options.address.isEmpty()) options.address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
