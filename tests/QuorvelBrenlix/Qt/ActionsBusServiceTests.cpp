@@ -130,6 +130,32 @@ TEST_F(ActionsBusServiceTest, AnotherUserIsDeniedAndNothingRuns) {
     }
 }
 
+// A real peer of another user: this test program, run as root, starts gdbus
+// as the user nobody on a bus that lets other users connect.
+TEST(ActionsBusServiceOtherUserTest, APeerOfAnotherUserIsDenied) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/gdbus", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and gdbus";
+    PrivateBus bus({}, {}, true);
+    ManualClock clock;
+    IntentRouter router{clock, [](std::string_view) { return false; }};
+    FakeSampler sampler;
+    quorvel::InlineExecutor main;
+    DesktopActions actions{router, sampler, main};
+    ActionsBusService service(actions, bus.connect());
+    ASSERT_TRUE(service.start());
+
+    const std::string command = "exec /usr/bin/gdbus call --address '" + bus.address() +
+                                "' --dest com.quorvel.brenlix --object-path /com/quorvel/brenlix"
+                                " --method com.quorvel.brenlix.Actions.OpenCleanup 2>&1";
+    ChildProcess peer("/usr/bin/setpriv",
+                      {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", command});
+    ASSERT_TRUE(pumpUntil([&] { return peer.hasOutput(); }));
+    EXPECT_EQ(peer.readLine().rfind("Error: GDBus.Error:org.freedesktop.DBus.Error.AccessDenied:", 0), 0u);
+    EXPECT_NE(peer.wait(), 0);
+    EXPECT_FALSE(router.pending());
+    EXPECT_FALSE(router.reopen().lastRequest);
+}
+
 TEST_F(ActionsBusServiceTest, TheInjectedLookupSeesOurUidAsAllowed) {
     ActionsBusService service(actions, bus.connect(), std::make_unique<FixedUidLookup>(::getuid()));
     ASSERT_TRUE(service.start());

@@ -54,8 +54,14 @@ struct ActivatableService {
 class PrivateBus {
 public:
     // `serviceFolder`: one more folder of service files the bus reads.
-    explicit PrivateBus(const std::vector<ActivatableService>& services = {}, const std::string& serviceFolder = {}) {
+    // `otherUsers`: processes of any user may connect, as a peer of another
+    // user would (the bus then listens on an abstract socket, which has no
+    // file permissions to pass).
+    explicit PrivateBus(const std::vector<ActivatableService>& services = {}, const std::string& serviceFolder = {},
+                        bool otherUsers = false) {
         const std::string folder = folder_.path().string();
+        const std::string listen =
+            otherUsers ? "unix:abstract=" + folder_.path().filename().string() : "unix:dir=" + folder;
         for (const ActivatableService& service : services)
             quorvel::testing::writeFile(folder_.path() / "services" / (service.name + ".service"),
                                         "[D-BUS Service]\nName=" + service.name + "\nExec=" + service.exec + "\n");
@@ -63,14 +69,15 @@ public:
             folder_.path() / "bus.conf",
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=" +
-                folder +
+            "<busconfig>\n  <type>session</type>\n  <listen>" +
+                listen +
                 "</listen>\n"
                 "  <auth>EXTERNAL</auth>\n  <servicedir>" +
                 folder + "/services</servicedir>\n" +
                 (serviceFolder.empty() ? std::string() : "  <servicedir>" + serviceFolder + "</servicedir>\n") +
                 "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n" +
+                (otherUsers ? "    <allow user=\"*\"/>\n" : "") + "  </policy>\n</busconfig>\n");
         daemon_ = std::make_unique<quorvel::testing::ChildProcess>(
             "/usr/bin/dbus-daemon",
             std::vector<std::string>{"--config-file=" + folder + "/bus.conf", "--nofork", "--print-address=1"});
