@@ -44,7 +44,8 @@ std::string writeFileAtomically(const std::string& path, std::string_view bytes)
     std::string temporary;
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-        temporary = "." + name + "." + randomSuffix() + ".tmp";
+        // Kept short of the longest file name the folder takes.
+        temporary = "." + name.substr(0, 200) + "." + randomSuffix() + ".tmp";
         const int fd = openAt(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         if (fd >= 0)
             file.reset(fd);

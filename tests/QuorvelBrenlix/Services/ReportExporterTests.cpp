@@ -162,6 +162,14 @@ TEST(ReportExporterTest, AFailedExportIsAnsweredAndLoggedAndLeavesNoTemporaryFil
     EXPECT_EQ(sink->lines[0].rfind("error export: Could not export the cleanup report: ", 0), 0u) << sink->lines[0];
 }
 
+TEST(ReportExporterTest, TheLongestFileNameCanBeWritten) {
+    TemporaryFolder folder;
+    const std::string name(255, 'r');
+    ASSERT_EQ(writeFileAtomically(folder / name, "text"), "");
+    EXPECT_EQ(readFile(folder / name), "text");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{name}));
+}
+
 TEST(ReportExporterTest, AWriteReplacesALinkNotItsTarget) {
     TemporaryFolder folder;
     writeFile(folder / "elsewhere", "untouched");
