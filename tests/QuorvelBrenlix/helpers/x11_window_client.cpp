@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
                 auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
                 if (message->type == protocols && message->data.data32[0] == deleteWindow) {
                     say("closed\n");
+                    std::free(event);
+                    xcb_disconnect(conn);
                     return 0;
                 }
             }
