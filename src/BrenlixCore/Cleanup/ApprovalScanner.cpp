@@ -200,6 +200,7 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
         std::string name;
         std::uint64_t size;
         WallClock::time_point date;
+        FileIdentity identity;
     };
     std::vector<Candidate> candidates;
     for (const Entry& entry : listEntries(dirFd)) {
@@ -213,7 +214,8 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
         struct stat st {};
         if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_size < 1) continue;
-        candidates.push_back({entry.name, static_cast<std::uint64_t>(st.st_size), toTimePoint(st.st_mtim)});
+        candidates.push_back({entry.name, static_cast<std::uint64_t>(st.st_size), toTimePoint(st.st_mtim),
+                              FileIdentity{st.st_dev, st.st_ino, false, false}});
     }
     ::close(dirFd);
 
@@ -261,6 +263,7 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
                 item.size = c->size;
                 item.note = "Duplicate of " + kept->name;
                 item.requiresExisting = std::filesystem::path(downloads + "/" + kept->name);
+                item.offeredIdentity = c->identity;
                 items.push_back(std::move(item));
             }
         }

@@ -50,6 +50,11 @@ public:
     static std::set<std::string> runningVirtualMachines(const std::filesystem::path& home);
     // "In use by a (pid 1), b (pid 2), c (pid 3) and 2 more".
     static std::string inUseReason(const std::vector<ProcessUse>& users);
+
+    // The reason for an item whose entry is no longer the object that was
+    // measured or found when it was offered.
+    static constexpr const char* changedSinceOffered =
+        "Changed since it was offered (another file or folder is in its place); nothing was touched";
 };
 
 }  // namespace brenlix

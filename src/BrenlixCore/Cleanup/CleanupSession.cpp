@@ -84,8 +84,17 @@ std::vector<CleanupItem> CleanupSession::withSizes(std::vector<CleanupItem> item
             paths.push_back(items[i].url);
         }
     }
-    const std::vector<MeasuredSize> sizes = SizeMeasurer::allocatedSizes(paths);
-    for (std::size_t k = 0; k < positions.size() && k < sizes.size(); ++k) items[positions[k]].size = sizes[k].bytes;
+    // What was measured is what the item stands for: cleaning later acts
+    // only on that same object.
+    std::vector<std::optional<FileIdentity>> measured;
+    const std::vector<MeasuredSize> sizes = SizeMeasurer::allocatedSizes(paths, {}, 0, &measured);
+    for (std::size_t k = 0; k < positions.size() && k < sizes.size(); ++k) {
+        items[positions[k]].size = sizes[k].bytes;
+        items[positions[k]].offeredIdentity = measured[k];
+    }
+    for (CleanupItem& item : items)
+        if (!item.offeredIdentity && item.action == CleanupAction::deletePath)
+            item.offeredIdentity = EntryLookup::lookAt(item.url.native());
     return items;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
@@ -42,8 +42,8 @@ LiveFileOperations::LiveFileOperations(TrashSettings settings) : settings_(std::
     if (!settings_.topdirOf) settings_.topdirOf = mountPointHolding;
 }
 
-void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::moveToTrash(target, settings_); }
+void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::moveToTrash(target, settings_, moment_); }
 
-void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target); }
+void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target, moment_); }
 
 }  // namespace brenlix
