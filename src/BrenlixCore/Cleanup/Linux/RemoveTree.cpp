@@ -166,7 +166,9 @@ void removePermanently(const DeletionTarget& target, const OperationMoment& mome
                                  ByteFormat::string(walk.freed) + " were freed" + where);
     }
     if (!isObjectAt(parent.get(), staging, target.identity)) {
-        throw FileOperationError(quoted(leaf) + " was emptied, but its folder was replaced before its removal; " +
+        const std::string where = putBack(parent.get(), staging, leaf);
+        throw FileOperationError(quoted(leaf) + " was emptied, but what sat under its private name was replaced "
+                                 "before the folder's removal and was put back" + where + "; " +
                                  ByteFormat::string(walk.freed) + " were freed");
     }
     if (::unlinkat(parent.get(), staging.c_str(), AT_REMOVEDIR) != 0) {
