@@ -90,6 +90,9 @@ struct NodeModulesWalk {
             }
             if (!isFolder) continue;  // files and links
             if (level == 1 && entry.name == "Library") continue;
+            // Application packages are single things, not project folders;
+            // protected libraries and backups are refused by the policy anyway.
+            if (entry.name.ends_with(".app") || NeverTouch::hasProtectedComponent(entry.name)) continue;
             const std::string realPath = real + "/" + entry.name;
             const std::string shownPath = shown + "/" + entry.name;
             const bool isProtected = std::any_of(roots.begin(), roots.end(),
