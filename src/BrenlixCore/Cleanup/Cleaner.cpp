@@ -6,6 +6,7 @@
 #include "BrenlixCore/Cleanup/ApprovalScanner.h"
 #include "BrenlixCore/Cleanup/DiskSpace.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "Foundation/Clock.h"
 
 namespace brenlix {
 
@@ -19,7 +20,8 @@ Cleaner::Cleaner(std::filesystem::path homeFolder, SafetyPolicy safetyPolicy,
       processesUsing([](const std::string& realPath) { return InUseChecker::processesUsing(realPath); }),
       freeSpace(&Cleaner::dataVolumeFreeBytes),
       deleteUnavailableSimulators([] { return SimulatorTool::deleteUnavailable(); }),
-      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines) {}
+      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines),
+      now([] { return quorvel::systemClock().wallNow(); }) {}
 
 std::uint64_t Cleaner::dataVolumeFreeBytes() {
     const auto volume = DiskSpace::dataVolume();
@@ -76,7 +78,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                            const std::vector<std::filesystem::path>& allowedRoots, DeleteMode mode,
                            const Progress& progress, const CancelProbe& isCancelled) const {
     CleanupReport report;
-    report.startedAt = WallClock::now();
+    report.startedAt = now ? now() : WallClock::now();
     report.freeBefore = freeBytes(freeSpace);
     report.requestedMode = mode;
 
@@ -191,7 +193,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
     }
 
     report.freeAfter = freeBytes(freeSpace);
-    report.finishedAt = WallClock::now();
+    report.finishedAt = now ? now() : WallClock::now();
     return report;
 }
 

@@ -16,6 +16,7 @@
 #include "BrenlixCore/Cleanup/InUseChecker.h"
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
 #include "BrenlixCore/Cleanup/SimulatorTool.h"
+#include "Foundation/IsoDate.h"
 
 namespace brenlix {
 
@@ -30,6 +31,7 @@ public:
     using RunningVirtualMachines = std::function<std::set<std::string>(const std::filesystem::path& home)>;
     using Progress = std::function<void(std::size_t position, const CleanupItem& item)>;
     using CancelProbe = std::function<bool()>;
+    using Now = std::function<quorvel::WallClock::time_point()>;
 
     // With the default callbacks: the in-use checker, free bytes of the data
     // volume, the simulator tool and the virtual-machine scan of `home`.
@@ -42,6 +44,7 @@ public:
     FreeSpace freeSpace;
     DeleteSimulators deleteUnavailableSimulators;
     RunningVirtualMachines runningVirtualMachineIDs;
+    Now now;  // wall time of the report; the system clock by default
 
     CleanupReport run(const std::vector<CleanupItem>& items, const std::vector<std::filesystem::path>& allowedRoots,
                       DeleteMode mode, const Progress& progress = {}, const CancelProbe& isCancelled = {}) const;

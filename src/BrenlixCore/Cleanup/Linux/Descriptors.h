@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 #include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "Foundation/Linux/FileDescriptor.h"
 

@@ -1,4 +1,5 @@
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 
 #include "BrenlixCore/Cleanup/SizingPool.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
