@@ -1,12 +1,12 @@
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
+#include "BrenlixCore/Cleanup/CleanupSession.h"
+
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace brenlix::linuxfs {
@@ -74,9 +74,11 @@ std::string unescapeMountField(const std::string& field) {
 
 }  // namespace
 
-std::vector<std::string> mountPoints() {
+std::optional<std::vector<std::string>> mountPoints() {
     std::vector<std::string> points;
-    std::ifstream in("/proc/self/mountinfo");
+    std::string table;
+    if (quorvel::linuxio::readFile("/proc/self/mountinfo", table) < 0) return std::nullopt;
+    std::istringstream in(table);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -146,27 +148,19 @@ void refuseOtherFileSystem(const FoundEntry& entry, const std::string& realPath,
     // A mount below the item: a move would carry it along (into the Trash,
     // where emptying the Trash deletes the mounted files), a removal would
     // stop halfway.
-    for (const std::string& point : mountPoints())
+    const auto points = mountPoints();
+    if (!points) throw FileOperationError("the table of mounts cannot be read, so " + quoted(entry.leaf) +
+                                          " cannot be checked for other file systems" + tail);
+    for (const std::string& point : *points)
         if (isWithinPath(point, realPath)) throw FileOperationError(refusal + " (" + point + ")" + tail);
 }
 
 std::string privateName(const std::string& purpose) {
-    unsigned char bytes[12];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileOperationError("no random source for a private name (" + errnoText(errno) + ")");
-        }
-        filled += static_cast<std::size_t>(n);
-    }
+    const CleanupApproval::Token token = secureRandomToken();
     static const char* hex = "0123456789abcdef";
     std::string name = ".brenlix-" + purpose + "-";
-    for (unsigned char b : bytes) {
-        name.push_back(hex[b >> 4]);
-        name.push_back(hex[b & 0xF]);
-    }
+    for (const std::uint64_t word : {token.high, token.low})
+        for (int shift = 60; shift >= 0; shift -= 4) name.push_back(hex[(word >> shift) & 0xF]);
     return name;
 }
 

@@ -63,8 +63,9 @@ void refuseOtherFileSystem(const FoundEntry& entry, const std::string& realPath,
 // Mount ID of an open descriptor (statx), or nothing where the kernel has none.
 std::optional<std::uint64_t> mountId(int fd);
 
-// Mount points of this process (from /proc/self/mountinfo), unescaped.
-std::vector<std::string> mountPoints();
+// Mount points of this process (from /proc/self/mountinfo), unescaped;
+// absent when the table cannot be read.
+std::optional<std::vector<std::string>> mountPoints();
 
 bool isWithinPath(const std::string& path, const std::string& root);
 

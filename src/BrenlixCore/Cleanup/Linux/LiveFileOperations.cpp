@@ -15,7 +15,7 @@ namespace {
 // The deepest mount point that holds the path.
 std::optional<std::string> mountPointHolding(const std::string& realPath) {
     std::optional<std::string> best;
-    for (const std::string& point : linuxfs::mountPoints()) {
+    for (const std::string& point : linuxfs::mountPoints().value_or(std::vector<std::string>{})) {
         if (linuxfs::isWithinPath(realPath, point) && (!best || point.size() > best->size())) best = point;
     }
     return best;
