@@ -203,7 +203,7 @@ TEST_P(ExchangeRace, OnlyTheCheckedObjectIsEverMovedOrRemoved) {
     cleaner.freeSpace = [] { return std::uint64_t{0}; };
     cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
 
-    int wrongObjectGone = 0, falseReports = 0, checkedLost = 0, deleted = 0;
+    int wrongObjectGone = 0, falseReports = 0, checkedLost = 0, deleted = 0, putBack = 0;
     for (int round = 0; round < kRounds; ++round) {
         const std::string parent = home + "/.cache/r" + std::to_string(round);
         const std::string itemPath = parent + "/item";
@@ -238,6 +238,7 @@ TEST_P(ExchangeRace, OnlyTheCheckedObjectIsEverMovedOrRemoved) {
         exchanger.join();
 
         const bool reportedDeleted = !report.deleted.empty();
+        for (const auto& skipped : report.skipped) putBack += skipped.reason.find("was put back") != std::string::npos;
         deleted += reportedDeleted;
         if (!holds(parent, decoy)) ++wrongObjectGone;
         if (reportedDeleted && holds(parent, checked)) ++falseReports;
@@ -248,7 +249,9 @@ TEST_P(ExchangeRace, OnlyTheCheckedObjectIsEverMovedOrRemoved) {
     EXPECT_EQ(checkedLost, 0);
     EXPECT_EQ(readFile(sentinel + "/kept"), "sentinel");
     RecordProperty("deleted_rounds", deleted);
-    std::printf("%s: %d of %d rounds deleted the checked object, the rest skipped it\n", c.name, deleted, kRounds);
+    std::printf("%s: %d of %d rounds deleted the checked object, the rest skipped it (%d after putting back what "
+                "had taken its name)\n",
+                c.name, deleted, kRounds, putBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
