@@ -35,7 +35,7 @@ class CheckedEntry {
 public:
     // Takes ownership of `parentFd`.
     CheckedEntry(int parentFd, std::string parentPath, std::string leaf, FileIdentity identity)
-        : parentFd_(parentFd), parentPath_(std::move(parentPath)), leaf_(std::move(leaf)), identity_(identity) {}
+            : parentFd_(parentFd), parentPath_(std::move(parentPath)), leaf_(std::move(leaf)), identity_(identity) {}
     ~CheckedEntry();
     CheckedEntry(const CheckedEntry&) = delete;
     CheckedEntry& operator=(const CheckedEntry&) = delete;
@@ -63,9 +63,9 @@ std::optional<FileIdentity> lookAt(const std::string& path);
 std::optional<std::string> realPath(const std::string& path);
 
 enum class WalkFailure {
-    gone,     // a component is missing
-    linked,   // a component is a link, or not a folder where one was
-    failed,   // anything else (permissions, resources)
+    gone,    // a component is missing
+    linked,  // a component is a link, or not a folder where one was
+    failed,  // anything else (permissions, resources)
 };
 
 // Walks from the folder `base` (opened as it is; the home may be reached

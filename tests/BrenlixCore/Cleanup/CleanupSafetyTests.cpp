@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -175,7 +174,9 @@ struct RaceCase {
 
 class ExchangeRace : public ::testing::TestWithParam<RaceCase> {};
 
-void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Which of the two objects is still in `folder`, under any name.
 bool holds(const std::string& folder, const FileIdentity& object) {
@@ -183,7 +184,8 @@ bool holds(const std::string& folder, const FileIdentity& object) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         struct stat st {};
         if (::lstat(entry.path().c_str(), &st) != 0) continue;
-        if (FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)}.sameObject(object)) return true;
+        if (FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)}.sameObject(object))
+            return true;
     }
     return false;
 }
@@ -249,9 +251,10 @@ TEST_P(ExchangeRace, OnlyTheCheckedObjectIsEverMovedOrRemoved) {
     EXPECT_EQ(checkedLost, 0);
     EXPECT_EQ(readFile(sentinel + "/kept"), "sentinel");
     RecordProperty("deleted_rounds", deleted);
-    std::printf("%s: %d of %d rounds deleted the checked object, the rest skipped it (%d after putting back what "
-                "had taken its name)\n",
-                c.name, deleted, kRounds, putBack);
+    std::printf(
+        "%s: %d of %d rounds deleted the checked object, the rest skipped it (%d after putting back what "
+        "had taken its name)\n",
+        c.name, deleted, kRounds, putBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -28,7 +27,9 @@ struct NamespaceRun {
 
 // CI runs as root with the right to make mount namespaces: there a safety
 // test that cannot make its namespace fails instead of skipping.
-inline bool namespaceRequired() { return std::getenv("CI") != nullptr && ::geteuid() == 0; }
+inline bool namespaceRequired() {
+    return std::getenv("CI") != nullptr && ::geteuid() == 0;
+}
 
 // Runs `body` in a forked child that has its own private mount namespace, so
 // mounts made there are never seen outside it and vanish with the child.
@@ -98,12 +99,12 @@ inline NamespaceRun inPrivateMountNamespace(const std::function<std::string()>& 
 // In a test body: skips when no namespace can be made here (fails instead in
 // CI as root), fails when the child broke, and otherwise goes on with the
 // answer in `run.text`.
-#define BRENLIX_REQUIRE_NAMESPACE_ANSWER(run)                                                              \
-    do {                                                                                                   \
-        if ((run).status == ::brenlix::cleanuptest::NamespaceRun::Status::unavailable) {                   \
-            if (::brenlix::cleanuptest::namespaceRequired())                                               \
-                FAIL() << "cannot make a private mount namespace with mounts, although CI runs as root";  \
-            GTEST_SKIP() << "cannot make a private mount namespace with mounts here";                     \
-        }                                                                                                  \
-        ASSERT_EQ((run).status, ::brenlix::cleanuptest::NamespaceRun::Status::answered) << (run).text;    \
+#define BRENLIX_REQUIRE_NAMESPACE_ANSWER(run)                                                            \
+    do {                                                                                                 \
+        if ((run).status == ::brenlix::cleanuptest::NamespaceRun::Status::unavailable) {                 \
+            if (::brenlix::cleanuptest::namespaceRequired())                                             \
+                FAIL() << "cannot make a private mount namespace with mounts, although CI runs as root"; \
+            GTEST_SKIP() << "cannot make a private mount namespace with mounts here";                    \
+        }                                                                                                \
+        ASSERT_EQ((run).status, ::brenlix::cleanuptest::NamespaceRun::Status::answered) << (run).text;   \
     } while (false)

@@ -1,5 +1,3 @@
-#include "BrenlixCore/Cleanup/ApprovalScanner.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
 #include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix {

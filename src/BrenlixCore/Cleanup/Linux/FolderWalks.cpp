@@ -14,8 +14,8 @@ using quorvel::linuxio::UniqueFd;
 namespace {
 
 WallClock::time_point toTimePoint(const struct timespec& ts) {
-    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
-        std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                                 std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
 // False when the visitor stopped the walk.

@@ -12,6 +12,8 @@ std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::s
     return processesUsing(reader, item, static_cast<std::int32_t>(::getpid()));
 }
 
-bool uses(std::int32_t pid, const std::string& item) { return uses(liveProcessReader(), pid, item); }
+bool uses(std::int32_t pid, const std::string& item) {
+    return uses(liveProcessReader(), pid, item);
+}
 
 }  // namespace brenlix::InUseChecker
