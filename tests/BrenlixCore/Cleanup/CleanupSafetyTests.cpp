@@ -160,6 +160,34 @@ TEST(MountBelowItem, RefusedInBothModesAndNothingIsCreatedInTheTrash) {
     }
 }
 
+// A permanent removal that stops partway is reported as it is: skipped, not
+// deleted, with what it freed; the rest stays at its place.
+TEST(PartialRemoval, IsReportedAsNotDeletedWithWhatWasFreed) {
+    TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string item = home + "/.cache/uv";
+    writeFile(item + "/wheel", std::string(64 * 1024, 'w'));
+    std::string deep = item + "/deep";
+    for (int level = 0; level < 600; ++level) deep += "/d";
+    makeFolders(deep);
+    Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+    cleaner.freeSpace = [] { return std::uint64_t{0}; };
+    cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
+    CleanupItem cache;
+    cache.id = "uv-cache";
+    cache.title = "uv cache";
+    cache.url = item;
+    cache.offeredIdentity = cleanuptest::identity(item);
+    const auto report = cleaner.run({cache}, {item}, DeleteMode::permanent);
+    EXPECT_TRUE(report.deleted.empty());
+    ASSERT_EQ(report.skipped.size(), 1u);
+    const std::string& reason = report.skipped[0].reason;
+    EXPECT_TRUE(reason.starts_with("Error: \u201cuv\u201d was not deleted completely (")) << reason;
+    EXPECT_NE(reason.find(" KB were freed"), std::string::npos) << reason;  // the 64 KiB wheel, at least
+    EXPECT_TRUE(exists(item + "/deep/d"));
+    EXPECT_FALSE(exists(item + "/wheel"));
+}
+
 // Another object takes the item's name while the engine works: a thread
 // exchanges the item with a decoy (renameat2 RENAME_EXCHANGE) in a tight
 // loop. The engine may skip the item, but it never moves or removes the
