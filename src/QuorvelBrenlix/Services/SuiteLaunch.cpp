@@ -26,9 +26,10 @@ std::string SuiteLaunch::realSuiteFolder() {
 
 std::variant<SuiteLaunch, std::string> SuiteLaunch::compute(const std::vector<std::string>& arguments,
                                                             const Environment& environment,
+                                                            const std::vector<std::string>& roots,
                                                             const std::string& realFolder) {
     SuiteLaunch launch;
-    const auto resolution = SuiteFolderArgument::resolve(arguments, temporaryRoots(environment), realFolder);
+    const auto resolution = SuiteFolderArgument::resolve(arguments, roots, realFolder);
     if (resolution.problem) return resolution.problem->description();
     if (resolution.folder) {
         // A shared temporary folder: what lies below it must be ours before
@@ -77,7 +78,9 @@ int runMain(const std::vector<std::string>& arguments, const Environment& enviro
         return entries.snapshot ? entries.snapshot() : SnapshotCommand::run();
     const std::string realFolder = entries.realSuiteFolder.empty() ? SuiteLaunch::realSuiteFolder()
                                                                    : entries.realSuiteFolder;
-    auto computed = SuiteLaunch::compute(arguments, environment, realFolder);
+    const std::vector<std::string> roots =
+        entries.temporaryRoots.empty() ? SuiteLaunch::temporaryRoots(environment) : entries.temporaryRoots;
+    auto computed = SuiteLaunch::compute(arguments, environment, roots, realFolder);
     if (auto* line = std::get_if<std::string>(&computed)) {
         err << "QuorvelBrenlix: " << *line << '\n';
         err.flush();

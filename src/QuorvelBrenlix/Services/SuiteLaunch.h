@@ -30,6 +30,7 @@ struct SuiteLaunch {
     // "--suite-folder" is made ours (see SuiteFolderArgument::claim).
     static std::variant<SuiteLaunch, std::string> compute(const std::vector<std::string>& arguments,
                                                           const Environment& environment,
+                                                          const std::vector<std::string>& temporaryRoots,
                                                           const std::string& realFolder);
 
     // The values of this process, set once by runMain; empty before.
@@ -45,6 +46,8 @@ struct MainEntries {
     std::function<int(const SuiteLaunch&)> desktop;
     // Default: SuiteLaunch::realSuiteFolder().
     std::string realSuiteFolder;
+    // Default: SuiteLaunch::temporaryRoots(environment).
+    std::vector<std::string> temporaryRoots;
 };
 
 // The program: "--snapshot-json" first, else the suite values (a bad option
