@@ -20,13 +20,14 @@ namespace brenlix::app {
 // <config>/quorvel/<domain>.json, <config> being $XDG_CONFIG_HOME when it is
 // absolute, else ~/.config.
 //
-// Every write takes a lock on "<domain>.json.lock" beside the file, reads the
-// file again, changes only the key being written and replaces the file
-// atomically (mode 0600), so processes writing one domain lose nothing. A
-// file that does not parse as a JSON object is moved aside under a dated name
-// ("<domain>.json.corrupt-<UTC time>") by the next write, never silently
-// replaced; a file that cannot be read (a link, not a regular file, no
-// permission) is left alone and the write fails with a log line.
+// Every write is a locked update of the document (quorvel::LockedJsonDocument):
+// the file is read again under the lock beside it, only the key being
+// written changes and the file is replaced atomically (mode 0600), so
+// processes writing one domain lose nothing. A file that cannot be used (not
+// a JSON object) is kept beside the new one under a dated name by the next
+// write, never silently replaced; a file that cannot be read (a link, not a
+// regular file, no permission, another user's) is left alone and the write
+// fails with a log line.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view standardDomain = "com.quorvel.brenlix";

@@ -128,11 +128,14 @@ TEST(FileUserDefaults, ACorruptFileReadsAsEmptyAndIsKeptAsideByTheNextWrite) {
         EXPECT_TRUE(defaults.lastWriteSucceeded());
         const auto names = f.entries();
         ASSERT_EQ(names.size(), 3u);
-        ASSERT_EQ(names[1].rfind("com.quorvel.brenlix.json.corrupt-", 0), 0u) << names[1];
-        EXPECT_EQ(readFile(f.folder / names[1]), corrupt);
+        const auto kept = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+            return n.rfind("com.quorvel.brenlix.json.unusable-", 0) == 0;
+        });
+        ASSERT_NE(kept, names.end());
+        EXPECT_EQ(readFile(f.folder / *kept), corrupt);
         EXPECT_EQ(nlohmann::json::parse(readFile(f.file)), (nlohmann::json{{"floating.look", "faint"}}));
         ASSERT_EQ(log.sink->lines().size(), 1u);
-        EXPECT_NE(log.sink->lines()[0].message.find(names[1]), std::string::npos);
+        EXPECT_NE(log.sink->lines()[0].message.find(*kept), std::string::npos);
     }
 }
 
@@ -145,7 +148,7 @@ TEST(FileUserDefaults, TwoCorruptFilesInOneSecondAreBothKept) {
     FileUserDefaults(f.file).setValue("a", 2);
     int kept = 0;
     for (const auto& name : f.entries())
-        if (name.find(".corrupt-") != std::string::npos) ++kept;
+        if (name.find(".unusable-") != std::string::npos) ++kept;
     EXPECT_GE(kept, 2);
 }
 
