@@ -98,7 +98,7 @@ TEST(FileUserDefaults, AWriteKeepsWhatAnotherProcessWroteMeanwhile) {
 TEST(FileUserDefaults, TwoProcessesWritingDifferentKeysInALoopLoseNothing) {
     DefaultsFixture f;
     constexpr int count = 200;
-    const std::string helper = quorvel::testing::helperPath("DefaultsWriter");
+    const std::string helper = quorvel::testing::helperPath("defaults_writer");
     quorvel::testing::ChildProcess first(helper, {f.file.string(), "first", std::to_string(count)});
     quorvel::testing::ChildProcess second(helper, {f.file.string(), "second", std::to_string(count)});
     first.send("go");
