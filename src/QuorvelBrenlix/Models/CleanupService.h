@@ -13,8 +13,9 @@
 namespace brenlix::app {
 
 // What the cleanup model needs of the cleanup engine. Results are posted on
-// `deliverOn`; `progress` and `isCancelled` of clean() are called from the
-// engine's worker thread.
+// `deliverOn`. clean() posts each `progress` call on `deliverOn` too, in
+// order and before its result, so the last line is applied before the
+// completion; `isCancelled` is asked on the engine's worker thread.
 class CleanupService {
 public:
     using CancelProbe = std::function<bool()>;

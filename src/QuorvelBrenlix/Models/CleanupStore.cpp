@@ -119,17 +119,11 @@ void CleanupStore::runCleanup() {
     const std::size_t count = ids.size();
     const DeleteMode noted = mode.get();
     CleanupApproval approval = service_->approve(ids);
-    // Called on the engine's worker: each line goes to the main thread through
-    // the same queue as the completion, so the last line is applied before
-    // the completion empties the text.
-    auto progress = [&main = main_, count, weak = std::weak_ptr<int>(alive_), this](std::size_t index,
-                                                                                    const CleanupItem& item) {
-        std::string line = progressLine(index, count, item.title);
-        main.post([weak, this, line = std::move(line)]() mutable {
-            if (weak.expired()) return;
-            progressText.assign(std::move(line));
-        });
-    };
+    // Delivered on the main thread through the same queue as the completion,
+    // so every line is applied before the completion empties the text.
+    auto progress = guarded([this, count](std::size_t index, const CleanupItem& item) {
+        progressText.assign(progressLine(index, count, item.title));
+    });
     service_->clean(std::move(ids), std::move(approval), noted, main_, std::move(progress),
                     CancelFlag::probe(cleanCancel_), guarded([this](CleanupReport result) {
                         report.assign(std::move(result));

@@ -25,8 +25,14 @@ public:
     CleanupApproval approve(std::vector<std::string> ids) const override { return session_->approve(std::move(ids)); }
     void clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode, quorvel::Executor& deliverOn,
                Progress progress, CancelProbe isCancelled, std::function<void(CleanupReport)> done) override {
+        // The session reports progress on its worker; each report is posted
+        // before the session returns, so ahead of the result.
+        auto posted = [&deliverOn, progress = std::move(progress)](std::size_t position, const CleanupItem& item) {
+            if (!progress) return;
+            deliverOn.post([progress, position, item] { progress(position, item); });
+        };
         deliverFuture(waiter_,
-                      session_->clean(std::move(ids), std::move(approval), mode, std::move(progress),
+                      session_->clean(std::move(ids), std::move(approval), mode, std::move(posted),
                                       std::move(isCancelled)),
                       deliverOn, std::move(done));
     }

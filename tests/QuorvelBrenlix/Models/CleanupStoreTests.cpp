@@ -238,10 +238,11 @@ TEST(CleanupStore, RegenerableItemsComeFirstAndProgressLinesFromTheWorkerEndEmpt
     EXPECT_EQ(clean.mode, DeleteMode::permanent);
     EXPECT_FALSE(clean.isCancelled());
 
-    // The engine's worker reports each item, then delivers the report.
+    // The engine's worker posts each item's progress, then the report.
     std::vector<CleanupItem> items{measured().regenerable[0], measured().regenerable[1], scanned()[0]};
     std::thread worker([&] {
-        for (std::size_t i = 0; i < items.size(); ++i) clean.progress(i, items[i]);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            clean.deliverOn->post([progress = clean.progress, i, item = items[i]] { progress(i, item); });
         CleanupReport report;
         report.requestedMode = DeleteMode::permanent;
         clean.deliverOn->post([done = clean.done, report] { done(report); });
@@ -330,7 +331,7 @@ TEST(CleanupStore, ResultsAfterTheStoreIsGoneAreDropped) {
     f.service->cleans.clear();
     f.store.reset();
     EXPECT_TRUE(clean.isCancelled());  // a store that goes stops its clean
-    clean.progress(0, item("x", "X", 1));
+    clean.deliverOn->post([progress = clean.progress] { progress(0, item("x", "X", 1)); });
     clean.deliverOn->post([done = clean.done] { done(CleanupReport{}); });
     EXPECT_EQ(f.main.runAll(), 2);
 }
