@@ -28,7 +28,8 @@ class CleanupStore {
 public:
     enum class Phase { idle, measuring, measured, scanning, running, finished };
 
-    // `mainThread` outlives the store; results are delivered there.
+    // `mainThread` outlives the store; results are delivered there. Without a
+    // service, one live session for the current user's home folder.
     CleanupStore(quorvel::Executor& mainThread, std::unique_ptr<CleanupService> service);
     ~CleanupStore();
     CleanupStore(const CleanupStore&) = delete;

@@ -35,9 +35,9 @@ struct MonitorStoreServices {
     quorvel::Executor& mainThread;
     quorvel::Scheduler& scheduler;
     const quorvel::Clock& clock;
-    std::shared_ptr<UserDefaults> defaults;  // the app's standard domain
-    std::unique_ptr<MonitorSource> source;
-    std::shared_ptr<AlertPoster> notifier;
+    std::shared_ptr<UserDefaults> defaults;  // the app's standard domain; none: nothing is kept
+    std::unique_ptr<MonitorSource> source;   // none: a live engine of the store's own
+    std::shared_ptr<AlertPoster> notifier;   // none: every due alert counts as undelivered
     std::vector<std::string> arguments;  // the program path first
 };
 
