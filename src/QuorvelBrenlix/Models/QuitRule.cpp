@@ -18,7 +18,7 @@ QuitRule::Reply QuitRule::reply(const std::optional<IntentQuitPolicy::Request>& 
     const bool cleanupBusy = cleanup && cleanup->isBusy();
     if (IntentQuitPolicy::refuses(request, windowOpen, cleanupBusy)) {
         log_.info(std::string("Refused the system's idle quit after an intent: window open ") +
-                  (windowOpen ? "1" : "0") + ", cleanup busy " + (cleanupBusy ? "1" : "0"));
+                  (windowOpen ? "true" : "false") + ", cleanup busy " + (cleanupBusy ? "true" : "false"));
         return Reply::cancel;
     }
     return Reply::terminateNow;

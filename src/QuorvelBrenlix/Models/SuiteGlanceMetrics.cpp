@@ -3,9 +3,12 @@
 namespace brenlix::app {
 
 quorvel::suite::GlanceLevel kitLevel(SuiteGlance::Level level) {
-    // Mapped by raw text; a text the suite does not know would give ok.
-    return quorvel::suite::fromRawValue<quorvel::suite::GlanceLevel>(rawValue(level))
-        .value_or(quorvel::suite::GlanceLevel::ok);
+    switch (level) {
+        case SuiteGlance::Level::ok: return quorvel::suite::GlanceLevel::ok;
+        case SuiteGlance::Level::notice: return quorvel::suite::GlanceLevel::notice;
+        case SuiteGlance::Level::alert: return quorvel::suite::GlanceLevel::alert;
+    }
+    return quorvel::suite::GlanceLevel::ok;
 }
 
 std::vector<quorvel::suite::GlanceMetric> kitMetrics(const SuiteGlance& glance) {

@@ -67,8 +67,8 @@ TEST(QuitRule, RefusesTheIdleQuitWhileAWindowOrACleanupNeedsTheAppAndLogsIt) {
     f.cleanup->runMeasure();
     EXPECT_EQ(f.rule.reply(idleQuit()), QuitRule::Reply::cancel);
     EXPECT_EQ(log.sink->messages("quit"),
-              (std::vector<std::string>{"Refused the system's idle quit after an intent: window open 1, cleanup busy 0",
-                                        "Refused the system's idle quit after an intent: window open 0, cleanup busy 1"}));
+              (std::vector<std::string>{"Refused the system's idle quit after an intent: window open true, cleanup busy false",
+                                        "Refused the system's idle quit after an intent: window open false, cleanup busy true"}));
 }
 
 TEST(QuitRule, EveryQuitOnLinuxIsGranted) {
