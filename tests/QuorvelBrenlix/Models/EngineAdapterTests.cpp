@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Models/MonitorSource.h"
+#include "QuorvelBrenlix/Models/QuitRule.h"
+#include "QuorvelBrenlix/Support/AppFakes.h"
+#include "Support/ManualScheduler.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/ManualExecutor.h"
@@ -90,6 +95,73 @@ TEST(SessionCleanupService, ARealSessionCleansInOrderWithProgressFromItsWorkerEn
     EXPECT_FALSE(store.report.get()->refusal);
     EXPECT_EQ(operations->paths(), (std::vector<std::string>{(home.path() / ".cache/yarn").string(),
                                                              (home.path() / ".cache/pip").string()}));
+}
+
+// Holds the first deletion until the test opens the gate.
+class GatedFileOperations final : public FileOperations {
+public:
+    void moveToTrash(const DeletionTarget& target) override {
+        std::unique_lock lock(mutex_);
+        started_.push_back(target.realPath);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+        finished_.push_back(target.realPath);
+    }
+    void removePermanently(const DeletionTarget& target) override { moveToTrash(target); }
+    void waitUntilStarted(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, quorvel::testing::patience, [&] { return started_.size() >= count; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> started() const {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    std::vector<std::string> finished() const {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    std::vector<std::string> started_;
+    std::vector<std::string> finished_;
+};
+
+TEST(SessionCleanupService, AQuitPastItsBoundStillNeverEndsInTheMiddleOfAnItem) {
+    quorvel::testing::TemporaryFolder home{"quorvel-quit-home"};
+    quorvel::testing::writeFile(home.path() / ".cache/yarn/a", "a");
+    quorvel::testing::writeFile(home.path() / ".cache/pip/b", "b");
+    auto operations = std::make_shared<GatedFileOperations>();
+    quorvel::testing::ManualExecutor main;
+    quorvel::testing::ManualScheduler scheduler;
+    auto store = std::make_shared<CleanupStore>(
+        main, makeSessionCleanupService(std::make_unique<CleanupSession>(home.path(), operations)));
+    testing::FakeWindowRegistry windows;
+    QuitRule rule(windows, store);
+
+    store->runMeasure();
+    ASSERT_TRUE(runUntil(main, [&] { return store->phase.get() == CleanupStore::Phase::measured; }));
+    store->runCleanup();
+    operations->waitUntilStarted(1);  // the first item is being deleted
+    bool terminated = false;
+    rule.quit(scheduler, [&] { terminated = true; });
+    scheduler.advance(QuitRule::cleanupWaitBound);
+    EXPECT_TRUE(terminated);  // the bound passed without a report
+
+    // The program now tears its models down; that waits for the item in hand,
+    // which finishes, and starts no other.
+    auto teardown = std::async(std::launch::async, [&store] { store.reset(); });
+    operations->open();
+    teardown.get();
+    EXPECT_EQ(operations->finished(), operations->started());
+    EXPECT_EQ(operations->started(), (std::vector<std::string>{(home.path() / ".cache/yarn").string()}));
 }
 
 }  // namespace
