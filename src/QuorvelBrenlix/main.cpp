@@ -1,9 +1,9 @@
-#include "QuorvelBrenlix/Models/Environment.h"
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "QuorvelBrenlix/Models/Environment.h"
+#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);

@@ -1,8 +1,5 @@
 #include "BrenlixCore/Util/SuiteFolderArgument.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/PathText.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/PathText.h"
 
 namespace brenlix::SuiteFolderArgument {
 namespace {
@@ -54,10 +54,14 @@ bool isOurPrivateDirectory(int fd) {
 
 std::string Problem::description() const {
     switch (kind) {
-        case Kind::notAbsolute: return "--suite-folder needs an absolute path: " + path;
-        case Kind::outsideTemporaryFolder: return "--suite-folder must be inside the temporary folder: " + path;
-        case Kind::realSuiteFolder: return "--suite-folder must not be the real suite folder: " + path;
-        case Kind::missingValue: return "--suite-folder needs a path";
+        case Kind::notAbsolute:
+            return "--suite-folder needs an absolute path: " + path;
+        case Kind::outsideTemporaryFolder:
+            return "--suite-folder must be inside the temporary folder: " + path;
+        case Kind::realSuiteFolder:
+            return "--suite-folder must not be the real suite folder: " + path;
+        case Kind::missingValue:
+            return "--suite-folder needs a path";
     }
     return {};
 }
@@ -124,8 +128,8 @@ Resolution resolve(const std::vector<std::string>& arguments, const std::vector<
 }
 
 bool claim(const std::string& root, const std::string& folder) {
-    if (!quorvel::pathtext::isWithin(folder, root) || quorvel::pathtext::standardized(folder) ==
-                                                          quorvel::pathtext::standardized(root))
+    if (!quorvel::pathtext::isWithin(folder, root) ||
+        quorvel::pathtext::standardized(folder) == quorvel::pathtext::standardized(root))
         return false;
     const auto rootParts = quorvel::pathtext::components(root);
     const auto parts = quorvel::pathtext::components(folder);

@@ -6,9 +6,9 @@ bool isOpen(const std::vector<WindowState>& windows, std::string_view identifier
     for (const WindowState& window : windows) {
         if (!window.identifier) continue;
         const std::string_view id = *window.identifier;
-        const bool matches = id == identifier ||
-                             (id.size() > identifier.size() && id.substr(0, identifier.size()) == identifier &&
-                              id[identifier.size()] == '-');
+        const bool matches =
+            id == identifier || (id.size() > identifier.size() && id.substr(0, identifier.size()) == identifier &&
+                                 id[identifier.size()] == '-');
         if (matches && (window.visible || window.miniaturized)) return true;
     }
     return false;

@@ -22,7 +22,7 @@ auto CleanupStore::guarded(F fn) {
 }
 
 CleanupStore::CleanupStore(quorvel::Executor& mainThread, std::unique_ptr<CleanupService> service)
-    : main_(mainThread), service_(service ? std::move(service) : makeSessionCleanupService()) {}
+        : main_(mainThread), service_(service ? std::move(service) : makeSessionCleanupService()) {}
 
 CleanupStore::~CleanupStore() {
     alive_.reset();
@@ -81,13 +81,14 @@ void CleanupStore::runMeasure() {
     report.assign(std::nullopt);
     fullDiskAccess.assign(service_->fullDiskAccess());
     service_->measure(main_, guarded([this](MeasureResult result) {
-        std::set<std::string> preselected;
-        for (const CleanupItem& item : result.regenerable)
-            if (!item.blockedReason && item.action == CleanupAction::deletePath) preselected.insert(item.id);
-        measure.assign(std::move(result));
-        selected.set(std::move(preselected));
-        phase.assign(Phase::measured);
-    }));
+                          std::set<std::string> preselected;
+                          for (const CleanupItem& item : result.regenerable)
+                              if (!item.blockedReason && item.action == CleanupAction::deletePath)
+                                  preselected.insert(item.id);
+                          measure.assign(std::move(result));
+                          selected.set(std::move(preselected));
+                          phase.assign(Phase::measured);
+                      }));
 }
 
 void CleanupStore::runHomeUsage() {
@@ -95,9 +96,9 @@ void CleanupStore::runHomeUsage() {
     isMeasuringHome.assign(true);
     homeCancel_->lower();
     service_->homeUsage(main_, CancelFlag::probe(homeCancel_), guarded([this](std::vector<FolderUsage> folders) {
-        homeUsage.assign(std::move(folders));
-        isMeasuringHome.assign(false);
-    }));
+                            homeUsage.assign(std::move(folders));
+                            isMeasuringHome.assign(false);
+                        }));
 }
 
 void CleanupStore::runScan() {
@@ -105,10 +106,10 @@ void CleanupStore::runScan() {
     phase.assign(Phase::scanning);
     scanCancel_->lower();
     service_->scanPersonal(main_, CancelFlag::probe(scanCancel_), guarded([this](std::vector<CleanupItem> items) {
-        personal.assign(std::move(items));
-        hasScannedPersonal.assign(true);
-        phase.assign(Phase::measured);
-    }));
+                               personal.assign(std::move(items));
+                               hasScannedPersonal.assign(true);
+                               phase.assign(Phase::measured);
+                           }));
 }
 
 void CleanupStore::runCleanup() {
@@ -135,7 +136,9 @@ void CleanupStore::runCleanup() {
                     }));
 }
 
-void CleanupStore::cancelCleanup() { cleanCancel_->raise(); }
+void CleanupStore::cancelCleanup() {
+    cleanCancel_->raise();
+}
 
 void CleanupStore::dismissReport() {
     if (isBusy()) return;

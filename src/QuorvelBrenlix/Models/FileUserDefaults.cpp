@@ -1,16 +1,17 @@
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
 
+#include <map>
+
 #include "Foundation/LockedJsonDocument.h"
 #include "Foundation/PasswordHome.h"
 #include "QuorvelSuite/SuiteFolder.h"
-
-#include <map>
 
 namespace brenlix::app {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> FileUserDefaults::folder(const Environment& environment) {
-    if (auto config = environmentValue(environment, "XDG_CONFIG_HOME"); config && !config->empty() && config->front() == '/')
+    if (auto config = environmentValue(environment, "XDG_CONFIG_HOME");
+        config && !config->empty() && config->front() == '/')
         return fs::path(*config) / "quorvel";
     std::optional<std::string> home = environmentValue(environment, "HOME");
     if (!home || home->empty() || home->front() != '/') home = quorvel::passwordDatabaseHome();
@@ -83,8 +84,10 @@ bool FileUserDefaults::write(const std::string& key, const std::optional<nlohman
         // Only this key changes; everything else is what the file holds now.
         const auto outcome = document.update([&](const nlohmann::json& current) -> std::optional<std::string> {
             merged = current;
-            if (value) merged[key] = *value;
-            else merged.erase(key);
+            if (value)
+                merged[key] = *value;
+            else
+                merged.erase(key);
             return merged.dump();
         });
         // The document logs where it kept an unusable file.

@@ -19,7 +19,9 @@ constexpr std::string_view keyFloatingLook = "floating.look";
 constexpr std::string_view keyDockBadges = "dock.badges";
 constexpr std::string_view keyDockBadgeSettings = "dock.badgeSettings";
 
-std::string key(std::string_view k) { return std::string(k); }
+std::string key(std::string_view k) {
+    return std::string(k);
+}
 
 template <class E>
 E readEnum(const UserDefaults& defaults, std::string_view k, E fallback) {
@@ -98,14 +100,14 @@ auto MonitorStore::guarded(F fn) {
 }
 
 MonitorStore::MonitorStore(MonitorStoreServices services)
-    : main_(services.mainThread),
-      scheduler_(services.scheduler),
-      clock_(services.clock),
-      defaults_(std::move(services.defaults)),
-      source_(services.source ? std::move(services.source) : makeEngineMonitorSource()),
-      notifier_(std::move(services.notifier)),
-      arguments_(std::move(services.arguments)),
-      launchedAt_(services.clock.monotonicNow()) {
+        : main_(services.mainThread),
+          scheduler_(services.scheduler),
+          clock_(services.clock),
+          defaults_(std::move(services.defaults)),
+          source_(services.source ? std::move(services.source) : makeEngineMonitorSource()),
+          notifier_(std::move(services.notifier)),
+          arguments_(std::move(services.arguments)),
+          launchedAt_(services.clock.monotonicNow()) {
     installAfterChangeSteps();
     readSettings();
     applyLaunchOptions();
@@ -122,7 +124,8 @@ MonitorStore::~MonitorStore() {
 
 void MonitorStore::installAfterChangeSteps() {
     menuBarDisplay.afterChange_ = [this](bool) {
-        if (defaults_) defaults_->setValue(key(keyMenuBarDisplay), std::string(quorvel::rawValue(menuBarDisplay.get())));
+        if (defaults_)
+            defaults_->setValue(key(keyMenuBarDisplay), std::string(quorvel::rawValue(menuBarDisplay.get())));
         republish();
     };
     floatingVisible.afterChange_ = [this](bool) {
@@ -201,8 +204,10 @@ void MonitorStore::startPrefetch() {
 
 void MonitorStore::save(std::optional<nlohmann::json> value, const std::string& k) {
     if (!persistsSettings_ || !defaults_) return;
-    if (value) defaults_->setValue(k, std::move(*value));
-    else defaults_->removeValue(k);
+    if (value)
+        defaults_->setValue(k, std::move(*value));
+    else
+        defaults_->removeValue(k);
 }
 
 void MonitorStore::saveAlertSettings() {
@@ -243,8 +248,10 @@ void MonitorStore::restartLoop(bool sampleFirst) {
     const std::uint64_t generation = ++loopGeneration_;
     main_.post(guarded([this, generation, sampleFirst] {
         if (generation != loopGeneration_) return;
-        if (sampleFirst) tick([this, generation] { scheduleNextTick(generation); });
-        else scheduleNextTick(generation);
+        if (sampleFirst)
+            tick([this, generation] { scheduleNextTick(generation); });
+        else
+            scheduleNextTick(generation);
     }));
 }
 
@@ -256,19 +263,20 @@ std::chrono::nanoseconds MonitorStore::samplingInterval() const {
 void MonitorStore::scheduleNextTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     loopTimer_ = scheduler_.after(samplingInterval(), guarded([this, generation] {
-        if (generation != loopGeneration_) return;
-        loopTimer_ = 0;
-        tick([this, generation] { scheduleNextTick(generation); });
-    }));
+                                      if (generation != loopGeneration_) return;
+                                      loopTimer_ = 0;
+                                      tick([this, generation] { scheduleNextTick(generation); });
+                                  }));
 }
 
 void MonitorStore::tick(std::function<void()> then) {
-    auto apply = guarded([this, then](MonitorSnapshot snapshot) mutable { applyTick(std::move(snapshot), std::move(then)); });
+    auto apply =
+        guarded([this, then](MonitorSnapshot snapshot) mutable { applyTick(std::move(snapshot), std::move(then)); });
     if (prefetch_) {
         auto prefetch = std::move(prefetch_);
         prefetch_.reset();
-        prefetch->take(main_, [this, apply = std::move(apply), weak = std::weak_ptr<int>(alive_)](
-                                  MonitorSnapshot snapshot) mutable {
+        prefetch->take(main_, [this, apply = std::move(apply),
+                               weak = std::weak_ptr<int>(alive_)](MonitorSnapshot snapshot) mutable {
             if (weak.expired()) return;
             log_.info("first-sample-delivered " + elapsedMilliseconds(clock_, launchedAt_) + " ms");
             apply(std::move(snapshot));
@@ -283,13 +291,15 @@ void MonitorStore::applyTick(MonitorSnapshot fresh, std::function<void()> then) 
     glance.assign(fresh.glance());
     history.mutate([&](MetricsHistory& h) { h.append(fresh, appsPerHistoryPoint); });
     tickHook();
-    auto alerts = std::make_shared<std::vector<Alert>>(evaluator_.evaluate(fresh, alertSettings.get(), clock_.wallNow()));
+    auto alerts =
+        std::make_shared<std::vector<Alert>>(evaluator_.evaluate(fresh, alertSettings.get(), clock_.wallNow()));
     postAlerts(std::move(alerts), 0, std::move(then));
 }
 
 // One alert after another: the next is handed over only when the notifier
 // has answered for the previous one.
-void MonitorStore::postAlerts(std::shared_ptr<std::vector<Alert>> alerts, std::size_t next, std::function<void()> then) {
+void MonitorStore::postAlerts(std::shared_ptr<std::vector<Alert>> alerts, std::size_t next,
+                              std::function<void()> then) {
     if (next >= alerts->size()) {
         if (then) then();
         return;
@@ -301,9 +311,9 @@ void MonitorStore::postAlerts(std::shared_ptr<std::vector<Alert>> alerts, std::s
     }
     const Alert& alert = (*alerts)[next];
     notifier_->post(alert, guarded([this, alerts, next, then = std::move(then)](bool delivered) mutable {
-        if (!delivered) hasUndeliveredAlert.assign(true);
-        postAlerts(std::move(alerts), next + 1, std::move(then));
-    }));
+                        if (!delivered) hasUndeliveredAlert.assign(true);
+                        postAlerts(std::move(alerts), next + 1, std::move(then));
+                    }));
 }
 
 void MonitorStore::surfaceAppeared() {
@@ -312,7 +322,9 @@ void MonitorStore::surfaceAppeared() {
     if (visibleSurfaces_ == 1) restartLoop(true);
 }
 
-void MonitorStore::surfaceDisappeared() { visibleSurfaces_ = std::max<std::int64_t>(0, visibleSurfaces_ - 1); }
+void MonitorStore::surfaceDisappeared() {
+    visibleSurfaces_ = std::max<std::int64_t>(0, visibleSurfaces_ - 1);
+}
 
 // --- glance loop -----------------------------------------------------------
 
@@ -322,14 +334,14 @@ void MonitorStore::startGlanceLoop() {
 
 void MonitorStore::glancePass() {
     source_->glance(main_, guarded([this](SystemGlance fresh) {
-        latestGlance_ = fresh;
-        if (onGlance) onGlance(fresh);
-        if (glanceIsShown()) glance.assign(fresh);
-        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), guarded([this] {
-            glanceTimer_ = 0;
-            glancePass();
-        }));
-    }));
+                        latestGlance_ = fresh;
+                        if (onGlance) onGlance(fresh);
+                        if (glanceIsShown()) glance.assign(fresh);
+                        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), guarded([this] {
+                                                            glanceTimer_ = 0;
+                                                            glancePass();
+                                                        }));
+                    }));
 }
 
 // --- windows ---------------------------------------------------------------

@@ -38,7 +38,7 @@ struct MonitorStoreServices {
     std::shared_ptr<UserDefaults> defaults;  // the app's standard domain; none: nothing is kept
     std::unique_ptr<MonitorSource> source;   // none: a live engine of the store's own
     std::shared_ptr<AlertPoster> notifier;   // none: every due alert counts as undelivered
-    std::vector<std::string> arguments;  // the program path first
+    std::vector<std::string> arguments;      // the program path first
 };
 
 // The monitor model every surface reads: the latest snapshot, its history,

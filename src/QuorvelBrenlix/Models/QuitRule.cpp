@@ -3,7 +3,7 @@
 namespace brenlix::app {
 
 QuitRule::QuitRule(const WindowRegistry& windows, std::weak_ptr<CleanupStore> cleanup)
-    : windows_(windows), cleanup_(std::move(cleanup)) {}
+        : windows_(windows), cleanup_(std::move(cleanup)) {}
 
 QuitRule::Reply QuitRule::reply(const std::optional<IntentQuitPolicy::Request>& request) const {
     const auto list = windows_.windows();

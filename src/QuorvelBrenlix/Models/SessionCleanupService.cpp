@@ -31,10 +31,10 @@ public:
             if (!progress) return;
             deliverOn.post([progress, position, item] { progress(position, item); });
         };
-        deliverFuture(waiter_,
-                      session_->clean(std::move(ids), std::move(approval), mode, std::move(posted),
-                                      std::move(isCancelled)),
-                      deliverOn, std::move(done));
+        deliverFuture(
+            waiter_,
+            session_->clean(std::move(ids), std::move(approval), mode, std::move(posted), std::move(isCancelled)),
+            deliverOn, std::move(done));
     }
     std::optional<bool> fullDiskAccess() const override { return FullDiskAccess::isGranted(session_->home()); }
 

@@ -4,9 +4,12 @@ namespace brenlix::app {
 
 quorvel::suite::GlanceLevel kitLevel(SuiteGlance::Level level) {
     switch (level) {
-        case SuiteGlance::Level::ok: return quorvel::suite::GlanceLevel::ok;
-        case SuiteGlance::Level::notice: return quorvel::suite::GlanceLevel::notice;
-        case SuiteGlance::Level::alert: return quorvel::suite::GlanceLevel::alert;
+        case SuiteGlance::Level::ok:
+            return quorvel::suite::GlanceLevel::ok;
+        case SuiteGlance::Level::notice:
+            return quorvel::suite::GlanceLevel::notice;
+        case SuiteGlance::Level::alert:
+            return quorvel::suite::GlanceLevel::alert;
     }
     return quorvel::suite::GlanceLevel::ok;
 }

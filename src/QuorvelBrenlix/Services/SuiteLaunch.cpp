@@ -1,12 +1,12 @@
 #include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
-#include "BrenlixCore/Util/SuiteFolderArgument.h"
-#include "QuorvelBrenlix/Models/FileUserDefaults.h"
-#include "QuorvelBrenlix/Services/SnapshotCommand.h"
-
 #include <algorithm>
 #include <mutex>
 #include <ostream>
+
+#include "BrenlixCore/Util/SuiteFolderArgument.h"
+#include "QuorvelBrenlix/Models/FileUserDefaults.h"
+#include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
 namespace brenlix::app {
 
@@ -76,8 +76,8 @@ int runMain(const std::vector<std::string>& arguments, const Environment& enviro
             MainEntries entries) {
     if (std::find(arguments.begin(), arguments.end(), "--snapshot-json") != arguments.end())
         return entries.snapshot ? entries.snapshot() : SnapshotCommand::run();
-    const std::string realFolder = entries.realSuiteFolder.empty() ? SuiteLaunch::realSuiteFolder()
-                                                                   : entries.realSuiteFolder;
+    const std::string realFolder =
+        entries.realSuiteFolder.empty() ? SuiteLaunch::realSuiteFolder() : entries.realSuiteFolder;
     const std::vector<std::string> roots =
         entries.temporaryRoots.empty() ? SuiteLaunch::temporaryRoots(environment) : entries.temporaryRoots;
     auto computed = SuiteLaunch::compute(arguments, environment, roots, realFolder);

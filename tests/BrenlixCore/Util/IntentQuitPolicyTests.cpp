@@ -1,13 +1,15 @@
-#include <gtest/gtest.h>
-
 #include "BrenlixCore/Util/IntentQuitPolicy.h"
+
+#include <gtest/gtest.h>
 
 namespace brenlix {
 namespace {
 
 using IntentQuitPolicy::Request;
 
-Request idleQuit() { return Request{true, false, "/usr/libexec/linkd", "com.apple.linkd"}; }
+Request idleQuit() {
+    return Request{true, false, "/usr/libexec/linkd", "com.apple.linkd"};
+}
 
 struct PolicyCase {
     const char* name;
@@ -24,28 +26,23 @@ TEST_P(QuitPolicy, RefusesOnlyTheIdleQuitWhileAWindowIsOpenOrACleanupIsBusy) {
     EXPECT_EQ(IntentQuitPolicy::refuses(c.request, c.windowOpen, c.cleanupBusy), c.refused);
 }
 
-Request with(Request r, void (*change)(Request&)) {
-    change(r);
-    return r;
-}
+constexpr const char* daemon = "/usr/libexec/linkd";
+constexpr const char* signature = "com.apple.linkd";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuitPolicy,
-    ::testing::Values(
-        PolicyCase{"idleQuitWindowOpen", idleQuit(), true, false, true},
-        PolicyCase{"idleQuitCleanupBusy", idleQuit(), false, true, true},
-        PolicyCase{"idleQuitBoth", idleQuit(), true, true, true},
-        PolicyCase{"idleQuitNothingOpen", idleQuit(), false, false, false},
-        PolicyCase{"withQuitReason", with(idleQuit(), [](Request& r) { r.hasQuitReason = true; }), true, true, false},
-        PolicyCase{"otherSigningID", with(idleQuit(), [](Request& r) { r.senderSigningID = "com.other"; }), true,
-                   true, false},
-        PolicyCase{"otherPath", with(idleQuit(), [](Request& r) { r.senderPath = "/usr/bin/linkd"; }), true, true,
-                   false},
-        PolicyCase{"noPath", with(idleQuit(), [](Request& r) { r.senderPath.reset(); }), true, true, false},
-        PolicyCase{"noSigningID", with(idleQuit(), [](Request& r) { r.senderSigningID.reset(); }), true, true, false},
-        PolicyCase{"notAQuitEvent", with(idleQuit(), [](Request& r) { r.isQuitEvent = false; }), true, true, false},
-        // Linux: no intents daemon, so no request description at all.
-        PolicyCase{"noRequest", std::nullopt, true, true, false}),
+    ::testing::Values(PolicyCase{"idleQuitWindowOpen", idleQuit(), true, false, true},
+                      PolicyCase{"idleQuitCleanupBusy", idleQuit(), false, true, true},
+                      PolicyCase{"idleQuitBoth", idleQuit(), true, true, true},
+                      PolicyCase{"idleQuitNothingOpen", idleQuit(), false, false, false},
+                      PolicyCase{"withQuitReason", Request{true, true, daemon, signature}, true, true, false},
+                      PolicyCase{"otherSigningID", Request{true, false, daemon, "com.other"}, true, true, false},
+                      PolicyCase{"otherPath", Request{true, false, "/usr/bin/linkd", signature}, true, true, false},
+                      PolicyCase{"noPath", Request{true, false, std::nullopt, signature}, true, true, false},
+                      PolicyCase{"noSigningID", Request{true, false, daemon, std::nullopt}, true, true, false},
+                      PolicyCase{"notAQuitEvent", Request{false, false, daemon, signature}, true, true, false},
+                      // Linux: no intents daemon, so no request description at all.
+                      PolicyCase{"noRequest", std::nullopt, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

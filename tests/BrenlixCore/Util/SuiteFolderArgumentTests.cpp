@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "BrenlixCore/Util/SuiteFolderArgument.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "BrenlixCore/Util/SuiteFolderArgument.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
@@ -28,8 +28,12 @@ struct Fixture {
     }
 };
 
-Resolution accepted(const std::string& folder, const std::string& root) { return {std::nullopt, folder, root}; }
-Resolution refused(Problem problem) { return {problem, std::nullopt, std::nullopt}; }
+Resolution accepted(const std::string& folder, const std::string& root) {
+    return {std::nullopt, folder, root};
+}
+Resolution refused(Problem problem) {
+    return {problem, std::nullopt, std::nullopt};
+}
 
 TEST(SuiteFolderArgument, OutcomesOfTheOption) {
     Fixture f;
@@ -74,7 +78,8 @@ TEST(SuiteFolderArgument, ATemporaryRootInsideTheRealFolderRefusesEveryValue) {
     // Letter case does not matter in this comparison.
     std::string upper = f.real;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(SuiteFolderArgument::resolve(arguments, {inside}, upper), refused(Problem::realSuiteFolder(inside + "/x")));
+    EXPECT_EQ(SuiteFolderArgument::resolve(arguments, {inside}, upper),
+              refused(Problem::realSuiteFolder(inside + "/x")));
 }
 
 TEST(SuiteFolderArgument, RootsThatAreTheFileSystemRootAreSkipped) {

@@ -1,8 +1,9 @@
+#include "QuorvelBrenlix/Models/CleanupStore.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
@@ -79,13 +80,18 @@ struct CleanupFixture {
     // Drives the store into `phase` the way the window would.
     void reach(Phase phase) {
         switch (phase) {
-            case Phase::idle: return;
-            case Phase::measuring: store->runMeasure(); return;
+            case Phase::idle:
+                return;
+            case Phase::measuring:
+                store->runMeasure();
+                return;
             case Phase::measured:
                 store->runMeasure();
                 answerMeasure();
                 return;
-            case Phase::scanning: store->runScan(); return;
+            case Phase::scanning:
+                store->runScan();
+                return;
             case Phase::running:
                 reach(Phase::measured);
                 store->runCleanup();
@@ -126,11 +132,21 @@ TEST_P(PhaseTable, EachOperationMovesThePhaseAsSpecified) {
     ASSERT_EQ(f.store->phase.get(), c.from);
     f.store->selected.set({"cache-a"});  // a selection for runCleanup
     switch (c.operation) {
-        case Operation::measure: f.store->runMeasure(); break;
-        case Operation::scan: f.store->runScan(); break;
-        case Operation::clean: f.store->runCleanup(); break;
-        case Operation::reset: f.store->resetToIdle(); break;
-        case Operation::dismiss: f.store->dismissReport(); break;
+        case Operation::measure:
+            f.store->runMeasure();
+            break;
+        case Operation::scan:
+            f.store->runScan();
+            break;
+        case Operation::clean:
+            f.store->runCleanup();
+            break;
+        case Operation::reset:
+            f.store->resetToIdle();
+            break;
+        case Operation::dismiss:
+            f.store->dismissReport();
+            break;
     }
     EXPECT_EQ(f.store->phase.get(), c.to);
 }
@@ -145,7 +161,8 @@ std::vector<PhaseCase> phaseCases() {
         cases.push_back({from, Operation::dismiss, Phase::idle});
     }
     for (Phase busy : {Phase::measuring, Phase::scanning, Phase::running}) {
-        for (Operation o : {Operation::measure, Operation::scan, Operation::clean, Operation::reset, Operation::dismiss})
+        for (Operation o :
+             {Operation::measure, Operation::scan, Operation::clean, Operation::reset, Operation::dismiss})
             cases.push_back({busy, o, busy});  // ignored while busy (dismiss included)
     }
     return cases;

@@ -11,10 +11,10 @@
 #include "QuorvelBrenlix/Models/MonitorSource.h"
 #include "QuorvelBrenlix/Models/QuitRule.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
-#include "Support/ManualScheduler.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {

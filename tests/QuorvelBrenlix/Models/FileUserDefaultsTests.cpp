@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "QuorvelBrenlix/Models/FileUserDefaults.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "BrenlixCore/Alerts/AlertSettings.h"
-#include "QuorvelBrenlix/Models/FileUserDefaults.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
@@ -116,8 +116,8 @@ TEST(FileUserDefaults, TwoProcessesWritingDifferentKeysInALoopLoseNothing) {
 }
 
 TEST(FileUserDefaults, ACorruptFileReadsAsEmptyAndIsKeptAsideByTheNextWrite) {
-    for (const std::string& corrupt : {std::string("{\"menuBarDisplay\": \"bar\""), std::string("[1, 2]"),
-                                      std::string("\xff\xfe")}) {
+    for (const std::string& corrupt :
+         {std::string("{\"menuBarDisplay\": \"bar\""), std::string("[1, 2]"), std::string("\xff\xfe")}) {
         DefaultsFixture f;
         writeFile(f.file, corrupt);
         LogSinkScope log;

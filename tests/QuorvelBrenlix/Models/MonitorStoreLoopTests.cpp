@@ -35,10 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IntervalChoice,
     ::testing::Values(
         IntervalCase{"nothingNeedsFastSamples", false, DockBadgeMode::off, false, {0, 10, 20}},
-        IntervalCase{"alertsOnByDefault", true, DockBadgeMode::off, false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
+        IntervalCase{
+            "alertsOnByDefault", true, DockBadgeMode::off, false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
         IntervalCase{"dockBadges", false, DockBadgeMode::cpu, false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
         // The surface's restart samples at once (a second tick at 0).
-        IntervalCase{"visibleSurface", false, DockBadgeMode::off, true, {0, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}}),
+        IntervalCase{
+            "visibleSurface", false, DockBadgeMode::off, true, {0, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MonitorStoreLoop, FirstTickAndGlanceRunOnTheNextTurnWithHooksInPlace) {
@@ -88,9 +90,11 @@ TEST(MonitorStoreLoop, AssigningAlertSettingsOrBadgesRestartsWithoutASample) {
         MonitorFixture f;
         f.create();
         f.runFor(3s);  // 0, 2
-        if (viaBadges) f.store->dockBadges.set(DockBadgeMode::off);  // unchanged value
-        else f.store->alertSettings.set(AlertSettings());             // unchanged value
-        f.runFor(4s);  // the timer of 4 was dropped: next at 3 + 2
+        if (viaBadges)
+            f.store->dockBadges.set(DockBadgeMode::off);  // unchanged value
+        else
+            f.store->alertSettings.set(AlertSettings());  // unchanged value
+        f.runFor(4s);                                     // the timer of 4 was dropped: next at 3 + 2
         EXPECT_EQ(f.tickTimes, (std::vector<double>{0, 2, 5, 7})) << viaBadges;
     }
 }
@@ -101,8 +105,8 @@ TEST(MonitorStoreLoop, ATickInFlightDuringARestartAppliesButKeepsNoCadence) {
     MonitorFixture f;
     f.defaults->setValue("alertSettings", alertsOff().toJson());
     f.create();
-    f.settle();                    // tick at 0
-    f.scheduler.advance(10s);      // the timer fires: the tick asks for a sample
+    f.settle();                // tick at 0
+    f.scheduler.advance(10s);  // the timer fires: the tick asks for a sample
     ASSERT_EQ(f.source.pendingSnapshots(), 1u);
     f.store->alertSettings.set(alertsOff());  // restart, no sample: next at 20
     f.main.runAll();
@@ -258,7 +262,7 @@ TEST(MonitorStoreGlance, TheGlanceLoopFeedsItsHookEveryTwoSecondsAndTheGlanceOnl
     f.runFor(7s);
     EXPECT_EQ(glanceTimes, (std::vector<double>{0, 2, 4, 6}));
     EXPECT_EQ(f.store->glance.get(), f.store->snapshot.get()->glance());  // only ticks wrote it
-    f.store->menuBarDisplay.set(MenuBarDisplay::bar);  // republished at once
+    f.store->menuBarDisplay.set(MenuBarDisplay::bar);                     // republished at once
     EXPECT_EQ(f.store->glance.get()->memoryUsed, 7u);
 }
 

@@ -47,10 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"badgesLast", {"--dock-badges"}, false, false, DockBadgeMode::memory, false},
         OptionCase{"badgesCpu", {"--dock-badges", "cpu"}, false, false, DockBadgeMode::cpu, false},
         OptionCase{"badgesOff", {"--dock-badges", "off"}, false, false, DockBadgeMode::off, false},
-        OptionCase{"onlyTheFirstCounts", {"--dock-badges", "CPU", "--dock-badges", "cpu"}, false, false,
-                   DockBadgeMode::memory, false},
-        OptionCase{"firstOfTwoValid", {"--dock-badges", "off", "--dock-badges", "cpu"}, false, false,
-                   DockBadgeMode::off, false},
+        OptionCase{"onlyTheFirstCounts",
+                   {"--dock-badges", "CPU", "--dock-badges", "cpu"},
+                   false,
+                   false,
+                   DockBadgeMode::memory,
+                   false},
+        OptionCase{"firstOfTwoValid",
+                   {"--dock-badges", "off", "--dock-badges", "cpu"},
+                   false,
+                   false,
+                   DockBadgeMode::off,
+                   false},
         OptionCase{"wholeArgumentsOnly", {"--floating=yes", "--Floating"}, false, false, DockBadgeMode::memory, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,23 +136,22 @@ TEST_P(UnusableStoredValues, ReadAsTheDefaultAndStayUntilTheNextAssignment) {
     EXPECT_EQ(f.defaults->value(c.key), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusableStoredValues,
-    ::testing::Values(StoredCase{"displayInOtherCase", "menuBarDisplay", "Bar"},
-                      StoredCase{"displayNotAString", "menuBarDisplay", 1},
-                      StoredCase{"themeUnknown", "floating.theme", "sepia"},
-                      StoredCase{"lookUnknown", "floating.look", "GLASS"},
-                      StoredCase{"badgesUnknown", "dock.badges", "disk"},
-                      StoredCase{"visibleNotABoolean", "floating.visible", "true"},
-                      StoredCase{"alertsMissingAKey", "alertSettings",
-                                 nlohmann::json{{"memoryPressureEnabled", false},
-                                                {"lowDiskEnabled", false},
-                                                {"heavyAppEnabled", false},
-                                                {"lowDiskThreshold", 1}}},
-                      StoredCase{"alertsAsText", "alertSettings", "{}"},
-                      StoredCase{"badgeSettingsWrongType", "dock.badgeSettings",
-                                 nlohmann::json{{"memoryThreshold", -1}, {"cpuThreshold", 3.0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableStoredValues,
+                         ::testing::Values(StoredCase{"displayInOtherCase", "menuBarDisplay", "Bar"},
+                                           StoredCase{"displayNotAString", "menuBarDisplay", 1},
+                                           StoredCase{"themeUnknown", "floating.theme", "sepia"},
+                                           StoredCase{"lookUnknown", "floating.look", "GLASS"},
+                                           StoredCase{"badgesUnknown", "dock.badges", "disk"},
+                                           StoredCase{"visibleNotABoolean", "floating.visible", "true"},
+                                           StoredCase{"alertsMissingAKey", "alertSettings",
+                                                      nlohmann::json{{"memoryPressureEnabled", false},
+                                                                     {"lowDiskEnabled", false},
+                                                                     {"heavyAppEnabled", false},
+                                                                     {"lowDiskThreshold", 1}}},
+                                           StoredCase{"alertsAsText", "alertSettings", "{}"},
+                                           StoredCase{"badgeSettingsWrongType", "dock.badgeSettings",
+                                                      nlohmann::json{{"memoryThreshold", -1}, {"cpuThreshold", 3.0}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- publishing rule and after-change steps -------------------------------------
 
@@ -164,7 +171,8 @@ TEST(MonitorStoreSettings, AnEqualValueNotifiesNobodyButItsStepStillRuns) {
     f.store->menuBarDisplay.set(MenuBarDisplay::barAndPercent);
     f.store->dockBadgeSettings.set(DockBadgeSettings());
     EXPECT_EQ(notified, 0);
-    EXPECT_EQ(f.defaults->writes(), (std::vector<std::string>{"floating.look", "menuBarDisplay", "dock.badgeSettings"}));
+    EXPECT_EQ(f.defaults->writes(),
+              (std::vector<std::string>{"floating.look", "menuBarDisplay", "dock.badgeSettings"}));
     EXPECT_EQ(desktopChanges, 1);
     EXPECT_EQ(ticks, 1);
     f.store->floatingLook.set(FloatingLook::solid);
@@ -272,14 +280,13 @@ TEST_P(WindowArguments, AreAppliedAtTheFirstAdoptionOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowArguments,
     ::testing::Values(
-        WindowArgumentCase{"none", {}, {}},
-        WindowArgumentCase{"dark", {"--appearance", "dark"}, {"appearance dark"}},
+        WindowArgumentCase{"none", {}, {}}, WindowArgumentCase{"dark", {"--appearance", "dark"}, {"appearance dark"}},
         WindowArgumentCase{"darkInOtherCaseIsLight", {"--appearance", "Dark"}, {"appearance light"}},
         WindowArgumentCase{"appearanceLast", {"--appearance"}, {}},
         WindowArgumentCase{"openSettings", {"--open", "settings", "--open", "cleanup"}, {"open settings", "activate"}},
         WindowArgumentCase{"openInOtherCase", {"--open", "Settings"}, {}},
-        WindowArgumentCase{"both", {"--open", "cleanup", "--appearance", "light"},
-                           {"appearance light", "open cleanup", "activate"}}),
+        WindowArgumentCase{
+            "both", {"--open", "cleanup", "--appearance", "light"}, {"appearance light", "open cleanup", "activate"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MonitorStoreWindows, EveryAdoptionIsPublishedAndServesPendingRequests) {

@@ -1,8 +1,9 @@
+#include "QuorvelBrenlix/Models/QuitRule.h"
+
 #include <gtest/gtest.h>
 
 #include "BrenlixCore/Util/IntentQuitPolicy.h"
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
-#include "QuorvelBrenlix/Models/QuitRule.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
@@ -14,7 +15,9 @@ namespace {
 using IntentQuitPolicy::Request;
 using namespace std::chrono_literals;
 
-Request idleQuit() { return Request{true, false, "/usr/libexec/linkd", "com.apple.linkd"}; }
+Request idleQuit() {
+    return Request{true, false, "/usr/libexec/linkd", "com.apple.linkd"};
+}
 
 struct WindowCase {
     const char* name;
@@ -30,8 +33,7 @@ TEST_P(WindowIsOpen, MatchesTheIdentifierOrItsHyphenatedFormWhenShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIsOpen,
-    ::testing::Values(WindowCase{"none", {}, false},
-                      WindowCase{"visible", {{"dashboard", true, false}}, true},
+    ::testing::Values(WindowCase{"none", {}, false}, WindowCase{"visible", {{"dashboard", true, false}}, true},
                       WindowCase{"miniaturized", {{"dashboard", false, true}}, true},
                       WindowCase{"hidden", {{"dashboard", false, false}}, false},
                       WindowCase{"hyphenated", {{"dashboard-2", true, false}}, true},
@@ -67,8 +69,9 @@ TEST(QuitRule, RefusesTheIdleQuitWhileAWindowOrACleanupNeedsTheAppAndLogsIt) {
     f.cleanup->runMeasure();
     EXPECT_EQ(f.rule.reply(idleQuit()), QuitRule::Reply::cancel);
     EXPECT_EQ(log.sink->messages("quit"),
-              (std::vector<std::string>{"Refused the system's idle quit after an intent: window open true, cleanup busy false",
-                                        "Refused the system's idle quit after an intent: window open false, cleanup busy true"}));
+              (std::vector<std::string>{
+                  "Refused the system's idle quit after an intent: window open true, cleanup busy false",
+                  "Refused the system's idle quit after an intent: window open false, cleanup busy true"}));
 }
 
 TEST(QuitRule, EveryQuitOnLinuxIsGranted) {
@@ -121,7 +124,9 @@ TEST(QuitRule, ARefusedQuitDoesNothing) {
     QuitFixture f;
     f.startClean();
     int terminated = 0;
-    EXPECT_EQ(f.rule.quit(f.scheduler, [&] { ++terminated; }, idleQuit()), QuitRule::Reply::cancel);
+    EXPECT_EQ(f.rule.quit(
+                  f.scheduler, [&] { ++terminated; }, idleQuit()),
+              QuitRule::Reply::cancel);
     EXPECT_FALSE(f.service->cleans.front().isCancelled());
     f.scheduler.advance(QuitRule::cleanupWaitBound);
     EXPECT_EQ(terminated, 0);

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "QuorvelBrenlix/Services/Linux/QuitSignals.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-
-#include "QuorvelBrenlix/Services/Linux/QuitSignals.h"
 
 namespace brenlix::app {
 namespace {
@@ -15,7 +14,9 @@ TEST(QuitSignals, TermIntAndHupBecomeRequestsInsteadOfEndingTheProcess) {
     EXPECT_EQ(signals->take(), std::nullopt);
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         ASSERT_EQ(::raise(number), 0);
-        struct pollfd ready {signals->fd(), POLLIN, 0};
+        struct pollfd ready {
+            signals->fd(), POLLIN, 0
+        };
         ASSERT_EQ(::poll(&ready, 1, 0), 1);
         EXPECT_EQ(signals->take(), number);
         EXPECT_EQ(signals->take(), std::nullopt);

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <sstream>
 
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
@@ -20,9 +20,8 @@ struct LaunchFixture {
     quorvel::testing::TemporaryFolder home{"quorvel-launch-home"};
     std::string root = temporary.path().string();
     std::string real = (home.path() / ".local/share/Quorvel/Suite").string();
-    Environment environment{{"TMPDIR", root},
-                            {"HOME", home.path().string()},
-                            {"XDG_CONFIG_HOME", (home.path() / "config").string()}};
+    Environment environment{
+        {"TMPDIR", root}, {"HOME", home.path().string()}, {"XDG_CONFIG_HOME", (home.path() / "config").string()}};
     // The fixture root stands for $TMPDIR; /tmp, which holds the fixtures, is left out.
     std::vector<std::string> temporaryRoots{root};
     std::ostringstream err;
@@ -79,9 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"empty", {"--suite-folder", ""}, "--suite-folder needs a path"},
         OutcomeCase{"relative", {"--suite-folder", "suite"}, "--suite-folder needs an absolute path: suite"},
         OutcomeCase{"theRootItself", {"--suite-folder", "@"}, "--suite-folder must be inside the temporary folder: @"},
-        OutcomeCase{"climbsOut", {"--suite-folder", "@/a/../../b"},
+        OutcomeCase{"climbsOut",
+                    {"--suite-folder", "@/a/../../b"},
                     "--suite-folder must be inside the temporary folder: @/a/../../b"},
-        OutcomeCase{"elsewhere", {"--suite-folder", "/proc/suite"},
+        OutcomeCase{"elsewhere",
+                    {"--suite-folder", "/proc/suite"},
                     "--suite-folder must be inside the temporary folder: /proc/suite"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -77,7 +77,8 @@ public:
     // Answers the oldest snapshot request (posted on its executor).
     void answerSnapshot(MonitorSnapshot snapshot) {
         auto [executor, done] = take(state_->snapshots);
-        executor->post([done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); });
+        executor->post(
+            [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); });
     }
     void answerGlance(SystemGlance glance) {
         auto [executor, done] = take(state_->glances);
@@ -227,7 +228,7 @@ public:
     };
 
     FakeCleanupService(std::shared_ptr<State> state, const std::filesystem::path& home)
-        : state_(std::move(state)), session_(home, std::make_shared<NoFileOperations>()) {}
+            : state_(std::move(state)), session_(home, std::make_shared<NoFileOperations>()) {}
 
     void measure(quorvel::Executor& deliverOn, std::function<void(MeasureResult)> done) override {
         state_->measures.emplace_back(&deliverOn, std::move(done));
@@ -246,8 +247,8 @@ public:
     }
     void clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode, quorvel::Executor& deliverOn,
                Progress progress, CancelProbe isCancelled, std::function<void(CleanupReport)> done) override {
-        state_->cleans.push_back(
-            {std::move(ids), std::move(approval), mode, &deliverOn, std::move(progress), std::move(isCancelled), std::move(done)});
+        state_->cleans.push_back({std::move(ids), std::move(approval), mode, &deliverOn, std::move(progress),
+                                  std::move(isCancelled), std::move(done)});
     }
     std::optional<bool> fullDiskAccess() const override { return state_->fullDiskAccess; }
 

@@ -69,7 +69,9 @@ void QuitSignals::uninstall() {
     installed = nullptr;
 }
 
-int QuitSignals::fd() const { return readEnd; }
+int QuitSignals::fd() const {
+    return readEnd;
+}
 
 std::optional<int> QuitSignals::take() {
     unsigned char byte = 0;
