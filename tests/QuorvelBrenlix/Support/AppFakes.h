@@ -5,12 +5,16 @@
 // a window registry, in-memory user defaults and a capturing log sink.
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "BrenlixCore/Cleanup/CleanupSession.h"
