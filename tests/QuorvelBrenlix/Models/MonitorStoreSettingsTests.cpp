@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "QuorvelBrenlix/Models/FileUserDefaults.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app::testing {
 namespace {
@@ -109,6 +112,43 @@ TEST(MonitorStoreSettings, EverySettingIsStoredInItsFormWhenSettingsPersist) {
     EXPECT_EQ(g.store->dockBadgeSettings.get(), (DockBadgeSettings{1000, 25.5}));
     EXPECT_EQ(g.store->menuBarDisplay.get(), MenuBarDisplay::iconOnly);
     EXPECT_EQ(g.store->alertSettings.get(), alerts);
+}
+
+TEST(MonitorStoreSettings, TheSettingsFileOfTheStandardDomainCarriesThemAcrossStarts) {
+    quorvel::testing::TemporaryFolder config{"quorvel-monitor-config"};
+    const Environment environment{{"XDG_CONFIG_HOME", config.path().string()}};
+    {
+        MonitorFixture f;
+        f.defaults = nullptr;
+        f.store = std::make_unique<MonitorStore>(
+            MonitorStoreServices{f.main,
+                                 f.scheduler,
+                                 f.clock,
+                                 FileUserDefaults::shared(FileUserDefaults::standardDomain, environment),
+                                 f.source.make(),
+                                 f.poster,
+                                 {"quorvel-brenlix"}});
+        f.store->floatingVisible.set(true);
+        f.store->dockBadgeSettings.set(DockBadgeSettings{7, 3.5});
+        f.store->menuBarDisplay.set(MenuBarDisplay::bar);
+    }
+    const auto stored =
+        nlohmann::json::parse(quorvel::testing::readFile(config.path() / "quorvel" / "com.quorvel.brenlix.json"));
+    EXPECT_EQ(stored, (nlohmann::json{{"floating.visible", true},
+                                      {"dock.badgeSettings", {{"cpuThreshold", 3.5}, {"memoryThreshold", 7}}},
+                                      {"menuBarDisplay", "bar"}}));
+    MonitorFixture g;
+    g.store = std::make_unique<MonitorStore>(
+        MonitorStoreServices{g.main,
+                             g.scheduler,
+                             g.clock,
+                             std::make_shared<FileUserDefaults>(config.path() / "quorvel" / "com.quorvel.brenlix.json"),
+                             g.source.make(),
+                             g.poster,
+                             {"quorvel-brenlix"}});
+    EXPECT_TRUE(g.store->floatingVisible.get());
+    EXPECT_EQ(g.store->dockBadgeSettings.get(), (DockBadgeSettings{7, 3.5}));
+    EXPECT_EQ(g.store->menuBarDisplay.get(), MenuBarDisplay::bar);
 }
 
 struct StoredCase {
