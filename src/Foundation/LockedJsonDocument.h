@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -11,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel {
 
 // The document was left as it is on purpose: it is a link, not a regular
@@ -19,7 +19,7 @@ namespace quorvel {
 class JsonDocumentRefused : public std::runtime_error {
 public:
     JsonDocumentRefused(const std::string& what, std::string reason)
-        : std::runtime_error(what), reason_(std::move(reason)) {}
+            : std::runtime_error(what), reason_(std::move(reason)) {}
     // The reason alone ("a symbolic link"), without the file's path.
     const std::string& reason() const { return reason_; }
 

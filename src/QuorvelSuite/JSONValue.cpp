@@ -1,5 +1,7 @@
 #include "QuorvelSuite/JSONValue.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/LockedJsonDocument.h"
 
 #include <cmath>

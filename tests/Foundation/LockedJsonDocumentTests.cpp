@@ -1,12 +1,7 @@
 #include "Foundation/LockedJsonDocument.h"
 
-#include "Foundation/JsonWriter.h"
-#include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +9,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Foundation/JsonWriter.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace {
 
@@ -24,7 +23,9 @@ using quorvel::testing::readFile;
 using quorvel::testing::TemporaryFolder;
 using quorvel::testing::writeFile;
 
-std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 // Every entry of the folder whose name starts with `prefix`.
 std::vector<std::string> entriesStartingWith(const fs::path& folder, const std::string& prefix) {
@@ -50,7 +51,7 @@ TEST_F(LockedJsonDocumentTest, WritesAMissingFileWithMode0600AndKeepsOtherWriter
     EXPECT_TRUE(outcome.written);
     EXPECT_FALSE(outcome.setAside);
     EXPECT_EQ(readFile(file), R"({"a":1})");
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_TRUE(fs::is_regular_file(document.lockPath()));
@@ -83,7 +84,8 @@ TEST_F(LockedJsonDocumentTest, SetsAnUnusableFileAsideAndWritesANewOne) {
         {"too long", R"({"pad":")" + std::string(70000, 'p') + R"("})"},
     };
     for (const Case& c : cases) {
-        for (const auto& aside : entriesStartingWith(temp.path(), "doc.json.unusable-")) fs::remove(temp.path() / aside);
+        for (const auto& aside : entriesStartingWith(temp.path(), "doc.json.unusable-"))
+            fs::remove(temp.path() / aside);
         writeFile(file, c.text);
         const auto read = document.read();
         EXPECT_EQ(read.status, LockedJsonDocument::Read::Status::unusable) << c.name;
@@ -163,13 +165,13 @@ TEST_F(LockedJsonDocumentTest, RefusesLinksNonRegularAndForeignFiles) {
         fs::remove_all(file, ignored);
         fs::remove(temp.path() / "real.json", ignored);
         c.make(file);
-        struct stat before{};
+        struct stat before {};
         ASSERT_EQ(::lstat(file.c_str(), &before), 0) << c.name;
 
         EXPECT_EQ(document.read().status, LockedJsonDocument::Read::Status::refused) << c.name;
         EXPECT_THROW(document.updateKeys({{"b", 2}}), JsonDocumentRefused) << c.name;
 
-        struct stat after{};
+        struct stat after {};
         ASSERT_EQ(::lstat(file.c_str(), &after), 0) << c.name;
         EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
@@ -184,7 +186,7 @@ TEST_F(LockedJsonDocumentTest, RefusesLinksNonRegularAndForeignFiles) {
 TEST_F(LockedJsonDocumentTest, RefusesNewTextPastTheLimitAndFailsInAMissingFolder) {
     writeFile(file, R"({"a":1})");
     const LockedJsonDocument small(file, {10, 8});
-    EXPECT_NO_THROW(small.update([](const nlohmann::json&) { return std::string(10, ' ') ; }));
+    EXPECT_NO_THROW(small.update([](const nlohmann::json&) { return std::string(10, ' '); }));
     EXPECT_THROW(small.update([](const nlohmann::json&) { return std::string(11, ' '); }), JsonDocumentRefused);
     EXPECT_EQ(readFile(file), std::string(10, ' '));
 

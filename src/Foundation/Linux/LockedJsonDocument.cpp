@@ -1,10 +1,5 @@
 #include "Foundation/LockedJsonDocument.h"
 
-#include "Foundation/Clock.h"
-#include "Foundation/JsonWriter.h"
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Log.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -18,6 +13,11 @@
 #include <charconv>
 #include <chrono>
 #include <system_error>
+
+#include "Foundation/Clock.h"
+#include "Foundation/JsonWriter.h"
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Log.h"
 
 namespace quorvel {
 namespace fs = std::filesystem;
@@ -84,11 +84,11 @@ std::size_t removeStaleIn(int dirFd) {
     const uid_t me = ::geteuid();
     for (const auto& entry : entries) {
         if (!isTemporaryName(entry.name)) continue;
-        struct stat status{};
+        struct stat status {};
         if (::fstatat(dirFd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode) || status.st_uid != me) continue;
-        const auto modified = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        const auto modified =
+            std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
         if (now - modified < staleAge) continue;
         if (::unlinkat(dirFd, entry.name.c_str(), 0) == 0) ++removed;
@@ -148,9 +148,13 @@ UniqueFd openFolder(const fs::path& folder, const fs::path& forPath) {
 }
 
 // Makes the rename itself durable; the new content is in place either way.
-void syncFolder(int dirFd) { ::fsync(dirFd); }
+void syncFolder(int dirFd) {
+    ::fsync(dirFd);
+}
 
-fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+fs::path folderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
 // What identifies one version of the file: a writer that renamed another
 // file into place, or changed this one, changes at least one of these.
@@ -174,7 +178,7 @@ Identity identityOf(const struct stat& status) {
 
 // The identity of the name now: nothing when it cannot be looked at.
 std::optional<Identity> identityAt(int dirFd, const std::string& name) {
-    struct stat status{};
+    struct stat status {};
     if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return identityOf(status);
     if (errno == ENOENT) return Identity{};
     return std::nullopt;
@@ -222,7 +226,7 @@ Snapshot readAt(int dirFd, const std::string& name, const LockedJsonDocument::Li
         return snapshot;
     };
     // Looked at before opening: opening a device or fifo can have effects.
-    struct stat before{};
+    struct stat before {};
     if (::fstatat(dirFd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return snapshot;
         return refuse("cannot be looked at: " + linuxio::errnoText(errno));
@@ -235,7 +239,7 @@ Snapshot readAt(int dirFd, const std::string& name, const LockedJsonDocument::Li
     if (fd == -ELOOP) return refuse("a symbolic link");
     if (fd < 0) return refuse("unreadable: " + linuxio::errnoText(-fd));
     UniqueFd owned(fd);
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0) return refuse("unreadable: " + linuxio::errnoText(errno));
     if (!S_ISREG(status.st_mode)) return refuse("not a regular file");
     if (status.st_uid != ::geteuid()) return refuse("not owned by this user");
@@ -260,7 +264,7 @@ Snapshot readAt(int dirFd, const std::string& name, const LockedJsonDocument::Li
 // take it for a separator).
 std::string datedStamp(std::chrono::system_clock::time_point when) {
     const time_t seconds = std::chrono::system_clock::to_time_t(when);
-    struct tm utc{};
+    struct tm utc {};
     ::gmtime_r(&seconds, &utc);
     std::string out;
     const auto put = [&](int value, int width, char after) {
@@ -315,7 +319,7 @@ public:
             if (fd == -ELOOP) refuse(lockPath, "the lock file is a symbolic link");
             if (fd < 0) fail("cannot open lock file", lockPath, -fd);
             UniqueFd owned(fd);
-            struct stat status{};
+            struct stat status {};
             if (::fstat(fd, &status) != 0) fail("cannot open lock file", lockPath, errno);
             if (!S_ISREG(status.st_mode)) refuse(lockPath, "the lock file is not a regular file");
             while (::flock(fd, LOCK_EX) != 0) {
@@ -323,7 +327,7 @@ public:
             }
             // A lock file removed or replaced while this writer waited locks
             // nobody out: lock the one that is there now.
-            struct stat now{};
+            struct stat now {};
             if (::fstatat(dirFd, lockName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == status.st_dev &&
                 now.st_ino == status.st_ino) {
                 fd_ = std::move(owned);
@@ -356,16 +360,19 @@ std::size_t jsonNestingDepth(std::string_view text) {
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > deepest) deepest = depth;
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) --depth;
-            break;
-        default: break;
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
         }
     }
     return deepest;

@@ -9,7 +9,7 @@
 //       last value; another writer that put an older one back lost this
 //       update. Prints "lost <count>" and exits 0 (1 when a write failed).
 
-#include "QuorvelSuite/SuiteSettings.h"
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include <iostream>
 #include <string>
 
-#include <unistd.h>
+#include "QuorvelSuite/SuiteSettings.h"
 
 namespace {
 
