@@ -77,6 +77,7 @@ private:
     Rect initialFrame(Size size) const;
     void windowMoved();
     void contentChanged();
+    void resizeTo(Size size);
 
     PanelBackend& screens_;
     WindowMaker makeWindow_;
@@ -88,6 +89,7 @@ private:
     bool hovering_ = false;
     bool expanded_ = false;
     std::unique_ptr<PanelWindow> window_;
+    std::optional<Point> placedTopLeft_;  // where show() put the window
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -44,6 +44,7 @@ struct SuiteDesktop {
     SystemEvents* systemEvents = nullptr;
     PanelBackend* panels = nullptr;
     HotKeyRegistry* hotKeys = nullptr;
+    AppDirectory* apps = nullptr;
     HostLockFactory hostLocks = realHostLocks();
 };
 
@@ -109,7 +110,6 @@ public:
     std::chrono::nanoseconds timerInterval() const;
     void logOnce(const std::string& key, const std::string& message);
     static const Logger& log();
-    // Starts the hot key's "held by another program" message once.
     static bool sameValues(const MenuBarValues& a, const MenuBarValues& b);
 
 private:
