@@ -253,39 +253,36 @@ void SuiteParticipant::writeIfDue(double margin) {
     if (ok) schedule_.didWrite(record);
 }
 
+bool SuiteParticipant::reprepareIfGone(std::size_t index) {
+    const SuiteFolder& folder = folders_[index];
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder.glancesURL(), ignored)) return false;
+    // A folder deleted while the app runs is made again, and watched again,
+    // so the app does not silently leave the suite until a restart.
+    try {
+        folder.prepare();
+    } catch (const std::exception&) {
+        return false;
+    }
+    watchFolder(index);
+    return true;
+}
+
 bool SuiteParticipant::write(const GlanceRecord& record) {
     bool any = false;
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         const SuiteFolder& folder = folders_[i];
+        reprepareIfGone(i);
         std::string why;
         if (!usable(folder, why)) {
             logOnce("write:" + folder.url().string(), "glance record not written: " + why);
             continue;
         }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                suite::GlanceStore(folder).write(record);
-                any = true;
-                break;
-            } catch (const std::filesystem::filesystem_error& e) {
-                std::error_code ignored;
-                // A folder deleted while the app runs is made again, and watched again.
-                if (attempt == 0 && !std::filesystem::is_directory(folder.glancesURL(), ignored)) {
-                    try {
-                        folder.prepare();
-                        if (usable(folder, why)) {
-                            watchFolder(i);
-                            continue;
-                        }
-                    } catch (const std::exception&) {
-                    }
-                }
-                logOnce("write:" + folder.url().string(), std::string("glance record not written: ") + e.what());
-                break;
-            } catch (const std::exception& e) {
-                logOnce("write:" + folder.url().string(), std::string("glance record not written: ") + e.what());
-                break;
-            }
+        try {
+            suite::GlanceStore(folder).write(record);
+            any = true;
+        } catch (const std::exception& e) {
+            logOnce("write:" + folder.url().string(), std::string("glance record not written: ") + e.what());
         }
     }
     return any;
@@ -501,38 +498,20 @@ void SuiteParticipant::persistSettings() {
     bool all = true;
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         const SuiteFolder& folder = folders_[i];
+        reprepareIfGone(i);
         std::string why;
         if (!usable(folder, why)) {
             logOnce("settings:" + folder.url().string(), "suite settings not saved: " + why);
             all = false;
             continue;
         }
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                // Only the fields this app changed since it last read or wrote
-                // the file go in; every other member's keys survive.
-                current.write(folder, settingsBase_);
-                break;
-            } catch (const std::filesystem::filesystem_error& e) {
-                std::error_code ignored;
-                if (attempt == 0 && !std::filesystem::is_directory(folder.url(), ignored)) {
-                    try {
-                        folder.prepare();
-                        if (usable(folder, why)) {
-                            watchFolder(i);
-                            continue;
-                        }
-                    } catch (const std::exception&) {
-                    }
-                }
-                logOnce("settings:" + folder.url().string(), std::string("suite settings not saved: ") + e.what());
-                all = false;
-                break;
-            } catch (const std::exception& e) {
-                logOnce("settings:" + folder.url().string(), std::string("suite settings not saved: ") + e.what());
-                all = false;
-                break;
-            }
+        try {
+            // Only the fields this app changed since it last read or wrote the
+            // file go in; every other member's keys survive.
+            current.write(folder, settingsBase_);
+        } catch (const std::exception& e) {
+            logOnce("settings:" + folder.url().string(), std::string("suite settings not saved: ") + e.what());
+            all = false;
         }
     }
     if (all) settingsBase_ = current;

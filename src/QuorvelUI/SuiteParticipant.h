@@ -29,6 +29,18 @@
 
 namespace quorvel::ui {
 
+// A read-only view of one observable value: read it, follow its changes.
+template <class T>
+class Watched {
+public:
+    explicit Watched(Observable<T>& value) : value_(value) {}
+    const T& get() const { return value_.get(); }
+    Subscription subscribe(std::function<void(const T&)> fn) const { return value_.subscribe(std::move(fn)); }
+
+private:
+    Observable<T>& value_;
+};
+
 // The desktop pieces a participant works with. References must outlive it.
 // Null pointers leave the matching feature out (no watcher: folders are
 // read at every tick only; no open requests; no system events; no panels:
@@ -73,12 +85,12 @@ public:
 
     // Observable surface.
     suite::SuiteApp app() const { return app_; }
-    const Observable<bool>& isActive() const { return isActive_; }
-    const Observable<bool>& isHost() const { return isHost_; }
-    const Observable<std::vector<suite::SuiteRow>>& rows() const { return rows_; }
-    const Observable<suite::GlanceLevel>& worstLevel() const { return worstLevel_; }
-    const Observable<MenuBarValues>& menuBarValues() const { return menuBarValues_; }
-    const Observable<suite::SuiteSettings>& settingsValue() const { return settings_; }
+    Watched<bool> isActive() const { return Watched<bool>(const_cast<Observable<bool>&>(isActive_)); }
+    Watched<bool> isHost() const { return Watched<bool>(const_cast<Observable<bool>&>(isHost_)); }
+    Watched<std::vector<suite::SuiteRow>> rows() const { return Watched<std::vector<suite::SuiteRow>>(const_cast<Observable<std::vector<suite::SuiteRow>>&>(rows_)); }
+    Watched<suite::GlanceLevel> worstLevel() const { return Watched<suite::GlanceLevel>(const_cast<Observable<suite::GlanceLevel>&>(worstLevel_)); }
+    Watched<MenuBarValues> menuBarValues() const { return Watched<MenuBarValues>(const_cast<Observable<MenuBarValues>&>(menuBarValues_)); }
+    Watched<suite::SuiteSettings> settingsValue() const { return Watched<suite::SuiteSettings>(const_cast<Observable<suite::SuiteSettings>&>(settings_)); }
     const suite::SuiteSettings& settings() const { return settings_.get(); }
     // Taken only while hosting, and only when different.
     void setSettings(const suite::SuiteSettings& settings);
@@ -128,6 +140,7 @@ private:
     double gapLimit(std::int64_t ttl) const;
     void writeIfDue(double margin);
     bool write(const suite::GlanceRecord& record);
+    bool reprepareIfGone(std::size_t index);
     void startTimer(std::int64_t ttl);
     void armTimer();
     void tick();
