@@ -325,3 +325,27 @@ bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
 }  // namespace quorvel::ui
 
 #include "LinuxDesktop.moc"
+
+#include <QWindow>
+#include <xcb/xcb_ewmh.h>
+
+namespace quorvel::ui {
+
+void showOnAllDesktops(QWindow* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    xcb_ewmh_connection_t ewmh;
+    if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // Before mapping the window manager reads the property; afterwards it
+    // takes a client message.
+    xcb_ewmh_set_wm_desktop(&ewmh, id, 0xFFFFFFFF);
+    xcb_ewmh_request_change_wm_desktop(&ewmh, 0, id, 0xFFFFFFFF, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    xcb_ewmh_request_change_wm_state(&ewmh, 0, id, XCB_EWMH_WM_STATE_ADD, ewmh._NET_WM_STATE_STICKY,
+                                     ewmh._NET_WM_STATE_ABOVE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    xcb_flush(connection);
+    xcb_ewmh_connection_wipe(&ewmh);
+}
+
+}  // namespace quorvel::ui

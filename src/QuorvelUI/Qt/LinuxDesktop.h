@@ -120,3 +120,11 @@ private:
 };
 
 }  // namespace quorvel::ui
+
+class QWindow;
+
+namespace quorvel::ui {
+// Asks the window manager to show `window` on every virtual desktop
+// (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state); nothing off X11.
+void showOnAllDesktops(QWindow* window);
+}  // namespace quorvel::ui
