@@ -152,7 +152,9 @@ void SuiteFloatingBar::rebuild() {
 }
 
 int SuiteFloatingBar::heightForWidth(int width) const {
-    return layout() ? layout()->totalHeightForWidth(width) : QWidget::heightForWidth(width);
+    if (!layout()) return sizeHint().height();
+    // Labels without word wrap have no height-for-width of their own.
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
 }
 
 void SuiteFloatingBar::paintEvent(QPaintEvent*) {

@@ -31,7 +31,7 @@ QFrame* divider(QWidget* parent) {
 }  // namespace
 
 SuitePopover::SuitePopover(SuiteParticipant& suite, QWidget* parent) : QWidget(parent), suite_(suite) {
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setFont(KitStyle::font(KitStyle::body));
     setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);

@@ -23,7 +23,7 @@ class SuiteRowsView;
 class SuitePopover final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 300;
+    static constexpr int fixedWidth = 300;
 
     explicit SuitePopover(SuiteParticipant& suite, QWidget* parent = nullptr);
 

@@ -50,6 +50,14 @@ void SuiteRowsView::rebuild() {
             if (showsOpen_) {
                 auto* open = new QPushButton(QStringLiteral("Open"), entry);
                 open->setFont(KitStyle::font(KitStyle::caption));
+                // The small control size, readable on the light popover and
+                // on the dark floating bar alike.
+                open->setStyleSheet(dark_ ? QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.14);"
+                                                           " border: none; border-radius: 4px; padding: 2px 10px; }"
+                                                           "QPushButton:pressed { background: rgba(255,255,255,0.26); }")
+                                          : QStringLiteral("QPushButton { color: #1c1a33; background: #f4f4f7;"
+                                                           " border: 1px solid #c9c9d2; border-radius: 4px; padding: 1px 10px; }"
+                                                           "QPushButton:pressed { background: #e2e2e8; }"));
                 open->setAccessibleName(QStringLiteral("Open ") + QString::fromStdString(suite::displayName(row.app())));
                 const suite::SuiteApp app = row.app();
                 connect(open, &QPushButton::clicked, this, [this, app] { suite_.requestOpen(app); });
