@@ -37,7 +37,6 @@ SuitePopover::SuitePopover(SuiteParticipant& suite, QWidget* parent) : QWidget(p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     rows_ = new SuiteRowsView(suite_, true, false, this);
     column->addWidget(rows_);

@@ -140,6 +140,7 @@ TEST(SuitePopoverWidget, PickersSwitchAndApps) {
     desktop.apps = &apps;
     SuiteParticipant viewer(SuiteApp::brenlix, scene.rig.folders, desktop, {});
     SuitePopover popover(*scene.participant);
+    popover.adjustSize();
     EXPECT_EQ(popover.width(), SuitePopover::fixedWidth);
     QComboBox* first = popover.picker(0);
     ASSERT_EQ(first->count(), 1 + 2 + 3 + 1) << "None, then every running member's metrics";
