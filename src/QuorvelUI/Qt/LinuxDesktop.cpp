@@ -128,7 +128,7 @@ void onSignal(int number) {
 
 }  // namespace
 
-LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals) : clock_(clock) {
+LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals, bool askLogind) : clock_(clock) {
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { terminating(); });
 
@@ -143,8 +143,8 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals) : clock_(
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
     }
 
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (system.isConnected() && system.interface() &&
+    QDBusConnection system = askLogind ? QDBusConnection::systemBus() : QDBusConnection(QString());
+    if (askLogind && system.isConnected() && system.interface() &&
         system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value()) {
         usesLogind_ = system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
@@ -154,7 +154,7 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals) : clock_(
         detector_.observe(clock_.monotonicNow(), clock_.bootNow());
         wakeTimer_ = new QTimer(this);
         wakeTimer_->setInterval(5000);
-        connect(wakeTimer_, &QTimer::timeout, this, [this] { tick(); });
+        connect(wakeTimer_, &QTimer::timeout, this, [this] { checkForWake(); });
         wakeTimer_->start();
     }
 }
@@ -176,7 +176,7 @@ void LinuxSystemEvents::prepareForSleep(bool starting) {
     if (!starting) wake_.notify();
 }
 
-void LinuxSystemEvents::tick() {
+void LinuxSystemEvents::checkForWake() {
     if (detector_.observe(clock_.monotonicNow(), clock_.bootNow())) wake_.notify();
 }
 

@@ -55,12 +55,14 @@ public:
 class LinuxSystemEvents final : public QObject, public SystemEvents {
     Q_OBJECT
 public:
-    explicit LinuxSystemEvents(Clock& clock = systemClock(), bool handleSignals = true);
+    explicit LinuxSystemEvents(Clock& clock = systemClock(), bool handleSignals = true, bool askLogind = true);
     ~LinuxSystemEvents() override;
 
     Subscription onWillTerminate(std::function<void()> fn) override { return terminate_.subscribe(std::move(fn)); }
     Subscription onDidWake(std::function<void()> fn) override { return wake_.subscribe(std::move(fn)); }
     bool usesLogind() const { return usesLogind_; }
+    // The fallback's tick: compares boot time with monotonic time.
+    void checkForWake();
 
 private slots:
     void prepareForSleep(bool starting);
@@ -68,7 +70,6 @@ private slots:
 private:
     void terminating();
     void signalArrived();
-    void tick();
 
     Clock& clock_;
     Signal0 terminate_;
