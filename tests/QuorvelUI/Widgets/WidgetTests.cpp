@@ -29,6 +29,13 @@ QApplication& app() {
     static char name[] = "QuorvelUIWidgetsTests";
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
+        // Nothing of the real home is read or written.
+        static quorvel::testing::TemporaryFolder home("quorvel-widgets-home");
+        std::filesystem::create_directories(home.path() / "runtime");
+        std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home.path() / "runtime").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QApplication(argc, argv);
     }();

@@ -197,5 +197,20 @@ TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSave
     EXPECT_EQ(member.process->wait(), 0);
 }
 
+TEST(XcbHotKeyUnderXvfb, AKeyAnotherClientHoldsIsReportedAndTakenOnceFree) {
+    if (findProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
+    quorvel::testing::TemporaryFolder root("quorvel-xvfb");
+    VirtualDesktop desktop(root.path() / "home");
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ChildProcess probe(helperPath("hotkey_probe"), {}, desktop.environment());
+    EXPECT_EQ(probe.readLine(), "other holds: held by another program");
+    EXPECT_EQ(probe.readLine(), "after release: registered");
+    EXPECT_EQ(probe.readLine(), "press 1");
+    EXPECT_EQ(probe.readLine(), "press 2") << "with Num Lock on as well";
+    EXPECT_EQ(probe.readLine(), "other can grab: 1") << "invalidate gives every variant back";
+    EXPECT_EQ(probe.wait(), 0);
+}
+
 }  // namespace
 }  // namespace quorvel::ui
