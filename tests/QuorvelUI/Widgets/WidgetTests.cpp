@@ -214,11 +214,25 @@ TEST(SuiteFloatingBarWidget, FiveMembersFitTheCollapsedBar) {
     scene.rig.writeRecord(scene.rig.other(SuiteApp::tamsel, {cpu(2)}));
     SuiteFloatingBar bar(*scene.participant);
     const int needed = bar.heightForWidth(300);
-    EXPECT_GT(needed, 0);
-    FloatingPanelWindow window({300, 132}, nullptr);
+    EXPECT_GT(needed, 132) << "five members and the header need more than the fixed height";
     SuiteFloatingBar* content = new SuiteFloatingBar(*scene.participant);
     FloatingPanelWindow sized({300, 132}, content);
     EXPECT_EQ(sized.fittingHeight(300), content->heightForWidth(300));
+}
+
+TEST(FloatingPanelWindowWidget, TheCollapsedBarGrowsToFitFiveMembers) {
+    Scene scene;
+    scene.rig.writeRecord(scene.rig.other(SuiteApp::tamsel, {cpu(2)}));
+    WidgetPanelBackend backend;
+    FloatingPanel panel(
+        backend, [&](Size size) { return backend.makeWindow(size, *scene.participant, {}); }, {300, 132}, {340, 460},
+        std::nullopt, [](Point) {}, 1.0);
+    panel.show();
+    ASSERT_NE(panel.window(), nullptr);
+    EXPECT_GT(panel.window()->frame().height(), 132);
+    EXPECT_EQ(panel.window()->frame().width(), 300);
+    panel.setExpanded(true);
+    EXPECT_EQ(panel.window()->frame().height(), 460);
 }
 
 TEST(SuiteSettingsSectionWidget, TheToggleIsTheOwnIconSetting) {
