@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,11 +19,29 @@ using quorvel::testing::ChildProcess;
 using quorvel::testing::helperPath;
 using quorvel::testing::patience;
 
+extern "C" char** environ;
+
+// This environment with the home folders pointed into `home`.
+std::vector<std::string> privateEnvironment(const std::filesystem::path& home) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+        out.push_back(entry);
+    }
+    out.push_back("HOME=" + home.string());
+    out.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    out.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    return out;
+}
+
 // One member process and what it last said.
 struct Member {
     Member(std::string app, const std::string& folder, std::string value)
-        : app(std::move(app)), process(std::make_unique<ChildProcess>(helperPath("suite_member"),
-                                                                      std::vector<std::string>{this->app, folder, std::move(value)})) {}
+        : app(std::move(app)),
+          process(std::make_unique<ChildProcess>(helperPath("suite_member"),
+                                                 std::vector<std::string>{this->app, folder, std::move(value)},
+                                                 privateEnvironment(std::filesystem::path(folder).parent_path() / "home"))) {}
     void drain() {
         while (process && process->hasOutput()) {
             std::string line = process->readLine();

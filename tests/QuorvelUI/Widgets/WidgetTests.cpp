@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "QuorvelUI/KitFakes.h"
+#include "Support/Files.h"
 #include "QuorvelUI/Qt/SuiteMarkPainter.h"
+#include "QuorvelUI/Qt/TrayStatusItem.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelUI/Widgets/KitStyle.h"
 #include "QuorvelUI/Widgets/LevelGlyph.h"
@@ -233,6 +235,31 @@ TEST(FloatingPanelWindowWidget, TheCollapsedBarGrowsToFitFiveMembers) {
     EXPECT_EQ(panel.window()->frame().width(), 300);
     panel.setExpanded(true);
     EXPECT_EQ(panel.window()->frame().height(), 460);
+}
+
+TEST(TrayStatusItemWidget, WithoutATrayTheMemberDoesNotClaimHostingAndPeerTextStaysPlain) {
+    Scene scene;
+    SuiteSettings withPosition;
+    withPosition.statusItemPosition = 240;
+    quorvel::testing::writeFile(scene.rig.folders[0].settingsURL(), withPosition.encode());
+    auto desktop = scene.rig.desktop();
+    desktop.statusItems = TrayStatusItem::factory(scene.rig.defaults, [](SuiteParticipant& p) -> QWidget* {
+        return new SuitePopover(p);
+    });
+    SuiteParticipant member(SuiteApp::pellin, scene.rig.folders, desktop, {});
+    scene.rig.locks.latest().acquire();
+    scene.rig.executor.runAll();
+    ASSERT_NE(member.host(), nullptr);
+    EXPECT_EQ(SuiteStatusItemPosition::read(scene.rig.defaults), 240) << "seeded before the item is made";
+    scene.rig.advance(3.1);
+    EXPECT_FALSE(member.isHost().get()) << "the offscreen platform has no system tray";
+    auto* item = dynamic_cast<TrayStatusItem*>(member.host()->statusItem());
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+    MenuBarValues values{{MetricRef(SuiteApp::kesmar, "q"), GlanceMetric("q", "<b>x<img src=a>", 4, "", GlanceLevel::ok)}};
+    item->update(values, GlanceLevel::notice);
+    EXPECT_EQ(item->toolTip(), "<p style='white-space:pre'>Quorvel suite, &lt;b&gt;x&lt;img src=a&gt; 4, notice</p>");
+    member.shutdown();
 }
 
 TEST(SuiteSettingsSectionWidget, TheToggleIsTheOwnIconSetting) {
