@@ -5,7 +5,9 @@ namespace quorvel::jsonread {
 nlohmann::json parse(std::string_view text) {
     try {
         return nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only parse_error: a number too large for a double ("1e400")
+        // is an out_of_range error of the parser.
         throw DecodeError(std::string("not JSON: ") + error.what());
     }
 }

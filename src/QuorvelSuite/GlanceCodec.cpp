@@ -1,5 +1,6 @@
 #include "QuorvelSuite/GlanceCodec.h"
 
+#include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
 #include "Foundation/Utf8.h"
 
@@ -78,9 +79,16 @@ const json* member(const json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string_view> stringValue(const json* value) {
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    return std::string_view(value->get_ref<const std::string&>());
+// The member `key` as a T, through the strict reader; nothing when it is
+// missing, null or of another type. Every rule has its own fixed reason
+// text, so the reader's own errors are not passed on.
+template <class T>
+std::optional<T> field(const json& object, std::string_view key) {
+    try {
+        return jsonread::optional<T>(object, key);
+    } catch (const jsonread::DecodeError&) {
+        return std::nullopt;
+    }
 }
 
 // Halves away from zero. From 2^53 hundredths on, every double is a whole
@@ -207,19 +215,19 @@ std::optional<double> GlanceCodec::number(const json* value) {
 
 std::variant<GlanceMetric, GlanceValidationError> GlanceCodec::decodeMetric(const json& value) {
     if (!value.is_object()) return GlanceValidationError("metric: an object");
-    const auto id = stringValue(member(value, "id"));
+    const auto id = field<std::string>(value, "id");
     if (!id) return GlanceValidationError("metric id length");
-    const auto label = stringValue(member(value, "label"));
+    const auto label = field<std::string>(value, "label");
     if (!label) return GlanceValidationError("label: 1-16 scalars");
-    const auto unit = stringValue(member(value, "unit"));
+    const auto unit = field<std::string>(value, "unit");
     if (!unit) return GlanceValidationError("unit: 0-6 scalars");
-    const auto levelText = stringValue(member(value, "level"));
+    const auto levelText = field<std::string>(value, "level");
     const auto level = levelText ? fromRawValue<GlanceLevel>(*levelText) : std::nullopt;
     if (!level) return GlanceValidationError("level");
 
     const json* rawMetricValue = member(value, "value");
     std::optional<MetricValue> metricValue;
-    if (const auto word = stringValue(rawMetricValue)) {
+    if (const auto word = field<std::string>(value, "value")) {
         const auto state = fromRawValue<StateWord>(*word);
         if (!state) return GlanceValidationError("value: closed state-word list");
         metricValue = MetricValue::state(*state);
@@ -228,22 +236,27 @@ std::variant<GlanceMetric, GlanceValidationError> GlanceCodec::decodeMetric(cons
     } else {
         return GlanceValidationError("value: finite number");
     }
-    return GlanceMetric(std::string(*id), std::string(*label), *metricValue, std::string(*unit), *level);
+    return GlanceMetric(*id, *label, *metricValue, *unit, *level);
 }
 
 GlanceReadResult GlanceCodec::decode(std::string_view bytes, std::string_view fileName) {
     using Result = GlanceReadResult;
     if (bytes.size() > GlanceRecord::maxBytes) return Result::invalid(sizeReason);
 
-    const json root = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded() || !(root.is_object() || root.is_array())) return Result::invalid("JSON");
+    json root;
+    try {
+        root = jsonread::parse(bytes);
+    } catch (const jsonread::DecodeError&) {
+        return Result::invalid("JSON");
+    }
+    if (!(root.is_object() || root.is_array())) return Result::invalid("JSON");
     if (!root.is_object()) return Result::invalid("an object");
 
     const auto contract = integer(member(root, "contract"));
     if (!contract || *contract < 1) return Result::invalid("contract: integer >= 1");
     if (*contract != GlanceRecord::currentContract) return Result::skipped(*contract);
 
-    const auto appText = stringValue(member(root, "app"));
+    const auto appText = field<std::string>(root, "app");
     const auto app = appText ? fromRawValue<SuiteApp>(*appText) : std::nullopt;
     if (!app) return Result::invalid("app: catalog id");
     if (glanceFileName(*app) != fileName) return Result::invalid("app equals file name");
@@ -251,7 +264,7 @@ GlanceReadResult GlanceCodec::decode(std::string_view bytes, std::string_view fi
     const auto hosting = boolean(member(root, "hosting"));
     if (!hosting) return Result::invalid("hosting: boolean");
 
-    const auto stateText = stringValue(member(root, "state"));
+    const auto stateText = field<std::string>(root, "state");
     const auto state = stateText ? fromRawValue<GlanceState>(*stateText) : std::nullopt;
     if (!state) return Result::invalid("state");
 
@@ -262,7 +275,7 @@ GlanceReadResult GlanceCodec::decode(std::string_view bytes, std::string_view fi
     if (!ttlNumber) return Result::invalid("ttl: 3-60");
     if (std::trunc(*ttlNumber) != *ttlNumber) return Result::invalid("ttl: integer");
 
-    const auto levelText = stringValue(member(root, "level"));
+    const auto levelText = field<std::string>(root, "level");
     const auto level = levelText ? fromRawValue<GlanceLevel>(*levelText) : std::nullopt;
     if (!level) return Result::invalid("level");
 

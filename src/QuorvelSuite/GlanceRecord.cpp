@@ -4,61 +4,6 @@
 #include <array>
 
 namespace quorvel::suite {
-namespace {
-
-template <class E, std::size_t N>
-std::optional<E> lookUp(const std::array<std::string_view, N>& names, std::string_view text) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == text) return static_cast<E>(i);
-    }
-    return std::nullopt;
-}
-
-constexpr std::array<std::string_view, 3> levelNames{"ok", "notice", "alert"};
-constexpr std::array<GlanceLevel, 3> levelCases{GlanceLevel::ok, GlanceLevel::notice, GlanceLevel::alert};
-
-constexpr std::array<std::string_view, 2> stateNames{"running", "stopped"};
-constexpr std::array<GlanceState, 2> stateCases{GlanceState::running, GlanceState::stopped};
-
-constexpr std::array<std::string_view, 11> wordNames{"on",      "off",     "active", "idle",
-                                                     "paused",  "blocked", "allowed", "ok",
-                                                     "warning", "error",   "none"};
-constexpr std::array<StateWord, 11> wordCases{
-    StateWord::on,      StateWord::off, StateWord::active, StateWord::idle,
-    StateWord::paused,  StateWord::blocked, StateWord::allowed, StateWord::ok,
-    StateWord::warning, StateWord::error, StateWord::none};
-
-}  // namespace
-
-template <>
-std::optional<GlanceLevel> fromRawValue<GlanceLevel>(std::string_view text) {
-    return lookUp<GlanceLevel>(levelNames, text);
-}
-template <>
-std::span<const GlanceLevel> allCases<GlanceLevel>() {
-    return levelCases;
-}
-std::string_view rawValue(GlanceLevel level) { return levelNames.at(static_cast<std::size_t>(level)); }
-
-template <>
-std::optional<GlanceState> fromRawValue<GlanceState>(std::string_view text) {
-    return lookUp<GlanceState>(stateNames, text);
-}
-template <>
-std::span<const GlanceState> allCases<GlanceState>() {
-    return stateCases;
-}
-std::string_view rawValue(GlanceState state) { return stateNames.at(static_cast<std::size_t>(state)); }
-
-template <>
-std::optional<StateWord> fromRawValue<StateWord>(std::string_view text) {
-    return lookUp<StateWord>(wordNames, text);
-}
-template <>
-std::span<const StateWord> allCases<StateWord>() {
-    return wordCases;
-}
-std::string_view rawValue(StateWord word) { return wordNames.at(static_cast<std::size_t>(word)); }
 
 std::optional<double> MetricValue::asNumber() const {
     if (const double* value = std::get_if<double>(&value_)) return *value;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QuorvelSuite/RawValue.h"
 #include "QuorvelSuite/SuiteApp.h"
 
 #include <cstdint>
@@ -15,29 +14,50 @@ namespace quorvel::suite {
 
 // Ordered levels: ok < notice < alert.
 enum class GlanceLevel : std::uint8_t { ok, notice, alert };
-template <>
-std::optional<GlanceLevel> fromRawValue<GlanceLevel>(std::string_view text);
-template <>
-std::span<const GlanceLevel> allCases<GlanceLevel>();
-std::string_view rawValue(GlanceLevel level);
 
 enum class GlanceState : std::uint8_t { running, stopped };
-template <>
-std::optional<GlanceState> fromRawValue<GlanceState>(std::string_view text);
-template <>
-std::span<const GlanceState> allCases<GlanceState>();
-std::string_view rawValue(GlanceState state);
 
 // The closed list of words a metric may show instead of a number; matching of
 // the raw words is exact and case-sensitive.
 enum class StateWord : std::uint8_t {
     on, off, active, idle, paused, blocked, allowed, ok, warning, error, none
 };
+
+}  // namespace quorvel::suite
+
 template <>
-std::optional<StateWord> fromRawValue<StateWord>(std::string_view text);
+struct quorvel::RawValues<quorvel::suite::GlanceLevel> {
+    using E = quorvel::suite::GlanceLevel;
+    static constexpr std::array<std::pair<E, std::string_view>, 3> table{{
+        {E::ok, "ok"}, {E::notice, "notice"}, {E::alert, "alert"}}};
+};
+
 template <>
-std::span<const StateWord> allCases<StateWord>();
-std::string_view rawValue(StateWord word);
+struct quorvel::RawValues<quorvel::suite::GlanceState> {
+    using E = quorvel::suite::GlanceState;
+    static constexpr std::array<std::pair<E, std::string_view>, 2> table{{
+        {E::running, "running"}, {E::stopped, "stopped"}}};
+};
+
+template <>
+struct quorvel::RawValues<quorvel::suite::StateWord> {
+    using E = quorvel::suite::StateWord;
+    static constexpr std::array<std::pair<E, std::string_view>, 11> table{{
+        {E::on, "on"},
+        {E::off, "off"},
+        {E::active, "active"},
+        {E::idle, "idle"},
+        {E::paused, "paused"},
+        {E::blocked, "blocked"},
+        {E::allowed, "allowed"},
+        {E::ok, "ok"},
+        {E::warning, "warning"},
+        {E::error, "error"},
+        {E::none, "none"},
+    }};
+};
+
+namespace quorvel::suite {
 
 // A metric's value: a number or a state word. Numbers compare as doubles.
 class MetricValue {

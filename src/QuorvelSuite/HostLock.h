@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Executor.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -7,6 +9,15 @@
 #include <vector>
 
 namespace quorvel::suite {
+
+// Points on the lock thread where tests can see what it is doing. Each is
+// called on that thread and must return soon.
+struct HostLockHooks {
+    // A lock file was opened; flock on it comes next.
+    std::function<void(const std::string& path)> opened;
+    // A failure to open or lock is retried after one retry interval.
+    std::function<void(const std::string& path)> retrying;
+};
 
 // The exclusive flock(2) locks on the "host.lock" files of this app's suite
 // folders. Only an app that holds all of them hosts the shared interface; the
@@ -22,7 +33,7 @@ public:
     // name itself never followed), de-duplicated and sorted: that order is
     // the locking order, the same in every app. Nothing is opened yet.
     explicit HostLock(std::vector<std::string> urls,
-                      std::chrono::milliseconds retryInterval = defaultRetryInterval);
+                      std::chrono::milliseconds retryInterval = defaultRetryInterval, HostLockHooks hooks = {});
     explicit HostLock(std::string url);
 
     // Releases: a lock nobody owns any more must not keep the suite's host
@@ -38,8 +49,11 @@ public:
     bool isHeld() const;
 
     // Only the first call acts. Starts the waiting thread, which takes the
-    // locks in order and then calls onAcquire once, on that thread. With no
-    // paths it only marks the lock as started.
+    // locks in order and then posts onAcquire once on `deliverOn`, where it
+    // runs unless the lock was released meanwhile. With no paths it only
+    // marks the lock as started. `deliverOn` must outlive this lock.
+    void start(quorvel::Executor& deliverOn, std::function<void()> onAcquire);
+    // The same with onAcquire called on the lock thread itself.
     void start(std::function<void()> onAcquire);
 
     // Gives every lock back; a thread still waiting gives up what it gets.
@@ -57,6 +71,7 @@ public:
 private:
     std::vector<std::string> urls_;
     std::chrono::milliseconds retryInterval_;
+    HostLockHooks hooks_;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -1,5 +1,7 @@
 #include "QuorvelSuite/MetricRef.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::suite {
 
 nlohmann::json MetricRef::toJson() const {

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "QuorvelSuite/RawValue.h"
+#include "Foundation/RawValue.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel::suite {
 
@@ -14,12 +16,31 @@ namespace quorvel::suite {
 // raw value (the catalog id) equals the case name.
 enum class SuiteApp : std::uint8_t { brenlix, tamsel, orvik, kesmar, fulbo, wendi, pellin };
 
-template <>
-std::optional<SuiteApp> fromRawValue<SuiteApp>(std::string_view text);
-template <>
-std::span<const SuiteApp> allCases<SuiteApp>();
+// The suite's enumerations travel as fixed id strings, through the one
+// raw-value scheme: rawValue(SuiteApp::brenlix) == "brenlix",
+// fromRawValue<SuiteApp>("brenlix") (exact match only), allCases<SuiteApp>().
+using quorvel::allCases;
+using quorvel::fromRawValue;
+using quorvel::rawValue;
 
-std::string_view rawValue(SuiteApp app);         // "brenlix"
+}  // namespace quorvel::suite
+
+template <>
+struct quorvel::RawValues<quorvel::suite::SuiteApp> {
+    using E = quorvel::suite::SuiteApp;
+    static constexpr std::array<std::pair<E, std::string_view>, 7> table{{
+        {E::brenlix, "brenlix"},
+        {E::tamsel, "tamsel"},
+        {E::orvik, "orvik"},
+        {E::kesmar, "kesmar"},
+        {E::fulbo, "fulbo"},
+        {E::wendi, "wendi"},
+        {E::pellin, "pellin"},
+    }};
+};
+
+namespace quorvel::suite {
+
 std::string glanceFileName(SuiteApp app);        // "brenlix.json"
 std::string bundleIdentifier(SuiteApp app);      // "com.quorvel.brenlix"
 std::string displayName(SuiteApp app);           // "Quorvel Brenlix"

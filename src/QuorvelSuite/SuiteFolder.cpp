@@ -1,16 +1,18 @@
 #include "QuorvelSuite/SuiteFolder.h"
 
+#include "Foundation/LockedJsonDocument.h"
+#include "Foundation/PathText.h"
+
 namespace quorvel::suite {
 namespace fs = std::filesystem;
 
 namespace {
 
+// Absolute, then the one lexical standard form ("/a/b/" and "/a/./b" name
+// one folder; links are not resolved).
 fs::path standardized(const fs::path& input) {
-    fs::path path = input.is_absolute() ? input : fs::absolute(input);
-    path = path.lexically_normal();
-    // "/a/b/" and "/a/b" name one folder.
-    if (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-    return path;
+    const fs::path path = input.is_absolute() ? input : fs::absolute(input);
+    return fs::path(quorvel::pathtext::standardized(path.native()));
 }
 
 }  // namespace
@@ -25,6 +27,9 @@ fs::path SuiteFolder::glanceURL(SuiteApp app) const { return glancesURL() / glan
 void SuiteFolder::prepare() const {
     createPrivateDirectories(url_);
     createPrivateDirectories(glancesURL());
+    // Writers killed mid-write leave their temporary files behind.
+    quorvel::removeStaleTemporaryFiles(url_);
+    quorvel::removeStaleTemporaryFiles(glancesURL());
 }
 
 SuiteFolder SuiteFolder::plain(const fs::path& home) {

@@ -49,5 +49,6 @@ TEST(JsonRead, ErrorsNameTheKey) {
 TEST(JsonRead, ParseAndObjectFailuresAreDecodeErrors) {
     EXPECT_THROW(jr::parse("{"), jr::DecodeError);
     EXPECT_THROW(jr::parse("{} x"), jr::DecodeError);
+    EXPECT_THROW(jr::parse(R"({"n": 1e400})"), jr::DecodeError);
     EXPECT_THROW(jr::object(jr::parse("[1]")), jr::DecodeError);
 }

@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 
 #include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/ManualExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quorvel::suite::HostLock;
+using quorvel::suite::HostLockHooks;
 using quorvel::suite::testing::HelperProcess;
 using quorvel::suite::testing::patience;
 using quorvel::suite::testing::TemporaryFolder;
@@ -75,6 +77,41 @@ bool isLockedElsewhere(const std::string& path) {
 }
 
 void touch(const std::string& path) { std::ofstream(path).put('\0'); }
+
+// Polls with a generous bound until `done` holds; whether it did.
+template <class Done>
+bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether process `pid` waits in flock for the file now at `path`: the
+// kernel lists each blocked request in /proc/locks as "-> FLOCK ... pid
+// major:minor:inode".
+bool isBlockedOn(const std::string& path, pid_t pid) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return false;
+    const std::string owner = " " + std::to_string(pid) + " ";
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
+            line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Waits until the lock thread of this process is blocked on the held lock
+// of `path`, so that "not held yet" means something.
+bool waitUntilBlocked(const std::string& path, pid_t pid = ::getpid()) {
+    return eventually([&] { return isBlockedOn(path, pid); });
+}
 
 // One suite member as far as the host lock goes (helpers/host_lock_child).
 class Child : public HelperProcess {
@@ -220,6 +257,7 @@ TEST_F(HostLockTest, WaitsForAnotherProcessAndTakesOverWhenItLetsGo) {
     auto acquired = std::make_shared<Signal>();
     HostLock lock(path);
     lock.start(setting(acquired));
+    ASSERT_TRUE(waitUntilBlocked(path));
     EXPECT_FALSE(lock.isHeld());
     EXPECT_EQ(acquired->count(), 0);
 
@@ -238,7 +276,9 @@ TEST_F(HostLockTest, TakesOverFromAHolderKilledHard) {
     auto acquired = std::make_shared<Signal>();
     HostLock lock(path);
     lock.start(setting(acquired));
+    ASSERT_TRUE(waitUntilBlocked(path));
     EXPECT_FALSE(lock.isHeld());
+    EXPECT_EQ(acquired->count(), 0);
 
     holder.killHard();
     EXPECT_EQ(holder.wait(), 128 + SIGKILL);
@@ -256,6 +296,7 @@ TEST_F(HostLockTest, ASecondStartStartsNoSecondThread) {
     HostLock lock(path);
     lock.start(setting(first));
     lock.start(setting(second));
+    ASSERT_TRUE(waitUntilBlocked(path));
 
     // While it waits, exactly one thread of this process carries the name.
     std::vector<std::string> names;
@@ -273,35 +314,50 @@ TEST_F(HostLockTest, ASecondStartStartsNoSecondThread) {
     EXPECT_EQ(second->count(), 0);
 }
 
+// Released before the thread could even open the file, and released while
+// it is blocked in flock: either way it gives up what it gets and never
+// calls back.
 TEST_F(HostLockTest, ReleaseBeforeAcquiringGivesUpWhatItGets) {
-    const std::string path = folder / "host.lock";
-    Child holder({"hold", path});
-    ASSERT_EQ(holder.readLine(), "held");
+    for (const bool whileBlocked : {false, true}) {
+        const std::string path = folder / "host.lock";
+        Child holder({"hold", path});
+        ASSERT_EQ(holder.readLine(), "held") << whileBlocked;
 
-    auto acquired = std::make_shared<Signal>();
-    HostLock lock(path);
-    lock.start(setting(acquired));
-    lock.release();
-    holder.killHard();
-    holder.wait();
+        auto acquired = std::make_shared<Signal>();
+        HostLock lock(path);
+        lock.start(setting(acquired));
+        if (whileBlocked) {
+            ASSERT_TRUE(waitUntilBlocked(path));
+        }
+        lock.release();
+        holder.killHard();
+        holder.wait();
 
-    // Another member gets the lock, so the released one let go of it.
-    auto other = std::make_shared<Signal>();
-    HostLock next(path);
-    next.start(setting(other));
-    ASSERT_TRUE(other->wait());
-    EXPECT_FALSE(lock.isHeld());
-    EXPECT_EQ(acquired->count(), 0);
+        // Another member gets the lock, so the released one let go of it.
+        auto other = std::make_shared<Signal>();
+        HostLock next(path);
+        next.start(setting(other));
+        ASSERT_TRUE(other->wait()) << whileBlocked;
+        EXPECT_FALSE(lock.isHeld()) << whileBlocked;
+        EXPECT_EQ(acquired->count(), 0) << whileBlocked;
+    }
 }
 
+// The file is swapped only once the waiting thread holds the old one open
+// and is blocked on its lock, so the swap always falls in that window.
 TEST_F(HostLockTest, AFileReplacedWhileWaitingIsLockedAfresh) {
     const std::string path = folder / "host.lock";
     Child holder({"hold", path});
     ASSERT_EQ(holder.readLine(), "held");
 
+    auto opened = std::make_shared<Signal>();
+    HostLockHooks hooks;
+    hooks.opened = [opened](const std::string&) { opened->set(); };
     auto acquired = std::make_shared<Signal>();
-    HostLock lock(path);
+    HostLock lock(std::vector<std::string>{path}, HostLock::defaultRetryInterval, hooks);
     lock.start(setting(acquired));
+    ASSERT_TRUE(opened->wait());
+    ASSERT_TRUE(waitUntilBlocked(path));
     ASSERT_EQ(::unlink(path.c_str()), 0);
     touch(path);
     holder.killHard();
@@ -312,6 +368,7 @@ TEST_F(HostLockTest, AFileReplacedWhileWaitingIsLockedAfresh) {
     // The lock is on the file the other members will open now.
     EXPECT_TRUE(isLockedElsewhere(path));
     EXPECT_TRUE(lock.check());
+    EXPECT_EQ(opened->count(), 2) << "the new file is opened once more";
 }
 
 TEST_F(HostLockTest, AHolderWhoseFileWasDeletedOrReplacedReleasesOnCheck) {
@@ -361,8 +418,11 @@ TEST_F(HostLockTest, ALinkInPlaceOfTheFileIsNeverOpenedAndLoggedOnce) {
     const std::string target = folder / "elsewhere";
     fs::create_symlink(target, path);
 
+    auto retries = std::make_shared<std::atomic<int>>(0);
+    HostLockHooks hooks;
+    hooks.retrying = [retries](const std::string&) { ++*retries; };
     auto acquired = std::make_shared<Signal>();
-    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1));
+    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1), hooks);
     lock.start(setting(acquired));
     auto aboutThisFile = [&] {
         std::vector<std::string> lines;
@@ -371,12 +431,8 @@ TEST_F(HostLockTest, ALinkInPlaceOfTheFileIsNeverOpenedAndLoggedOnce) {
         }
         return lines;
     };
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (aboutThisFile().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    // Many retries pass meanwhile; the failure stays logged once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Many retries pass; the failure stays logged once.
+    ASSERT_TRUE(eventually([&] { return *retries >= 20; }));
     const std::vector<std::string> lines = aboutThisFile();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "suite.lock: cannot open " + path + ": errno " + std::to_string(ELOOP) +
@@ -393,9 +449,14 @@ TEST_F(HostLockTest, ALinkInPlaceOfTheFileIsNeverOpenedAndLoggedOnce) {
 
 TEST_F(HostLockTest, AMissingFolderIsRetriedUntilItExists) {
     const std::string path = folder / "later/host.lock";
+    auto retried = std::make_shared<Signal>();
+    HostLockHooks hooks;
+    hooks.retrying = [retried](const std::string&) { retried->set(); };
     auto acquired = std::make_shared<Signal>();
-    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1));
+    HostLock lock(std::vector<std::string>{path}, std::chrono::milliseconds(1), hooks);
     lock.start(setting(acquired));
+    ASSERT_TRUE(retried->wait());
+    EXPECT_FALSE(lock.isHeld());
     fs::create_directories(folder.path() / "later");
     ASSERT_TRUE(acquired->wait());
     EXPECT_TRUE(isLockedElsewhere(path));
@@ -421,6 +482,8 @@ TEST_F(HostLockTest, AProcessWaitingBehindAKilledHolderTakesOver) {
     ASSERT_EQ(first.readLine(), "held");
     Child second({"hold", path});
     Child third({"hold", path});
+    ASSERT_TRUE(waitUntilBlocked(path, second.pid()));
+    ASSERT_TRUE(waitUntilBlocked(path, third.pid()));
     EXPECT_FALSE(second.hasOutput());
     EXPECT_FALSE(third.hasOutput());
 
@@ -453,6 +516,46 @@ TEST_F(HostLockTest, AProcessWaitingBehindAKilledHolderTakesOver) {
     winner->killHard();
     winner->wait();
     EXPECT_EQ(waiting->readLine(), "held");
+}
+
+// The callback is posted on the executor the caller gives and runs there,
+// not on the lock thread; released first, it never runs.
+TEST_F(HostLockTest, TheCallbackIsPostedOnTheGivenExecutor) {
+    for (const bool releaseFirst : {false, true}) {
+        const std::string path = folder / (releaseFirst ? "released.lock" : "host.lock");
+        quorvel::testing::ManualExecutor executor;
+        int calls = 0;
+        std::thread::id ranOn;
+        HostLock lock(path);
+        lock.start(executor, [&] {
+            ++calls;
+            ranOn = std::this_thread::get_id();
+        });
+        ASSERT_TRUE(eventually([&] { return executor.pending() == 1; })) << releaseFirst;
+        EXPECT_TRUE(lock.isHeld()) << releaseFirst;
+        EXPECT_EQ(calls, 0) << releaseFirst;
+        if (releaseFirst) lock.release();
+        EXPECT_EQ(executor.runAll(), 1) << releaseFirst;
+        EXPECT_EQ(calls, releaseFirst ? 0 : 1) << releaseFirst;
+        if (!releaseFirst) {
+            EXPECT_EQ(ranOn, std::this_thread::get_id());
+        }
+    }
+}
+
+// A lock dropped with its callback still queued: the callback never runs
+// and nothing it captured is touched.
+TEST_F(HostLockTest, ALockDroppedBeforeItsCallbackRunsNeverCallsBack) {
+    quorvel::testing::ManualExecutor executor;
+    auto acquired = std::make_shared<Signal>();
+    {
+        HostLock lock(folder / "host.lock");
+        lock.start(executor, setting(acquired));
+        ASSERT_TRUE(eventually([&] { return executor.pending() == 1; }));
+    }
+    EXPECT_FALSE(isLockedElsewhere(folder / "host.lock"));
+    executor.runAll();
+    EXPECT_EQ(acquired->count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "QuorvelSuite/HostLock.h"
 
+#include "Foundation/Linux/FileDescriptor.h"
 #include "Foundation/Log.h"
+#include "Foundation/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +45,7 @@ std::string standardized(const std::string& raw) {
         fs::path absolute = fs::absolute(path, error);
         if (!error) path = absolute;
     }
-    path = path.lexically_normal();
+    path = fs::path(quorvel::pathtext::standardized(path.native()));
     if (!path.has_filename()) return path.string();
     // The folder is resolved through links so that two spellings of one
     // folder give one path in every app; the lock file itself is never
@@ -93,14 +95,15 @@ struct HostLock::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     bool started = false;
-    std::vector<int> fds;         // distinct descriptors, in locking order
-    std::vector<Locked> locked;   // every path held so far, with its descriptor
+    std::vector<quorvel::linuxio::UniqueFd> fds;  // distinct descriptors, in locking order
+    std::vector<Locked> locked;                   // every path held so far, with its descriptor
     bool held = false;
     bool cancelled = false;
 
-    // Serialises the callback with the owner's destructor.
-    std::mutex callbackMutex;
-    std::thread::id threadId;
+    // Held while the callback is posted and while it runs, so that once the
+    // owner's destructor has it, nothing is posted or called any more.
+    // Recursive: the callback may release or drop its own lock.
+    std::recursive_mutex deliveryMutex;
 
     bool isCancelled() {
         std::lock_guard lock(mutex);
@@ -114,7 +117,7 @@ struct HostLock::Shared {
     }
 
     void releaseAll() {
-        std::vector<int> closing;
+        std::vector<quorvel::linuxio::UniqueFd> closing;
         {
             std::lock_guard lock(mutex);
             cancelled = true;
@@ -123,35 +126,41 @@ struct HostLock::Shared {
             locked.clear();
         }
         wake.notify_all();
-        for (int fd : closing) ::close(fd);
+        // Closing drops the locks.
+        closing.clear();
     }
 
     // Opens and locks one file. Returns the descriptor holding its lock (or
     // the one already holding it, for a second spelling of a file this
     // thread has locked), nothing once released.
     std::optional<int> waitForLock(const std::string& path, const std::vector<FileId>& mine,
-                                   std::chrono::milliseconds interval, bool& isNew) {
+                                   std::chrono::milliseconds interval, const HostLockHooks& hooks, bool& isNew) {
+        namespace io = quorvel::linuxio;
         if (isCancelled()) return std::nullopt;
         bool loggedOpen = false;
         bool loggedLock = false;
+        const auto retry = [&](bool& logged, const char* what, int error) {
+            if (!logged) {
+                logged = true;
+                log().error(retryMessage(what, path, error));
+            }
+            if (hooks.retrying) hooks.retrying(path);
+            return sleepUnlessCancelled(interval);
+        };
         for (;;) {
-            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                int error = errno;
-                if (!loggedOpen) {
-                    loggedOpen = true;
-                    log().error(retryMessage("open", path, error));
-                }
-                if (sleepUnlessCancelled(interval)) return std::nullopt;
+            const int opened = io::openAt(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+            if (opened < 0) {
+                if (retry(loggedOpen, "open", -opened)) return std::nullopt;
                 continue;
             }
+            io::UniqueFd fd(opened);
+            if (hooks.opened) hooks.opened(path);
             // flock locks belong to the open file: locking one file through a
             // second descriptor would wait on this process's own lock forever.
             struct stat status {};
-            if (::fstat(fd, &status) == 0) {
+            if (::fstat(fd.get(), &status) == 0) {
                 for (const FileId& id : mine) {
                     if (id.device == status.st_dev && id.inode == status.st_ino) {
-                        ::close(fd);
                         isNew = false;
                         return id.fd;
                     }
@@ -159,36 +168,31 @@ struct HostLock::Shared {
             }
             int result;
             do {
-                result = ::flock(fd, LOCK_EX);
+                result = ::flock(fd.get(), LOCK_EX);
             } while (result != 0 && errno == EINTR);
-            if (result == 0) {
-                if (isSameFile(fd, path)) {
-                    isNew = true;
-                    return fd;
-                }
-                // Deleted or replaced while this process waited: the other
-                // apps will open the new file, so lock that one instead.
-                ::close(fd);
-            } else {
-                int error = errno;
-                ::close(fd);
-                if (!loggedLock) {
-                    loggedLock = true;
-                    log().error(retryMessage("lock", path, error));
-                }
-                if (sleepUnlessCancelled(interval)) return std::nullopt;
+            if (result != 0) {
+                const int error = errno;
+                fd.reset();
+                if (retry(loggedLock, "lock", error)) return std::nullopt;
                 continue;
             }
+            if (isSameFile(fd.get(), path)) {
+                isNew = true;
+                return fd.release();
+            }
+            // Deleted or replaced while this process waited: the other apps
+            // will open the new file, so lock that one instead, at once.
+            fd.reset();
             if (isCancelled()) return std::nullopt;
         }
     }
 
-    void run(const std::vector<std::string>& paths, std::chrono::milliseconds interval,
-             const std::function<void()>& onAcquire) {
+    void run(const std::vector<std::string>& paths, std::chrono::milliseconds interval, const HostLockHooks& hooks,
+             quorvel::Executor& deliverOn, std::function<void()> onAcquire, const std::shared_ptr<Shared>& self) {
         std::vector<FileId> mine;
         for (const std::string& path : paths) {
             bool isNew = false;
-            std::optional<int> fd = waitForLock(path, mine, interval, isNew);
+            std::optional<int> fd = waitForLock(path, mine, interval, hooks, isNew);
             if (!fd) return;
             std::lock_guard lock(mutex);
             if (cancelled) {
@@ -199,22 +203,29 @@ struct HostLock::Shared {
                 struct stat status {};
                 ::fstat(*fd, &status);
                 mine.push_back({status.st_dev, status.st_ino, *fd});
-                fds.push_back(*fd);
+                fds.emplace_back(*fd);
             }
             locked.push_back({*fd, path});
         }
-        std::lock_guard callbackLock(callbackMutex);
+        std::lock_guard delivery(deliveryMutex);
         {
             std::lock_guard lock(mutex);
             if (cancelled) return;
             held = true;
         }
-        if (onAcquire) onAcquire();
+        deliverOn.post([self, callback = std::move(onAcquire)] {
+            std::lock_guard delivering(self->deliveryMutex);
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->cancelled) return;
+            }
+            if (callback) callback();
+        });
     }
 };
 
-HostLock::HostLock(std::vector<std::string> urls, std::chrono::milliseconds retryInterval)
-    : retryInterval_(retryInterval), shared_(std::make_shared<Shared>()) {
+HostLock::HostLock(std::vector<std::string> urls, std::chrono::milliseconds retryInterval, HostLockHooks hooks)
+    : retryInterval_(retryInterval), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>()) {
     for (const std::string& url : urls) urls_.push_back(standardized(url));
     std::sort(urls_.begin(), urls_.end());
     urls_.erase(std::unique(urls_.begin(), urls_.end()), urls_.end());
@@ -224,14 +235,9 @@ HostLock::HostLock(std::string url) : HostLock(std::vector<std::string>{std::mov
 
 HostLock::~HostLock() {
     shared_->releaseAll();
-    // Wait for a callback in flight, unless it is the callback itself that
-    // drops the last owner.
-    std::thread::id thread;
-    {
-        std::lock_guard lock(shared_->mutex);
-        thread = shared_->threadId;
-    }
-    if (thread != std::this_thread::get_id()) std::lock_guard wait(shared_->callbackMutex);
+    // Waits for a post or a callback in flight; a callback that drops its own
+    // lock holds the mutex already (it is recursive).
+    std::lock_guard wait(shared_->deliveryMutex);
 }
 
 bool HostLock::isHeld() const {
@@ -240,20 +246,21 @@ bool HostLock::isHeld() const {
 }
 
 void HostLock::start(std::function<void()> onAcquire) {
+    static quorvel::InlineExecutor onTheLockThread;
+    start(onTheLockThread, std::move(onAcquire));
+}
+
+void HostLock::start(quorvel::Executor& deliverOn, std::function<void()> onAcquire) {
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->started) return;
         shared_->started = true;
         if (urls_.empty()) return;
     }
-    std::thread thread([shared = shared_, paths = urls_, interval = retryInterval_,
-                        callback = std::move(onAcquire)] {
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->threadId = std::this_thread::get_id();
-        }
+    std::thread thread([shared = shared_, paths = urls_, interval = retryInterval_, hooks = hooks_,
+                        executor = &deliverOn, callback = std::move(onAcquire)]() mutable {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), threadNice);
-        shared->run(paths, interval, callback);
+        shared->run(paths, interval, hooks, *executor, std::move(callback), shared);
     });
     // Named here, so the name is in place once start() returns.
     ::pthread_setname_np(thread.native_handle(), threadName);
@@ -265,22 +272,29 @@ void HostLock::start(std::function<void()> onAcquire) {
 void HostLock::release() { shared_->releaseAll(); }
 
 bool HostLock::check() {
-    std::vector<Shared::Locked> copies;
+    struct Copy {
+        quorvel::linuxio::UniqueFd fd;
+        std::string path;
+    };
+    std::vector<Copy> copies;
     {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->held) return false;
         // Duplicates, so that a concurrent release cannot let the numbers be
         // reused for other files while they are checked.
         for (const Shared::Locked& entry : shared_->locked) {
-            int copy = ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0);
-            if (copy >= 0) copies.push_back({copy, entry.path});
+            const int copy = ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0);
+            if (copy >= 0) copies.push_back({quorvel::linuxio::UniqueFd(copy), entry.path});
         }
     }
     std::optional<std::string> lost;
-    for (const Shared::Locked& entry : copies) {
-        if (!lost && isGone(entry.fd, entry.path)) lost = entry.path;
-        ::close(entry.fd);
+    for (const Copy& entry : copies) {
+        if (isGone(entry.fd.get(), entry.path)) {
+            lost = entry.path;
+            break;
+        }
     }
+    copies.clear();
     if (!lost) return isHeld();
     log().error("lock file " + *lost + " was deleted or replaced; giving up the host lock");
     release();
