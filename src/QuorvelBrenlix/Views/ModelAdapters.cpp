@@ -1,0 +1,84 @@
+#include "QuorvelBrenlix/Views/ModelAdapters.h"
+
+namespace brenlix::app {
+
+MonitorStoreAdapter::MonitorStoreAdapter(MonitorStore& store) : store_(store) {
+    refresh();
+    auto monitor = [this](const auto&) {
+        refresh();
+        monitorChanged_.notify();
+    };
+    auto settings = [this](const auto&) { settingsChanged_.notify(); };
+    subscriptions_.push_back(store_.snapshot.subscribe(monitor));
+    subscriptions_.push_back(store_.history.subscribe(monitor));
+    subscriptions_.push_back(store_.floatingVisible.subscribe([this](const bool&) {
+        refresh();
+        monitorChanged_.notify();
+        settingsChanged_.notify();
+    }));
+    subscriptions_.push_back(store_.menuBarDisplay.subscribe(settings));
+    subscriptions_.push_back(store_.floatingTheme.subscribe(settings));
+    subscriptions_.push_back(store_.floatingLook.subscribe(settings));
+    subscriptions_.push_back(store_.dockBadges.subscribe(settings));
+    subscriptions_.push_back(store_.dockBadgeSettings.subscribe(settings));
+    subscriptions_.push_back(store_.alertSettings.subscribe(settings));
+}
+
+void MonitorStoreAdapter::refresh() {
+    state_.snapshot = store_.snapshot.get();
+    state_.history = store_.history.get();
+    state_.floatingVisible = store_.floatingVisible.get();
+}
+
+SettingsViewState MonitorStoreAdapter::settingsState() const {
+    return {store_.menuBarDisplay.get(), store_.floatingVisible.get(), store_.floatingTheme.get(),
+            store_.floatingLook.get(),   store_.dockBadges.get(),      store_.dockBadgeSettings.get(),
+            store_.alertSettings.get()};
+}
+
+CleanupPhase CleanupStoreAdapter::phase(CleanupStore::Phase phase) {
+    switch (phase) {
+        case CleanupStore::Phase::idle: return CleanupPhase::idle;
+        case CleanupStore::Phase::measuring: return CleanupPhase::measuring;
+        case CleanupStore::Phase::measured: return CleanupPhase::measured;
+        case CleanupStore::Phase::scanning: return CleanupPhase::scanning;
+        case CleanupStore::Phase::running: return CleanupPhase::running;
+        case CleanupStore::Phase::finished: return CleanupPhase::finished;
+    }
+    return CleanupPhase::idle;
+}
+
+CleanupStoreAdapter::CleanupStoreAdapter(CleanupStore& store) : store_(store) {
+    refresh();
+    auto changed = [this](const auto&) {
+        refresh();
+        changed_.notify();
+    };
+    subscriptions_.push_back(store_.phase.subscribe(changed));
+    subscriptions_.push_back(store_.measure.subscribe(changed));
+    subscriptions_.push_back(store_.homeUsage.subscribe(changed));
+    subscriptions_.push_back(store_.isMeasuringHome.subscribe(changed));
+    subscriptions_.push_back(store_.personal.subscribe(changed));
+    subscriptions_.push_back(store_.hasScannedPersonal.subscribe(changed));
+    subscriptions_.push_back(store_.report.subscribe(changed));
+    subscriptions_.push_back(store_.progressText.subscribe(changed));
+    subscriptions_.push_back(store_.fullDiskAccess.subscribe(changed));
+    subscriptions_.push_back(store_.selected.subscribe(changed));
+    subscriptions_.push_back(store_.mode.subscribe(changed));
+}
+
+void CleanupStoreAdapter::refresh() {
+    state_.phase = phase(store_.phase.get());
+    state_.measure = store_.measure.get();
+    state_.homeUsage = store_.homeUsage.get();
+    state_.isMeasuringHome = store_.isMeasuringHome.get();
+    state_.personal = store_.personal.get();
+    state_.hasScannedPersonal = store_.hasScannedPersonal.get();
+    state_.report = store_.report.get();
+    state_.progressText = store_.progressText.get();
+    state_.fullDiskAccess = store_.fullDiskAccess.get();
+    state_.selected = store_.selected.get();
+    state_.mode = store_.mode.get();
+}
+
+}  // namespace brenlix::app

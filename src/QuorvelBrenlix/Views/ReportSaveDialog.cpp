@@ -1,0 +1,39 @@
+#include "QuorvelBrenlix/Views/ReportSaveDialog.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace brenlix::app {
+
+std::optional<std::string> QtSaveDialog::choosePath(const SaveRequest& request) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // "Markdown (*.md)", "JSON (*.json)"
+    dialog.setNameFilter(QString::fromStdString(request.filterName + " (" + request.pattern + ")"));
+    const QString suffix = QString::fromStdString(request.pattern).section('.', -1);
+    dialog.setDefaultSuffix(suffix);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) dialog.setDirectory(documents);
+    dialog.selectFile(QString::fromStdString(request.suggestedName));
+    if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return chosen.front().toStdString();
+}
+
+ReportExport reportExport(QWidget* parent, std::function<void(QFileDialog&)> onShown) {
+    return [parent, onShown](const CleanupReport& report, ReportFormat format) {
+        QtSaveDialog dialog(parent);
+        dialog.onShown = onShown;
+        // Problems end the export quietly; the exporter logs them.
+        (void)ReportExporter::exportReport(
+            report, format == ReportFormat::json ? ReportExporter::Format::json : ReportExporter::Format::markdown,
+            dialog);
+    };
+}
+
+}  // namespace brenlix::app
