@@ -1,6 +1,7 @@
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
 
 #include "QuorvelUI/GlobalHotKey.h"
+#include "QuorvelUI/Widgets/SuiteFloatingBar.h"
 
 namespace brenlix::app {
 
@@ -17,6 +18,10 @@ SuiteParticipantAdapter::SuiteParticipantAdapter(quorvel::ui::SuiteParticipant& 
 void SuiteParticipantAdapter::refresh() {
     state_.isActive = participant_.isActive().get();
     state_.showsOwnIcon = participant_.showsOwnIcon();
+}
+
+std::function<QWidget*(QWidget*)> kitSuiteSection(quorvel::ui::SuiteParticipant& participant) {
+    return [&participant](QWidget* parent) -> QWidget* { return new quorvel::ui::SuiteSettingsSection(participant, parent); };
 }
 
 DesktopAppActions::DesktopAppActions(AppQuitter& quitter, std::function<void(const std::string&)> openWindow,

@@ -8,6 +8,8 @@
 #include "QuorvelUI/SuiteParticipant.h"
 
 #include <functional>
+
+class QWidget;
 #include <string>
 
 namespace brenlix::app {
@@ -30,6 +32,9 @@ private:
 
 // Window opening and the program's quit come from the shell; the rows'
 // Quit goes through the app quitter (the windows' polite close request).
+// The settings form's "Suite" section: the kit's own-icon switch.
+std::function<QWidget*(QWidget* parent)> kitSuiteSection(quorvel::ui::SuiteParticipant& participant);
+
 class DesktopAppActions final : public AppActions {
 public:
     DesktopAppActions(AppQuitter& quitter, std::function<void(const std::string&)> openWindow,
