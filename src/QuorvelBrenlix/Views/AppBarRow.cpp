@@ -1,9 +1,6 @@
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 
-#include "QuorvelBrenlix/Views/Symbols.h"
-#include "QuorvelBrenlix/Views/Theme.h"
-#include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include <unistd.h>
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -12,10 +9,12 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QVBoxLayout>
-
-#include <unistd.h>
-
 #include <map>
+
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
 
 namespace brenlix::app {
 
@@ -49,8 +48,10 @@ QIcon icon(const AppGroup& app) {
     QIcon loaded;
     const QString name = iconName(q(*app.bundlePath));
     if (!name.isEmpty()) {
-        if (name.startsWith('/')) loaded = QIcon(name);
-        else loaded = QIcon::fromTheme(name);
+        if (name.startsWith('/'))
+            loaded = QIcon(name);
+        else
+            loaded = QIcon::fromTheme(name);
         if (loaded.availableSizes().isEmpty() && loaded.pixmap(32).isNull()) loaded = QIcon();
     }
     cache.emplace(*app.bundlePath, loaded);
@@ -123,12 +124,15 @@ void AppBarRow::setApp(const AppGroup& app, AppMetric metric, double maxValue) {
                                          devicePixelRatioF()));
         QColor back = palette().color(QPalette::WindowText);
         back.setAlphaF(0.06f);
-        icon_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(back.name(QColor::HexArgb)));
+        icon_->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 5px; }").arg(back.name(QColor::HexArgb)));
     }
     refreshQuit();
 }
 
-bool AppBarRow::quitShown() const { return !quit_->isHidden(); }
+bool AppBarRow::quitShown() const {
+    return !quit_->isHidden();
+}
 
 void AppBarRow::refreshQuit() {
     bool offers = false;

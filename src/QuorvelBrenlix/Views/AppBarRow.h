@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QIcon>
+#include <QWidget>
+#include <string>
+#include <vector>
+
 #include "BrenlixCore/Monitor/AppGroup.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
-
-#include <QIcon>
-#include <QWidget>
-
-#include <string>
-#include <vector>
 
 class QLabel;
 class QMessageBox;
@@ -25,7 +24,7 @@ class CapsuleBar;
 namespace AppIconCache {
 // A null icon when the group has no entry or the entry names no loadable icon.
 QIcon icon(const AppGroup& app);
-}
+}  // namespace AppIconCache
 
 // One app in an app list: icon, name, process count, value, bar, and a
 // Quit button on hover for apps that run as an application.

@@ -1,19 +1,18 @@
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
 
-#include "QuorvelBrenlix/Views/Symbols.h"
-#include "QuorvelBrenlix/Views/Theme.h"
-#include "QuorvelBrenlix/Views/ViewModels.h"
-
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
-#include <QHideEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
 #include <map>
+
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
 
 namespace brenlix::app {
 
@@ -33,7 +32,8 @@ protected:
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
     }
 };
 
@@ -99,8 +99,10 @@ ItemRow::ItemRow(CleanupViewModel& cleanup, QWidget* parent) : QWidget(parent), 
     row->addWidget(size_, 0, Qt::AlignTop);
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         auto selected = cleanup_.cleanupState().selected;
-        if (on) selected.insert(content_.id);
-        else selected.erase(content_.id);
+        if (on)
+            selected.insert(content_.id);
+        else
+            selected.erase(content_.id);
         cleanup_.setSelected(std::move(selected));
     });
 }
@@ -112,8 +114,10 @@ void ItemRow::setContent(const ItemRowContent& content) {
     title_->setText(q(content.title));
     tag_->setVisible(content.showsActiveTag);
     explanation_->setText(q(content.explanation));
-    if (content.explanationIsBlocked) theme::setTextColor(explanation_, theme::color(palette::red));
-    else theme::setTextColor(explanation_, theme::tone(palette(), theme::Tone::secondary));
+    if (content.explanationIsBlocked)
+        theme::setTextColor(explanation_, theme::color(palette::red));
+    else
+        theme::setTextColor(explanation_, theme::tone(palette(), theme::Tone::secondary));
     path_->setVisible(content.path.has_value());
     path_->setText(content.path ? q(*content.path) : QString());
     path_->setToolTip(path_->text());
@@ -128,7 +132,9 @@ void ItemRow::setContent(const ItemRowContent& content) {
     }
 }
 
-QString ItemRow::pathText() const { return path_->isHidden() ? QString() : path_->text(); }
+QString ItemRow::pathText() const {
+    return path_->isHidden() ? QString() : path_->text();
+}
 
 ItemRowList::ItemRowList(CleanupViewModel& cleanup, QWidget* parent) : QWidget(parent), cleanup_(cleanup) {
     layout_ = new QVBoxLayout(this);
@@ -242,7 +248,8 @@ void ReportView::setReport(const CleanupReport& report) {
     auto* deletedLayout = static_cast<QVBoxLayout*>(deletedRows_->layout());
     deletedLayout->setSpacing(10);
     if (content_.deleted.empty())
-        deletedLayout->addWidget(theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, deletedRows_));
+        deletedLayout->addWidget(
+            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, deletedRows_));
     for (const auto& row : content_.deleted) {
         auto* line = new QWidget(deletedRows_);
         auto* h = new QHBoxLayout(line);
@@ -260,7 +267,8 @@ void ReportView::setReport(const CleanupReport& report) {
     auto* skippedLayout = static_cast<QVBoxLayout*>(skippedRows_->layout());
     skippedLayout->setSpacing(10);
     if (content_.skipped.empty())
-        skippedLayout->addWidget(theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, skippedRows_));
+        skippedLayout->addWidget(
+            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, skippedRows_));
     for (const auto& row : content_.skipped) {
         auto* entry = new QWidget(skippedRows_);
         auto* v = new QVBoxLayout(entry);
@@ -328,9 +336,10 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     auto* lock = new QLabel(banner_);
     lock->setPixmap(symbols::pixmap("lock.shield", 18, theme::color(palette::orange), devicePixelRatioF()));
     bannerRow->addWidget(lock, 0, Qt::AlignVCenter);
-    bannerRow->addWidget(wrapping(theme::label(q(fixed.bannerText), 12, QFont::Normal, theme::Tone::primary, banner_)), 1);
-    auto* bannerButton = new ActionButton(q(fixed.bannerButton), ActionButton::Style::standard, ActionButton::Size::small,
-                                          banner_);
+    bannerRow->addWidget(wrapping(theme::label(q(fixed.bannerText), 12, QFont::Normal, theme::Tone::primary, banner_)),
+                         1);
+    auto* bannerButton =
+        new ActionButton(q(fixed.bannerButton), ActionButton::Style::standard, ActionButton::Size::small, banner_);
     bannerRow->addWidget(bannerButton, 0, Qt::AlignVCenter);
     connect(bannerButton, &QPushButton::clicked, this, [open = std::move(openFullDiskAccessSettings)] {
         if (open) open();
@@ -343,8 +352,8 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     measurePrompt_ = new QWidget(measureCard);
     auto* promptRow = new QHBoxLayout(measurePrompt_);
     promptRow->setContentsMargins(0, 0, 0, 0);
-    promptRow->addWidget(wrapping(theme::label(q(measureFixed.prompt), 13, QFont::Normal, theme::Tone::secondary,
-                                               measurePrompt_)), 1);
+    promptRow->addWidget(
+        wrapping(theme::label(q(measureFixed.prompt), 13, QFont::Normal, theme::Tone::secondary, measurePrompt_)), 1);
     measure_ = new ActionButton(QStringLiteral("Measure"), ActionButton::Style::prominent, ActionButton::Size::large,
                                 measurePrompt_);
     measure_->setMinimumWidth(96);
@@ -375,14 +384,16 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
                                    ActionButton::Size::regular, homePrompt_);
     homeLine->addWidget(homeButton_);
     homePromptColumn->addLayout(homeLine);
-    homePromptColumn->addWidget(theme::label(q(measureFixed.homeNote), 11, QFont::Normal, theme::Tone::tertiary, homePrompt_));
+    homePromptColumn->addWidget(
+        theme::label(q(measureFixed.homeNote), 11, QFont::Normal, theme::Tone::tertiary, homePrompt_));
     resultColumn->addWidget(homePrompt_);
     connect(homeButton_, &QPushButton::clicked, this, [this] { cleanup_.runHomeUsage(); });
     homeList_ = new QWidget(measureResult_);
     auto* homeListColumn = new QVBoxLayout(homeList_);
     homeListColumn->setContentsMargins(0, 0, 0, 0);
     homeListColumn->setSpacing(6);
-    homeListColumn->addWidget(theme::label(q(measureFixed.homeTitle), 13, QFont::Medium, theme::Tone::primary, homeList_));
+    homeListColumn->addWidget(
+        theme::label(q(measureFixed.homeTitle), 13, QFont::Medium, theme::Tone::primary, homeList_));
     homeRowsLayout_ = new QVBoxLayout;
     homeRowsLayout_->setSpacing(6);
     homeListColumn->addLayout(homeRowsLayout_);
@@ -400,7 +411,8 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     autoEmpty_ = theme::label({}, 13, QFont::Normal, theme::Tone::secondary, autoClean_);
     autoClean_->content()->addWidget(autoRows_);
     autoClean_->content()->addWidget(autoEmpty_);
-    autoClean_->content()->addWidget(theme::label(q(autoFixed.note), 11, QFont::Normal, theme::Tone::tertiary, autoClean_));
+    autoClean_->content()->addWidget(
+        theme::label(q(autoFixed.note), 11, QFont::Normal, theme::Tone::tertiary, autoClean_));
     stack->addWidget(autoClean_);
 
     // Step 3
@@ -411,10 +423,13 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     scanRow->setContentsMargins(0, 0, 0, 0);
     auto* scanTexts = new QVBoxLayout;
     scanTexts->setSpacing(4);
-    scanTexts->addWidget(wrapping(theme::label(q(approvalFixed.prompt), 13, QFont::Normal, theme::Tone::primary, scanPrompt_)));
-    scanTexts->addWidget(theme::label(q(approvalFixed.promptNote), 11, QFont::Normal, theme::Tone::tertiary, scanPrompt_));
+    scanTexts->addWidget(
+        wrapping(theme::label(q(approvalFixed.prompt), 13, QFont::Normal, theme::Tone::primary, scanPrompt_)));
+    scanTexts->addWidget(
+        theme::label(q(approvalFixed.promptNote), 11, QFont::Normal, theme::Tone::tertiary, scanPrompt_));
     scanRow->addLayout(scanTexts, 1);
-    scan_ = new ActionButton(QStringLiteral("Scan"), ActionButton::Style::standard, ActionButton::Size::large, scanPrompt_);
+    scan_ =
+        new ActionButton(QStringLiteral("Scan"), ActionButton::Style::standard, ActionButton::Size::large, scanPrompt_);
     scan_->setMinimumWidth(80);
     scanRow->addWidget(scan_, 0, Qt::AlignVCenter);
     connect(scan_, &QPushButton::clicked, this, [this] { cleanup_.runScan(); });
@@ -449,11 +464,13 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     std::vector<std::string> modes;
     for (DeleteMode m : allDeleteModes) modes.emplace_back(title(m));
     modePicker_->setSegments(modes);
-    connect(modePicker_, &SegmentedControl::chosen, this, [this](int index) { cleanup_.setMode(allDeleteModes[std::size_t(index)]); });
+    connect(modePicker_, &SegmentedControl::chosen, this,
+            [this](int index) { cleanup_.setMode(allDeleteModes[std::size_t(index)]); });
     idleRow->addWidget(modePicker_, 0, Qt::AlignVCenter);
     caption_ = wrapping(theme::label({}, 11, QFont::Normal, theme::Tone::secondary, runIdle_));
     idleRow->addWidget(caption_, 1);
-    clean_ = new ActionButton(QStringLiteral("Clean"), ActionButton::Style::prominent, ActionButton::Size::large, runIdle_);
+    clean_ =
+        new ActionButton(QStringLiteral("Clean"), ActionButton::Style::prominent, ActionButton::Size::large, runIdle_);
     idleRow->addWidget(clean_, 0, Qt::AlignVCenter);
     connect(clean_, &QPushButton::clicked, this, [this] { cleanup_.runCleanup(); });
     barColumn->addWidget(runIdle_);
@@ -465,7 +482,8 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     progress_ = theme::label({}, 12, QFont::Normal, theme::Tone::primary, runActive_);
     progress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     activeRow->addWidget(progress_, 1);
-    cancel_ = new ActionButton(QStringLiteral("Cancel"), ActionButton::Style::standard, ActionButton::Size::regular, runActive_);
+    cancel_ = new ActionButton(QStringLiteral("Cancel"), ActionButton::Style::standard, ActionButton::Size::regular,
+                               runActive_);
     activeRow->addWidget(cancel_);
     connect(cancel_, &QPushButton::clicked, this, [this] { cleanup_.cancelCleanup(); });
     barColumn->addWidget(runActive_);
@@ -481,8 +499,12 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
 
 CleanupWindow::~CleanupWindow() = default;
 
-bool CleanupWindow::showsReport() const { return pages_->currentWidget() == report_; }
-bool CleanupWindow::runBarRunning() const { return !runActive_->isHidden(); }
+bool CleanupWindow::showsReport() const {
+    return pages_->currentWidget() == report_;
+}
+bool CleanupWindow::runBarRunning() const {
+    return !runActive_->isHidden();
+}
 
 void CleanupWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

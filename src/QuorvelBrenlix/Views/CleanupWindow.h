@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Foundation/Observable.h"
-#include "QuorvelBrenlix/Views/Content/CleanupContent.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
 #include <QWidget>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "Foundation/Observable.h"
+#include "QuorvelBrenlix/Views/Content/CleanupContent.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
 
 class QCheckBox;
 class QLabel;

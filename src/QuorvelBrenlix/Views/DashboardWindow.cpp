@@ -1,20 +1,19 @@
 #include "QuorvelBrenlix/Views/DashboardWindow.h"
 
+#include <unistd.h>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <chrono>
+
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 #include "QuorvelBrenlix/Views/LiveChartCard.h"
 #include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QScrollArea>
-#include <QVBoxLayout>
-
-#include <unistd.h>
-
-#include <chrono>
 
 namespace brenlix::app {
 
@@ -34,7 +33,8 @@ HealthCard::HealthCard(QWidget* parent) : Card(QStringLiteral("Health"), nullptr
         line->addLayout(texts);
         line->addStretch(1);
         auto* chip = new Chip(8, 12, QFont::DemiBold, this);
-        auto* measuring = theme::label(QString::fromUtf8(text::measuring), 12, QFont::Normal, theme::Tone::secondary, this);
+        auto* measuring =
+            theme::label(QString::fromUtf8(text::measuring), 12, QFont::Normal, theme::Tone::secondary, this);
         line->addWidget(chip, 0, Qt::AlignVCenter);
         line->addWidget(measuring, 0, Qt::AlignVCenter);
         content()->addLayout(line);
@@ -60,8 +60,7 @@ QString HealthCard::rowWord(int index) const {
 
 // Top apps card ---------------------------------------------------------------
 
-TopAppsCard::TopAppsCard(AppActions& actions, QWidget* parent)
-        : Card(QStringLiteral("Top apps"), nullptr, parent) {
+TopAppsCard::TopAppsCard(AppActions& actions, QWidget* parent) : Card(QStringLiteral("Top apps"), nullptr, parent) {
     picker_ = new SegmentedControl(this);
     setTrailing(picker_);
     std::vector<std::string> titles;
@@ -77,7 +76,8 @@ TopAppsCard::TopAppsCard(AppActions& actions, QWidget* parent)
     summary->addWidget(summary_);
     summary->addWidget(hidden_);
     summary->addStretch(1);
-    summary->addWidget(theme::label(QStringLiteral("Hover an app to quit it"), 11, QFont::Normal, theme::Tone::tertiary, this));
+    summary->addWidget(
+        theme::label(QStringLiteral("Hover an app to quit it"), 11, QFont::Normal, theme::Tone::tertiary, this));
     content()->addLayout(summary);
 }
 
@@ -93,7 +93,9 @@ void TopAppsCard::setMetric(AppMetric metric) {
     apply();
 }
 
-QString TopAppsCard::summaryText() const { return summary_->text(); }
+QString TopAppsCard::summaryText() const {
+    return summary_->text();
+}
 
 void TopAppsCard::apply() {
     if (!snapshot_) return;
@@ -140,12 +142,14 @@ DashboardWindow::DashboardWindow(MonitorViewModel& monitor, SuiteViewModel& suit
     pill_ = new PressurePill(page);
     header->addWidget(pill_, 0, Qt::AlignVCenter);
     header->addSpacing(8);
-    settings_ = new ActionButton(QStringLiteral("Settings"), ActionButton::Style::standard, ActionButton::Size::large, page);
+    settings_ =
+        new ActionButton(QStringLiteral("Settings"), ActionButton::Style::standard, ActionButton::Size::large, page);
     settings_->setSymbol("gearshape", palette().color(QPalette::ButtonText));
     quit_ = new ActionButton(QStringLiteral("Quit"), ActionButton::Style::standard, ActionButton::Size::large, page);
     quit_->setSymbol("power", palette().color(QPalette::ButtonText));
     quit_->setToolTip(QStringLiteral("Quit Quorvel Brenlix"));
-    cleanUp_ = new ActionButton(QStringLiteral("Clean up"), ActionButton::Style::prominent, ActionButton::Size::large, page);
+    cleanUp_ =
+        new ActionButton(QStringLiteral("Clean up"), ActionButton::Style::prominent, ActionButton::Size::large, page);
     cleanUp_->setSymbol("sparkles", Qt::white);
     header->addWidget(settings_, 0, Qt::AlignVCenter);
     header->addWidget(quit_, 0, Qt::AlignVCenter);
@@ -222,7 +226,9 @@ DashboardWindow::DashboardWindow(MonitorViewModel& monitor, SuiteViewModel& suit
 
 DashboardWindow::~DashboardWindow() = default;
 
-bool DashboardWindow::showsMeasuring() const { return !measuring_->isHidden(); }
+bool DashboardWindow::showsMeasuring() const {
+    return !measuring_->isHidden();
+}
 
 void DashboardWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QWidget>
+#include <vector>
+
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Views/Content/DashboardContent.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
-
-#include <QWidget>
-
-#include <vector>
 
 class QLabel;
 class QScrollArea;

@@ -21,7 +21,9 @@ void SuiteParticipantAdapter::refresh() {
 }
 
 std::function<QWidget*(QWidget*)> kitSuiteSection(quorvel::ui::SuiteParticipant& participant) {
-    return [&participant](QWidget* parent) -> QWidget* { return new quorvel::ui::SuiteSettingsSection(participant, parent); };
+    return [&participant](QWidget* parent) -> QWidget* {
+        return new quorvel::ui::SuiteSettingsSection(participant, parent);
+    };
 }
 
 DesktopAppActions::DesktopAppActions(AppQuitter& quitter, std::function<void(const std::string&)> openWindow,

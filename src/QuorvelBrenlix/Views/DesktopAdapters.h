@@ -3,11 +3,11 @@
 // The suite participant and the app's desktop services as the windows see
 // them.
 
+#include <functional>
+
 #include "QuorvelBrenlix/Services/AppQuitter.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelUI/SuiteParticipant.h"
-
-#include <functional>
 
 class QWidget;
 #include <string>

@@ -1,18 +1,18 @@
 #include "QuorvelBrenlix/Views/LiveChartCard.h"
 
-#include "QuorvelBrenlix/Views/Theme.h"
-
 #include <QDateTime>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <chrono>
+
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 
-#include <chrono>
+#include "QuorvelBrenlix/Views/Theme.h"
 
 namespace brenlix::app {
 
@@ -160,7 +160,8 @@ void LiveChartCard::setContent(const ChartContent& content, WallTime now) {
         drawn_[i].line->setVisible(!upper.isEmpty());
     }
     const TimeRange range = chartTimeRange(content, now);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(msecs(range.from)), QDateTime::fromMSecsSinceEpoch(msecs(range.to)));
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(msecs(range.from)),
+                        QDateTime::fromMSecsSinceEpoch(msecs(range.to)));
 
     top_ = chartTop(content);
     for (const QString& label : valueAxis_->categoriesLabels()) valueAxis_->remove(label);
@@ -221,9 +222,13 @@ std::vector<QString> LiveChartCard::readoutTexts() const {
     return texts;
 }
 
-bool LiveChartCard::ruleVisible() const { return rule_->isVisible(); }
+bool LiveChartCard::ruleVisible() const {
+    return rule_->isVisible();
+}
 
-std::pair<double, double> LiveChartCard::valueRange() const { return {valueAxis_->min(), valueAxis_->max()}; }
+std::pair<double, double> LiveChartCard::valueRange() const {
+    return {valueAxis_->min(), valueAxis_->max()};
+}
 
 std::pair<qint64, qint64> LiveChartCard::timeRangeMsecs() const {
     return {timeAxis_->min().toMSecsSinceEpoch(), timeAxis_->max().toMSecsSinceEpoch()};

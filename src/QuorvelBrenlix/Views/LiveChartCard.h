@@ -1,13 +1,13 @@
 #pragma once
 
-#include "QuorvelBrenlix/Views/Content/ChartContent.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
-#include <QtCharts/QChartView>
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <QtCharts/QChartView>
+
+#include "QuorvelBrenlix/Views/Content/ChartContent.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
 
 class QHBoxLayout;
 class QAreaSeries;

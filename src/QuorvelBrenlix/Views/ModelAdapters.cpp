@@ -38,12 +38,18 @@ SettingsViewState MonitorStoreAdapter::settingsState() const {
 
 CleanupPhase CleanupStoreAdapter::phase(CleanupStore::Phase phase) {
     switch (phase) {
-        case CleanupStore::Phase::idle: return CleanupPhase::idle;
-        case CleanupStore::Phase::measuring: return CleanupPhase::measuring;
-        case CleanupStore::Phase::measured: return CleanupPhase::measured;
-        case CleanupStore::Phase::scanning: return CleanupPhase::scanning;
-        case CleanupStore::Phase::running: return CleanupPhase::running;
-        case CleanupStore::Phase::finished: return CleanupPhase::finished;
+        case CleanupStore::Phase::idle:
+            return CleanupPhase::idle;
+        case CleanupStore::Phase::measuring:
+            return CleanupPhase::measuring;
+        case CleanupStore::Phase::measured:
+            return CleanupPhase::measured;
+        case CleanupStore::Phase::scanning:
+            return CleanupPhase::scanning;
+        case CleanupStore::Phase::running:
+            return CleanupPhase::running;
+        case CleanupStore::Phase::finished:
+            return CleanupPhase::finished;
     }
     return CleanupPhase::idle;
 }

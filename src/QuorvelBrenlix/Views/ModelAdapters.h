@@ -3,12 +3,12 @@
 // The app's live models as the windows see them. Each adapter mirrors the
 // members a window reads and tells it when any of them changed.
 
+#include <vector>
+
 #include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Views/SettingsModel.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-
-#include <vector>
 
 namespace brenlix::app {
 

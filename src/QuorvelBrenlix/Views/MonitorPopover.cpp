@@ -1,14 +1,14 @@
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
-
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace brenlix::app {
 
@@ -63,7 +63,8 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
     heavyRow->setContentsMargins(0, 0, 0, 0);
     heavyRow->setSpacing(6);
     auto* warning = new QLabel(heavy_);
-    warning->setPixmap(symbols::pixmap("exclamationmark.triangle.fill", 12, theme::color(palette::red), devicePixelRatioF()));
+    warning->setPixmap(
+        symbols::pixmap("exclamationmark.triangle.fill", 12, theme::color(palette::red), devicePixelRatioF()));
     heavyRow->addWidget(warning, 0, Qt::AlignVCenter);
     heavyText_ = theme::label({}, 11, QFont::Normal, theme::Tone::primary, heavy_);
     heavyText_->setWordWrap(true);
@@ -101,7 +102,8 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
     dashboard_ = new ActionButton(QStringLiteral("Dashboard"), ActionButton::Style::prominent,
                                   ActionButton::Size::regular, this);
     dashboard_->setSymbol("chart.xyaxis.line", Qt::white);
-    cleanup_ = new ActionButton(QStringLiteral("Cleanup"), ActionButton::Style::standard, ActionButton::Size::regular, this);
+    cleanup_ =
+        new ActionButton(QStringLiteral("Cleanup"), ActionButton::Style::standard, ActionButton::Size::regular, this);
     cleanup_->setSymbol("sparkles", palette().color(QPalette::ButtonText));
     pip_ = new ActionButton({}, ActionButton::Style::borderless, ActionButton::Size::regular, this);
     settings_ = new ActionButton({}, ActionButton::Style::borderless, ActionButton::Size::regular, this);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QWidget>
+#include <vector>
+
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
-
-#include <QWidget>
-
-#include <vector>
 
 class QLabel;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "QuorvelBrenlix/Services/ReportExporter.h"
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
-
-#include <functional>
 
 class QFileDialog;
 class QWidget;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include "BrenlixCore/Alerts/AlertSettings.h"
 #include "BrenlixCore/Dock/DockBadgeSettings.h"
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Models/MonitorSettings.h"
-
-#include <functional>
 
 namespace brenlix::app {
 

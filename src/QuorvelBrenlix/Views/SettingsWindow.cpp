@@ -1,9 +1,5 @@
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
 
-#include "QuorvelBrenlix/Views/Theme.h"
-#include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,6 +7,10 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
 
 namespace brenlix::app {
 
@@ -123,17 +123,15 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     row(floating, q(fixed.theme.label), theme_);
     look_ = picker(floating->box());
     row(floating, q(fixed.look.label), look_);
-    floatingNote_ = note(QStringLiteral("The suite's floating bar replaces it while two Quorvel apps run."), 11,
-                         floating->box());
+    floatingNote_ =
+        note(QStringLiteral("The suite's floating bar replaces it while two Quorvel apps run."), 11, floating->box());
     floating->rows()->addWidget(floatingNote_);
     column->addWidget(floating);
     connect(floating_, &QCheckBox::clicked, this, [this](bool on) { services_.monitor.setFloatingVisible(on); });
-    connect(theme_, &QComboBox::activated, this, [this](int i) {
-        services_.monitor.setFloatingTheme(quorvel::allCases<FloatingTheme>()[std::size_t(i)]);
-    });
-    connect(look_, &QComboBox::activated, this, [this](int i) {
-        services_.monitor.setFloatingLook(quorvel::allCases<FloatingLook>()[std::size_t(i)]);
-    });
+    connect(theme_, &QComboBox::activated, this,
+            [this](int i) { services_.monitor.setFloatingTheme(quorvel::allCases<FloatingTheme>()[std::size_t(i)]); });
+    connect(look_, &QComboBox::activated, this,
+            [this](int i) { services_.monitor.setFloatingLook(quorvel::allCases<FloatingLook>()[std::size_t(i)]); });
 
     // Suite: the kit's own section, nothing added.
     auto* suite = new Section(QStringLiteral("Suite"), this);
@@ -154,9 +152,8 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     theme::setTextColor(dockNote_, theme::color(palette::orange));
     dock->rows()->addWidget(dockNote_);
     column->addWidget(dock);
-    connect(dock_, &QComboBox::activated, this, [this](int i) {
-        services_.monitor.setDockBadges(quorvel::allCases<DockBadgeMode>()[std::size_t(i)]);
-    });
+    connect(dock_, &QComboBox::activated, this,
+            [this](int i) { services_.monitor.setDockBadges(quorvel::allCases<DockBadgeMode>()[std::size_t(i)]); });
     connect(memory_, &Stepper::steppedUp, this, [this] {
         services_.monitor.setDockBadgeSettings(
             thresholds::memorySteppedBy(services_.monitor.settingsState().dockBadgeSettings, true));
@@ -193,9 +190,8 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
         change(a);
         services_.monitor.setAlertSettings(a);
     };
-    connect(pressure_, &QCheckBox::clicked, this, [alertChange](bool on) {
-        alertChange([on](AlertSettings& a) { a.memoryPressureEnabled = on; });
-    });
+    connect(pressure_, &QCheckBox::clicked, this,
+            [alertChange](bool on) { alertChange([on](AlertSettings& a) { a.memoryPressureEnabled = on; }); });
     connect(lowDisk_, &QCheckBox::clicked, this,
             [alertChange](bool on) { alertChange([on](AlertSettings& a) { a.lowDiskEnabled = on; }); });
     connect(heavyApp_, &QCheckBox::clicked, this,

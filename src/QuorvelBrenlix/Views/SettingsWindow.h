@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Foundation/Observable.h"
-#include "QuorvelBrenlix/Views/Content/LoginItem.h"
-#include "QuorvelBrenlix/Views/Content/SettingsContent.h"
-
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "Foundation/Observable.h"
+#include "QuorvelBrenlix/Views/Content/LoginItem.h"
+#include "QuorvelBrenlix/Views/Content/SettingsContent.h"
 
 class QCheckBox;
 class QComboBox;

@@ -24,8 +24,11 @@ bool SurfaceTracker::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Show:
             case QEvent::Hide:
             case QEvent::WindowStateChange:
-            case QEvent::Close: update(); break;
-            default: break;
+            case QEvent::Close:
+                update();
+                break;
+            default:
+                break;
         }
     }
     return QObject::eventFilter(watched, event);

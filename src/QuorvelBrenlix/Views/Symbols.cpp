@@ -3,16 +3,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
-
 #include <array>
 
 namespace brenlix::app::symbols {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> known{
-    "terminal", "exclamationmark.triangle.fill", "chart.xyaxis.line", "sparkles", "pip",
-    "pip.fill", "gearshape", "power", "lock.shield"};
+constexpr std::array<std::string_view, 9> known{"terminal",
+                                                "exclamationmark.triangle.fill",
+                                                "chart.xyaxis.line",
+                                                "sparkles",
+                                                "pip",
+                                                "pip.fill",
+                                                "gearshape",
+                                                "power",
+                                                "lock.shield"};
 
 QPainterPath star(QPointF c, qreal r) {
     // A four-pointed sparkle with concave sides.
@@ -74,8 +79,10 @@ void draw(QPainter& p, std::string_view name, const QColor& color) {
             const qreal r = (i % 2 == 0) ? 10.5 : 8.0;
             QPointF q0(c.x() + r * qCos(a0), c.y() + r * qSin(a0));
             QPointF q1(c.x() + r * qCos(a1), c.y() + r * qSin(a1));
-            if (i == 0) gear.moveTo(q0);
-            else gear.lineTo(q0);
+            if (i == 0)
+                gear.moveTo(q0);
+            else
+                gear.lineTo(q0);
             gear.lineTo(q1);
         }
         gear.closeSubpath();

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
-
 #include <string_view>
 
 namespace brenlix::app::symbols {

@@ -17,11 +17,17 @@ QFont monoFont(int pixelSize) {
     return f;
 }
 
-QColor color(Rgb rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha)); }
+QColor color(Rgb rgb) {
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
+}
 
-QColor page(const QPalette& palette) { return palette.color(QPalette::Window); }
+QColor page(const QPalette& palette) {
+    return palette.color(QPalette::Window);
+}
 
-QColor card(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor card(const QPalette& palette) {
+    return palette.color(QPalette::Base);
+}
 
 QColor hairline(const QPalette& palette) {
     QColor c = palette.color(QPalette::WindowText);
@@ -32,9 +38,14 @@ QColor hairline(const QPalette& palette) {
 QColor tone(const QPalette& palette, Tone t) {
     QColor c = palette.color(QPalette::WindowText);
     switch (t) {
-        case Tone::primary: break;
-        case Tone::secondary: c.setAlphaF(0.62f); break;
-        case Tone::tertiary: c.setAlphaF(0.42f); break;
+        case Tone::primary:
+            break;
+        case Tone::secondary:
+            c.setAlphaF(0.62f);
+            break;
+        case Tone::tertiary:
+            c.setAlphaF(0.42f);
+            break;
     }
     return c;
 }

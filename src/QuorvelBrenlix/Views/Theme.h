@@ -1,14 +1,13 @@
 #pragma once
 
-#include "QuorvelBrenlix/Views/Content/Palette.h"
-
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QString>
-
 #include <string>
+
+#include "QuorvelBrenlix/Views/Content/Palette.h"
 
 namespace brenlix::app::theme {
 
@@ -34,6 +33,8 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight = QFont::
 void setTextColor(QLabel* label, const QColor& color);
 void setTone(QLabel* label, Tone t);
 
-inline QString q(const std::string& text) { return QString::fromStdString(text); }
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace brenlix::app::theme

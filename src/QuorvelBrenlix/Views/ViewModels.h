@@ -6,6 +6,13 @@
 // The live models are adapted to these interfaces in one place each, so the
 // widgets are driven by fakes in tests.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "BrenlixCore/Cleanup/CleanupItem.h"
 #include "BrenlixCore/Cleanup/CleanupReport.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
@@ -13,13 +20,6 @@
 #include "BrenlixCore/Monitor/MetricsHistory.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "Foundation/Observable.h"
-
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace brenlix::app {
 

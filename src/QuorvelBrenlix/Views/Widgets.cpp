@@ -1,8 +1,5 @@
 #include "QuorvelBrenlix/Views/Widgets.h"
 
-#include "QuorvelBrenlix/Views/Symbols.h"
-#include "QuorvelBrenlix/Views/Theme.h"
-
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,9 +9,11 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionButton>
-
 #include <algorithm>
 #include <cmath>
+
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/Theme.h"
 
 namespace brenlix::app {
 
@@ -81,7 +80,9 @@ void PressurePill::setContent(const PressurePillContent& content) {
     update();
 }
 
-QString PressurePill::text() const { return q(content_.text); }
+QString PressurePill::text() const {
+    return q(content_.text);
+}
 
 QSize PressurePill::sizeHint() const {
     QFontMetrics fm(font());
@@ -224,9 +225,12 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event) {
 }
 
 void SegmentedControl::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Left) choose(current_ - 1);
-    else if (event->key() == Qt::Key_Right) choose(current_ + 1);
-    else QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Left)
+        choose(current_ - 1);
+    else if (event->key() == Qt::Key_Right)
+        choose(current_ + 1);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 // Spinner ------------------------------------------------------------------
@@ -261,8 +265,12 @@ void Spinner::paintEvent(QPaintEvent*) {
     drawSpinner(p, rect(), angle_, theme::tone(palette(), theme::Tone::secondary));
 }
 
-void Spinner::showEvent(QShowEvent*) { timer_.start(); }
-void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+void Spinner::showEvent(QShowEvent*) {
+    timer_.start();
+}
+void Spinner::hideEvent(QHideEvent*) {
+    timer_.stop();
+}
 
 // Action button ---------------------------------------------------------------
 
@@ -293,19 +301,21 @@ void ActionButton::applyStyle() {
                   "QPushButton:disabled { background: %5; color: rgba(255,255,255,0.75); }")
                   .arg(accent)
                   .arg(padding)
-                  .arg(theme::color(palette::accent).lighter(110).name(), theme::color(palette::accent).darker(115).name(),
+                  .arg(theme::color(palette::accent).lighter(110).name(),
+                       theme::color(palette::accent).darker(115).name(),
                        theme::color(palette::accent.withAlpha(0.55)).name(QColor::HexArgb));
     } else if (style_ == Style::standard) {
         const QPalette pal = palette();
-        css = QStringLiteral(
-                  "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 0 %4px; }"
-                  "QPushButton:hover { background: %5; }"
-                  "QPushButton:disabled { color: %6; }")
-                  .arg(pal.color(QPalette::Button).name(), pal.color(QPalette::ButtonText).name(),
-                       pal.color(QPalette::Mid).name())
-                  .arg(padding)
-                  .arg(pal.color(QPalette::Button).lighter(104).name(),
-                       theme::tone(pal, theme::Tone::tertiary).name(QColor::HexArgb));
+        css =
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 0 %4px; }"
+                "QPushButton:hover { background: %5; }"
+                "QPushButton:disabled { color: %6; }")
+                .arg(pal.color(QPalette::Button).name(), pal.color(QPalette::ButtonText).name(),
+                     pal.color(QPalette::Mid).name())
+                .arg(padding)
+                .arg(pal.color(QPalette::Button).lighter(104).name(),
+                     theme::tone(pal, theme::Tone::tertiary).name(QColor::HexArgb));
     } else {
         css = QStringLiteral(
             "QPushButton { background: transparent; border: none; padding: 2px; }"
@@ -323,8 +333,10 @@ void ActionButton::setSymbol(const std::string& name, const QColor& color) {
 void ActionButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy_) timer_.start();
-    else timer_.stop();
+    if (busy_)
+        timer_.start();
+    else
+        timer_.stop();
     update();
 }
 
@@ -340,7 +352,8 @@ void ActionButton::paintEvent(QPaintEvent* event) {
     option.text.clear();
     option.icon = QIcon();
     style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
-    const QColor color = style_ == Style::prominent ? QColor(Qt::white) : theme::tone(palette(), theme::Tone::secondary);
+    const QColor color =
+        style_ == Style::prominent ? QColor(Qt::white) : theme::tone(palette(), theme::Tone::secondary);
     const int side = 14;
     drawSpinner(p, QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), angle_, color);
 }
@@ -364,7 +377,9 @@ Stepper::Stepper(QWidget* parent) : QWidget(parent) {
     connect(up_, &QPushButton::clicked, this, &Stepper::steppedUp);
 }
 
-void Stepper::setText(const QString& text) { label_->setText(text); }
+void Stepper::setText(const QString& text) {
+    label_->setText(text);
+}
 
 void Stepper::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -372,7 +387,9 @@ void Stepper::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange)
         theme::setTextColor(label_, theme::tone(palette(), isEnabled() ? theme::Tone::primary : theme::Tone::tertiary));
 }
-QString Stepper::text() const { return label_->text(); }
+QString Stepper::text() const {
+    return label_->text();
+}
 
 void Stepper::setCanStep(bool down, bool up) {
     down_->setEnabled(down);
@@ -414,7 +431,9 @@ void CapsuleBar::setFill(const QColor& color, bool gradient) {
     update();
 }
 
-int CapsuleBar::filledWidth() const { return std::max(3, int(std::lround(fraction_ * width()))); }
+int CapsuleBar::filledWidth() const {
+    return std::max(3, int(std::lround(fraction_ * width())));
+}
 
 void CapsuleBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -439,7 +458,9 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(filled, radius, radius);
 }
 
-Dot::Dot(int size, QWidget* parent) : QWidget(parent) { setFixedSize(size, size); }
+Dot::Dot(int size, QWidget* parent) : QWidget(parent) {
+    setFixedSize(size, size);
+}
 
 void Dot::setColor(const QColor& color) {
     color_ = color;
@@ -512,7 +533,7 @@ void HeroMetric::fitValue() {
     value_->setFont(f);
     const QFontMetrics fm(f);
     value_->setText(fm.horizontalAdvance(valueText_) > available ? fm.elidedText(valueText_, Qt::ElideRight, available)
-                                                                : valueText_);
+                                                                 : valueText_);
     value_->setFixedWidth(std::min(fm.horizontalAdvance(valueText_) + 2, available));
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "QuorvelBrenlix/Views/Content/PieceContent.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "QuorvelBrenlix/Views/Content/PieceContent.h"
 
 class QHBoxLayout;
 

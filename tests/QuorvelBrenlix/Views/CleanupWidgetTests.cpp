@@ -2,17 +2,16 @@
 // offscreen: idle, measuring, measured, home folders, scanning, scanned,
 // running, the report and "Done".
 
-#include "QuorvelBrenlix/Views/CleanupWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
-#include "ContentFixtures.h"
-#include "ViewTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QScrollArea>
+
+#include "ContentFixtures.h"
+#include "QuorvelBrenlix/Views/CleanupWindow.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
+#include "ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {
@@ -46,7 +45,8 @@ MeasureResult measureResult() {
 }
 
 std::vector<CleanupItem> personalItems() {
-    CleanupItem nm = item("nm", "app/node_modules", 420'000'000ULL, "/home/al/code/app/node_modules", CleanupKind::personal);
+    CleanupItem nm =
+        item("nm", "app/node_modules", 420'000'000ULL, "/home/al/code/app/node_modules", CleanupKind::personal);
     nm.isActive = true;
     nm.note = "Last changed 2 days ago";
     CleanupItem vm = item("vm", "Colima VM", 20'000'000'000ULL, "/home/al/.colima", CleanupKind::personal);
@@ -59,8 +59,7 @@ protected:
     void SetUp() override { qtApp(); }
     CleanupWindow* make() {
         window = std::make_unique<CleanupWindow>(
-            cleanup, "/home/al",
-            [this](const CleanupReport& r, ReportFormat f) { exports.emplace_back(r, f); },
+            cleanup, "/home/al", [this](const CleanupReport& r, ReportFormat f) { exports.emplace_back(r, f); },
             [this] { ++settingsOpened; });
         window->show();
         settle();
@@ -143,8 +142,8 @@ TEST_F(CleanupWindowTest, WalkedFromIdleToDone) {
     EXPECT_EQ(w.homeButton()->text(), QString::fromUtf8("Measuring\u2026"));
     EXPECT_FALSE(w.homeButton()->isEnabled());
     for (int i = 0; i < 12; ++i)
-        cleanup.state.homeUsage.push_back(
-            {"folder" + std::to_string(i), "/home/al/folder" + std::to_string(i), std::uint64_t(12 - i) * 1'000'000'000ULL, 0});
+        cleanup.state.homeUsage.push_back({"folder" + std::to_string(i), "/home/al/folder" + std::to_string(i),
+                                           std::uint64_t(12 - i) * 1'000'000'000ULL, 0});
     cleanup.state.homeUsage[0].name = "Downloads";
     cleanup.state.homeUsage[3].unreadable = 2;
     cleanup.state.isMeasuringHome = false;
@@ -153,7 +152,8 @@ TEST_F(CleanupWindowTest, WalkedFromIdleToDone) {
     ASSERT_EQ(w.homeBars().size(), 8u);
     EXPECT_EQ(w.homeBars()[0]->fraction(), 1.0);
     EXPECT_DOUBLE_EQ(w.homeBars()[6]->fraction(), 0.5);
-    EXPECT_EQ(w.unreadableNote()->text(), QString::fromUtf8("2 folders could not be read \u2014 sizes above exclude them."));
+    EXPECT_EQ(w.unreadableNote()->text(),
+              QString::fromUtf8("2 folders could not be read \u2014 sizes above exclude them."));
     screenshot(w, "cleanup-4-home-folders");
 
     // Scanning: checks and the clean button disabled, the picker still works.
@@ -212,7 +212,8 @@ TEST_F(CleanupWindowTest, WalkedFromIdleToDone) {
     report.freeBefore = 120'000'000'000ULL;
     report.freeAfter = 121'200'000'000ULL;
     report.deleted = {{"npm cache", "/home/al/.npm", 1'200'000'000ULL, DeleteMode::permanent, false}};
-    report.skipped = {{"app/node_modules", "/home/al/code/app/node_modules", "The item changed after it was measured."}};
+    report.skipped = {
+        {"app/node_modules", "/home/al/code/app/node_modules", "The item changed after it was measured."}};
     report.cancelled = true;
     cleanup.state.report = report;
     cleanup.state.progressText.clear();

@@ -2,22 +2,23 @@
 
 // Small builders of core records for the views' tests.
 
-#include "BrenlixCore/Cleanup/CleanupItem.h"
-#include "BrenlixCore/Cleanup/CleanupReport.h"
-#include "BrenlixCore/Monitor/MetricsHistory.h"
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Cleanup/CleanupItem.h"
+#include "BrenlixCore/Cleanup/CleanupReport.h"
+#include "BrenlixCore/Monitor/MetricsHistory.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
 
 namespace brenlix::app::testing {
 
 inline constexpr std::uint64_t GiB = 1073741824ULL;
 
 inline WallTime at(double seconds) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(1'800'000'000.0 + seconds)));
+    return WallTime(
+        std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(1'800'000'000.0 + seconds)));
 }
 
 inline AppGroup app(std::string name, std::uint64_t footprint, std::optional<double> cpu = std::nullopt, int pids = 1,

@@ -1,19 +1,18 @@
 // The plain content of the views, computed from model states.
 
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "ContentFixtures.h"
 #include "QuorvelBrenlix/Views/Content/ChartContent.h"
 #include "QuorvelBrenlix/Views/Content/CleanupContent.h"
 #include "QuorvelBrenlix/Views/Content/DashboardContent.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
-
-#include "ContentFixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <clocale>
-#include <cmath>
-#include <limits>
 
 namespace brenlix::app {
 namespace {
@@ -31,8 +30,8 @@ TEST(NumberText, FixedIsPrintfInTheCLocaleWhateverTheDesktopLocale) {
         double value;
         int precision;
         const char* text;
-    } cases[] = {{12.34, 1, "12.3"}, {37.6, 0, "38"}, {1.26, 1, "1.3"}, {0.5, 0, "0"}, {2.5, 0, "2"},
-                 {250.04, 1, "250.0"}, {1234567.0, 0, "1234567"}, {0, 1, "0.0"}};
+    } cases[] = {{12.34, 1, "12.3"}, {37.6, 0, "38"},      {1.26, 1, "1.3"},          {0.5, 0, "0"},
+                 {2.5, 0, "2"},      {250.04, 1, "250.0"}, {1234567.0, 0, "1234567"}, {0, 1, "0.0"}};
     for (const auto& c : cases) EXPECT_EQ(text::fixed(c.value, c.precision), c.text) << c.value;
     EXPECT_EQ(text::fixed(std::numeric_limits<double>::quiet_NaN(), 1), dash);
     EXPECT_EQ(text::fixed(std::numeric_limits<double>::infinity(), 0), dash);
@@ -69,8 +68,8 @@ TEST(BarFraction, ZeroOrBrokenScalesAreEmptyNeverNaN) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         double value, max, fraction;
-    } cases[] = {{5, 10, 0.5}, {20, 10, 1}, {0, 0, 0}, {5, 0, 0}, {5, -1, 0}, {nan, 10, 0}, {5, nan, 0},
-                 {5, std::numeric_limits<double>::infinity(), 0}};
+    } cases[] = {{5, 10, 0.5}, {20, 10, 1},  {0, 0, 0},   {5, 0, 0},
+                 {5, -1, 0},   {nan, 10, 0}, {5, nan, 0}, {5, std::numeric_limits<double>::infinity(), 0}};
     for (const auto& c : cases) {
         const double f = barFraction(c.value, c.max);
         EXPECT_FALSE(std::isnan(f));
@@ -80,7 +79,8 @@ TEST(BarFraction, ZeroOrBrokenScalesAreEmptyNeverNaN) {
 
 TEST(PressurePill, EachLevelHasItsWordsAndColour) {
     EXPECT_EQ(pressurePill(MemoryPressure::normal), (PressurePillContent{"Memory pressure normal", palette::green}));
-    EXPECT_EQ(pressurePill(MemoryPressure::warning), (PressurePillContent{"Memory pressure elevated", palette::orange}));
+    EXPECT_EQ(pressurePill(MemoryPressure::warning),
+              (PressurePillContent{"Memory pressure elevated", palette::orange}));
     EXPECT_EQ(pressurePill(MemoryPressure::critical), (PressurePillContent{"Memory pressure critical", palette::red}));
 }
 
@@ -101,7 +101,7 @@ TEST(AppRow, CountsValuesTooltipAndQuitOffer) {
     EXPECT_TRUE(r2.mayOfferQuit);
 
     EXPECT_TRUE(rowOffersQuit(two, 4242, 1));
-    EXPECT_FALSE(rowOffersQuit(two, 1, 1));            // the program itself
+    EXPECT_FALSE(rowOffersQuit(two, 1, 1));             // the program itself
     EXPECT_FALSE(rowOffersQuit(two, std::nullopt, 1));  // not running
     EXPECT_FALSE(rowOffersQuit(one, 4242, 1));          // no entry
 
@@ -281,9 +281,9 @@ TEST(Dashboard, HeroFiguresAndDetails) {
     EXPECT_EQ(h.heroes[1], (HeroContent{"CPU load", "38", "%", "8 cores", palette::accent}));
     EXPECT_EQ(h.heroes[2], (HeroContent{"Free disk", "245.3", "GB", "of 500.0 GB", palette::secondary}));
     EXPECT_EQ(h.heroes[3], (HeroContent{"Swap", "0", "KB", "Nothing swapped", palette::secondary}));
-    const std::vector<DetailStatContent> details{{"Compressed", "2.00 GB"}, {"Wired", "3.00 GB"},
-                                                 {"GPU", "42%"},           {"Thermal", "Serious"},
-                                                 {"Disk read", "1 MB/s"}, {"Disk write", "0 B/s"}};
+    const std::vector<DetailStatContent> details{
+        {"Compressed", "2.00 GB"}, {"Wired", "3.00 GB"},    {"GPU", "42%"},
+        {"Thermal", "Serious"},    {"Disk read", "1 MB/s"}, {"Disk write", "0 B/s"}};
     EXPECT_EQ(h.details, details);
 
     s.cpuLoad.reset();
@@ -409,7 +409,8 @@ TEST(CleanupWindowContent, MeasureCardBeforeDuringAndAfter) {
 TEST(CleanupWindowContent, HomeFoldersFirstEightProportionalAndUnreadableNote) {
     CleanupViewState s = measured();
     for (int i = 0; i < 20; ++i)
-        s.homeUsage.push_back({"f" + std::to_string(i), "/home/al/f" + std::to_string(i), std::uint64_t(2000 - 100 * i), 0});
+        s.homeUsage.push_back(
+            {"f" + std::to_string(i), "/home/al/f" + std::to_string(i), std::uint64_t(2000 - 100 * i), 0});
     MeasureCardContent c = measureCard(s);
     ASSERT_EQ(c.homeRows.size(), 8u);
     EXPECT_EQ(c.homeRows[0].fraction, 1.0);
@@ -551,8 +552,8 @@ TEST(ReportContentTable, CompleteCancelledRefused) {
     EXPECT_EQ(c.title, "Cleanup complete");
     EXPECT_FALSE(c.refusalText);
     EXPECT_EQ(c.heroes[0], (HeroContent{"Freed now", "1.5", "GB", "100.0 GB \u2192 101.5 GB free", palette::accent}));
-    EXPECT_EQ(c.heroes[1],
-              (HeroContent{"In the Trash", "1.5", "GB", "Space is freed when you empty the Trash.", palette::secondary}));
+    EXPECT_EQ(c.heroes[1], (HeroContent{"In the Trash", "1.5", "GB", "Space is freed when you empty the Trash.",
+                                        palette::secondary}));
     EXPECT_EQ(c.deletedTitle, "Deleted (2)");
     EXPECT_EQ(c.deleted[0], (ReportRow{"npm cache", "Move to Trash", "1.0 GB"}));
     EXPECT_EQ(c.deleted[1],

@@ -1,18 +1,18 @@
 // The dashboard over a fake monitor model with a full history, offscreen.
 
-#include "QuorvelBrenlix/Views/AppBarRow.h"
-#include "QuorvelBrenlix/Views/DashboardWindow.h"
-#include "QuorvelBrenlix/Views/LiveChartCard.h"
-
-#include "ContentFixtures.h"
-#include "ViewTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+
+#include "ContentFixtures.h"
+#include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/DashboardWindow.h"
+#include "QuorvelBrenlix/Views/LiveChartCard.h"
+#include "ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {

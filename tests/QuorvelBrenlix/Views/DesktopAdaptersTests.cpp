@@ -3,11 +3,10 @@
 
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
 
-#include "ContentFixtures.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include "ContentFixtures.h"
 
 namespace brenlix::app {
 namespace {
@@ -39,9 +38,9 @@ TEST(DesktopAppActions, ForwardsAndNeverOffersToQuitItself) {
     EXPECT_FALSE(actions.runningApplication(self));  // not running at all
     apps.apps = {{::getpid(), entry}};
     EXPECT_FALSE(actions.runningApplication(self));  // this program
-    actions.quitApplication(self);                    // refused before anything is sent
+    actions.quitApplication(self);                   // refused before anything is sent
     apps.apps = {{1, entry}};
-    EXPECT_FALSE(actions.runningApplication(self));  // never pid 1
+    EXPECT_FALSE(actions.runningApplication(self));           // never pid 1
     EXPECT_FALSE(actions.runningApplication(app("cli", 1)));  // no entry
 }
 

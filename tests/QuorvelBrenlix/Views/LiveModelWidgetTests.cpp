@@ -2,6 +2,14 @@
 // virtual): what the user does in a window reaches the model, and what the
 // model does shows in the window.
 
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "ContentFixtures.h"
+#include "QuorvelBrenlix/Support/AppFakes.h"
+#include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
 #include "QuorvelBrenlix/Views/DashboardWindow.h"
 #include "QuorvelBrenlix/Views/LiveChartCard.h"
@@ -9,18 +17,9 @@
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
-
-#include "ContentFixtures.h"
-#include "QuorvelBrenlix/Support/AppFakes.h"
-#include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 #include "ViewTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
-#include <QComboBox>
 
 namespace brenlix::app {
 namespace {
@@ -64,8 +63,8 @@ TEST(LiveMonitorModel, SettingsFormWritesTheStoresSettings) {
     MonitorStoreAdapter adapter(store);
     FakeSuite suite;
     FakeActions actions;
-    SettingsWindow form(SettingsWindow::Services{adapter, suite, actions, LoginItem::forThisProgram(),
-                                                 [] { return false; }, {}});
+    SettingsWindow form(
+        SettingsWindow::Services{adapter, suite, actions, LoginItem::forThisProgram(), [] { return false; }, {}});
     emit form.dockPicker()->activated(1);
     EXPECT_EQ(store.dockBadges.get(), DockBadgeMode::memory);
     form.memoryStepper()->upButton()->click();

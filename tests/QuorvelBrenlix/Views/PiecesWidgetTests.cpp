@@ -1,22 +1,21 @@
 // The shared pieces: glyphs, app icons from desktop entries, cards, hero
 // figures and the segmented control.
 
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+
+#include "ContentFixtures.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
 #include "QuorvelBrenlix/Views/DashboardWindow.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
-
-#include "ContentFixtures.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 #include "ViewTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <QImage>
-#include <QLabel>
 
 namespace brenlix::app {
 namespace {
@@ -104,7 +103,7 @@ TEST(Pieces, SegmentedControlChoosesAndReports) {
     int chosen = 0;
     QObject::connect(&control, &SegmentedControl::chosen, [&chosen](int) { ++chosen; });
     control.choose(2);
-    control.choose(2);  // no change, no signal
+    control.choose(2);           // no change, no signal
     control.setCurrentIndex(0);  // programmatic, no signal
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(control.currentIndex(), 0);
@@ -124,8 +123,8 @@ TEST(Pieces, EveryTextIsDejaVuAtAPixelSize) {
     MonitorPopover popover(monitor, suite, actions);
     DashboardWindow dashboard(monitor, suite, actions);
     CleanupWindow window(cleanup, "/home/al", {}, {});
-    for (QWidget* root : {static_cast<QWidget*>(&popover), static_cast<QWidget*>(&dashboard),
-                          static_cast<QWidget*>(&window)})
+    for (QWidget* root :
+         {static_cast<QWidget*>(&popover), static_cast<QWidget*>(&dashboard), static_cast<QWidget*>(&window)})
         for (auto* label : root->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;
             EXPECT_GT(label->font().pixelSize(), 0) << label->text().toStdString();

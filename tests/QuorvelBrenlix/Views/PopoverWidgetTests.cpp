@@ -1,19 +1,17 @@
 // The tray popover over a fake monitor model, offscreen.
 
-#include "QuorvelBrenlix/Views/AppBarRow.h"
-#include "QuorvelBrenlix/Views/MonitorPopover.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
-#include "ContentFixtures.h"
-#include "ViewTestSupport.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <unistd.h>
+#include "ContentFixtures.h"
+#include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/MonitorPopover.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
+#include "ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {

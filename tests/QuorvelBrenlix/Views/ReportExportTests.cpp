@@ -2,19 +2,17 @@
 // suggested name and filter, the atomic write, and a cancel that writes
 // nothing.
 
-#include "QuorvelBrenlix/Views/ReportSaveDialog.h"
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <filesystem>
 
 #include "Foundation/IsoDate.h"
+#include "QuorvelBrenlix/Views/ReportSaveDialog.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 #include "ViewTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <QFileDialog>
-
-#include <filesystem>
 
 namespace brenlix::app {
 namespace {

@@ -1,29 +1,26 @@
 // The settings form: its content and threshold steps, the XDG autostart
 // login item in a temporary XDG_CONFIG_HOME, and the form offscreen.
 
-#include "QuorvelBrenlix/Views/Content/LoginItem.h"
-#include "QuorvelBrenlix/Views/Content/SettingsContent.h"
-#include "QuorvelBrenlix/Views/SettingsWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
-
-#include "Support/Files.h"
-#include "Support/ScopedEnvironment.h"
-#include "Support/TemporaryFolder.h"
-#include "ViewTestSupport.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-
-#include <sys/stat.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+
+#include "QuorvelBrenlix/Views/Content/LoginItem.h"
+#include "QuorvelBrenlix/Views/Content/SettingsContent.h"
+#include "QuorvelBrenlix/Views/SettingsWindow.h"
+#include "QuorvelBrenlix/Views/Widgets.h"
+#include "Support/Files.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
+#include "ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {
@@ -62,7 +59,8 @@ TEST(SettingsContentTable, ModesSuiteAndDockAccess) {
     SettingsContent c = settingsContent(s, true, "Ctrl+Alt+M", false, "1");
     EXPECT_TRUE(c.memoryThreshold.enabled);
     EXPECT_FALSE(c.cpuThreshold.enabled);
-    EXPECT_EQ(c.dockAccessNote, "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.");
+    EXPECT_EQ(c.dockAccessNote,
+              "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.");
     EXPECT_EQ(c.floatingNote, "The suite's floating bar replaces it while two Quorvel apps run.");
     s.dockBadges = DockBadgeMode::cpu;
     c = settingsContent(s, false, "", true, "1");
@@ -79,11 +77,13 @@ TEST(SettingsThresholds, StepsConvertAndStayInRange) {
     using namespace thresholds;
     AlertSettings a;
     a.lowDiskThreshold = 12'500'000'000ULL;
-    EXPECT_EQ(settingsContent({SettingsViewState{MenuBarDisplay::bar, false, FloatingTheme::system, FloatingLook::glass,
-                                                 DockBadgeMode::off, {}, a}},
-                              false, "", true, "")
-                  .lowDiskThreshold.label,
-              "12 GB");
+    EXPECT_EQ(
+        settingsContent(
+            {SettingsViewState{
+                MenuBarDisplay::bar, false, FloatingTheme::system, FloatingLook::glass, DockBadgeMode::off, {}, a}},
+            false, "", true, "")
+            .lowDiskThreshold.label,
+        "12 GB");
     EXPECT_EQ(lowDiskSteppedBy(a, true).lowDiskThreshold, 17'000'000'000ULL);
     EXPECT_EQ(lowDiskSteppedBy(a, false).lowDiskThreshold, 7'000'000'000ULL);
     a.heavyAppThreshold = 8589934592ULL;
@@ -111,8 +111,8 @@ TEST(SettingsThresholds, StepsConvertAndStayInRange) {
     EXPECT_DOUBLE_EQ(cpuSteppedBy(d, true).cpuThreshold, 200);
 
     // A stored threshold that is not a number or too large still opens the form.
-    for (double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300,
-                       -1e300}) {
+    for (double odd :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300, -1e300}) {
         d.cpuThreshold = odd;
         s.dockBadgeSettings = d;
         EXPECT_EQ(settingsContent(s, false, "", true, "").cpuThreshold.label, "Only above " + dash + "% CPU");
@@ -162,8 +162,9 @@ TEST(LoginItemFile, OnOffAndWhatCountsAsEnabled) {
     EXPECT_FALSE(hidden.isEnabled());
     quorvel::testing::writeFile(config / "hidden.desktop", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n");
     EXPECT_FALSE(hidden.isEnabled());
-    quorvel::testing::writeFile(config / "hidden.desktop",
-                                "[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n[Other]\nHidden=true\n");
+    quorvel::testing::writeFile(
+        config / "hidden.desktop",
+        "[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n[Other]\nHidden=true\n");
     EXPECT_TRUE(hidden.isEnabled());
 }
 

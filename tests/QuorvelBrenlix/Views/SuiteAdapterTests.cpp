@@ -2,18 +2,17 @@
 // time): the popover's floating switch follows the suite's activity, and
 // the settings form embeds the kit's own-icon switch.
 
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
-
 #include "QuorvelUI/KitFakes.h"
 #include "Support/ScopedEnvironment.h"
 #include "ViewTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <QCheckBox>
 
 namespace brenlix::app {
 namespace {

@@ -4,7 +4,7 @@
 // light palette, DejaVu Sans), fakes of the models the windows read, and
 // screenshots under the build folder.
 
-#include "QuorvelBrenlix/Views/ViewModels.h"
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QDir>
@@ -12,12 +12,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
-
-#include <stdlib.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include "QuorvelBrenlix/Views/ViewModels.h"
 
 namespace brenlix::app::testing {
 

@@ -1,10 +1,10 @@
 #include "QuorvelBrenlix/Views/Content/ChartContent.h"
 
-#include "QuorvelBrenlix/Views/Content/NumberText.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+
+#include "QuorvelBrenlix/Views/Content/NumberText.h"
 
 namespace brenlix::app {
 
@@ -19,9 +19,12 @@ double absSeconds(WallTime a, WallTime b) {
 
 std::string formatChartValue(ChartValueFormat format, double value) {
     switch (format) {
-        case ChartValueFormat::gigabytes: return text::fixed(value, 1) + " GB";
-        case ChartValueFormat::percent: return text::fixed(value, 0) + "%";
-        case ChartValueFormat::megabytesPerSecond: return text::fixed(value, 1) + " MB/s";
+        case ChartValueFormat::gigabytes:
+            return text::fixed(value, 1) + " GB";
+        case ChartValueFormat::percent:
+            return text::fixed(value, 0) + "%";
+        case ChartValueFormat::megabytesPerSecond:
+            return text::fixed(value, 1) + " MB/s";
     }
     return text::dash;
 }
@@ -69,7 +72,8 @@ std::vector<ReadoutItem> chartReadout(const ChartContent& chart, std::optional<W
     for (const auto& series : chart.series) {
         auto point = pointIn(series, selection);
         if (!point) continue;
-        items.push_back({series.id, series.color, series.id + " " + formatChartValue(chart.format, point->high - point->low)});
+        items.push_back(
+            {series.id, series.color, series.id + " " + formatChartValue(chart.format, point->high - point->low)});
     }
     return items;
 }
@@ -89,8 +93,10 @@ TimeRange chartTimeRange(const ChartContent& chart, WallTime now) {
 }
 
 ChartContent memoryChart(const MetricsHistory& history, const std::optional<MonitorSnapshot>& snapshot) {
-    ChartContent chart{"Memory", {{"Compressed", palette::secondary, {}}, {"App & wired", palette::accent, {}}},
-                       ChartValueFormat::gigabytes, std::nullopt};
+    ChartContent chart{"Memory",
+                       {{"Compressed", palette::secondary, {}}, {"App & wired", palette::accent, {}}},
+                       ChartValueFormat::gigabytes,
+                       std::nullopt};
     for (const auto& p : history.points()) {
         const double compressed = static_cast<double>(p.memoryCompressed) / gibibyte;
         // The upper band sits on the compressed one; it never turns over
@@ -111,8 +117,10 @@ ChartContent cpuChart(const MetricsHistory& history) {
 }
 
 ChartContent diskChart(const MetricsHistory& history) {
-    ChartContent chart{"Disk activity", {{"Read", palette::accent, {}}, {"Write", palette::secondary, {}}},
-                       ChartValueFormat::megabytesPerSecond, std::nullopt};
+    ChartContent chart{"Disk activity",
+                       {{"Read", palette::accent, {}}, {"Write", palette::secondary, {}}},
+                       ChartValueFormat::megabytesPerSecond,
+                       std::nullopt};
     for (const auto& p : history.points()) {
         if (p.diskReadPerSecond && std::isfinite(*p.diskReadPerSecond))
             chart.series[0].points.push_back({p.date, 0, *p.diskReadPerSecond / megabyte});

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MetricsHistory.h"
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "QuorvelBrenlix/Views/Content/Palette.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/MetricsHistory.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "QuorvelBrenlix/Views/Content/Palette.h"
 
 namespace brenlix::app {
 

@@ -1,10 +1,10 @@
 #include "QuorvelBrenlix/Views/Content/CleanupContent.h"
 
+#include <algorithm>
+
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "Foundation/PathText.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
-
-#include <algorithm>
 
 namespace brenlix::app {
 
@@ -22,8 +22,8 @@ ItemRowContent itemRow(const CleanupItem& item, bool showsPath, const CleanupVie
     }
     if (showsPath) {
         const std::string home = quorvel::pathtext::standardized(homeFolder);
-        r.path = home.empty() ? item.url.string()
-                              : quorvel::pathtext::replacingLeadingFolder(item.url.string(), home, "~");
+        r.path =
+            home.empty() ? item.url.string() : quorvel::pathtext::replacingLeadingFolder(item.url.string(), home, "~");
     }
     r.size = item.size ? ByteFormat::string(*item.size) : text::dash;
     r.checked = state.selected.count(item.id) > 0;
@@ -126,12 +126,12 @@ ReportContent reportContent(const CleanupReport& report) {
     const auto freedParts = ByteFormat::parts(freed, false);
     const std::uint64_t inTrash = report.bytesInTrash();
     const auto trashParts = ByteFormat::parts(inTrash, false);
-    c.heroes = {{"Freed now", freedParts.value, freedParts.unit,
-                 ByteFormat::string(report.freeBefore) + " \u2192 " + ByteFormat::string(report.freeAfter) + " free",
-                 palette::accent},
-                {"In the Trash", trashParts.value, trashParts.unit,
-                 inTrash > 0 ? std::string(CleanupReport::trashNote) : "Nothing moved to the Trash",
-                 palette::secondary}};
+    c.heroes = {
+        {"Freed now", freedParts.value, freedParts.unit,
+         ByteFormat::string(report.freeBefore) + " \u2192 " + ByteFormat::string(report.freeAfter) + " free",
+         palette::accent},
+        {"In the Trash", trashParts.value, trashParts.unit,
+         inTrash > 0 ? std::string(CleanupReport::trashNote) : "Nothing moved to the Trash", palette::secondary}};
     c.deletedTitle = "Deleted (" + text::decimal(static_cast<std::int64_t>(report.deleted.size())) + ")";
     for (const auto& d : report.deleted) {
         std::string line(title(d.mode));

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "BrenlixCore/Cleanup/CleanupItem.h"
 #include "BrenlixCore/Cleanup/CleanupReport.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace brenlix::app {
 
@@ -76,9 +76,9 @@ ApprovalContent approvalCard(const CleanupViewState& state, const std::string& h
 
 struct RunBarContent {
     bool running = false;
-    std::string progressText;           // while running
-    std::string cancel = "Cancel";      // while running
-    std::vector<std::string> modes;     // the picker's segments
+    std::string progressText;        // while running
+    std::string cancel = "Cancel";   // while running
+    std::vector<std::string> modes;  // the picker's segments
     int modeIndex = 0;
     std::string caption;
     std::string cleanTitle;  // "Clean 3 items · 1.2 GB"

@@ -1,11 +1,11 @@
 #include "QuorvelBrenlix/Views/Content/DashboardContent.h"
 
+#include <cctype>
+#include <cmath>
+
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
-
-#include <cctype>
-#include <cmath>
 
 namespace brenlix::app {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "BrenlixCore/Monitor/HealthRating.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "QuorvelBrenlix/Views/Content/ChartContent.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
-
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace brenlix::app {
 
@@ -39,7 +39,7 @@ std::vector<HealthRowContent> healthRows(const HealthRating& health);
 struct TopAppsContent {
     std::vector<AppGroup> apps;  // at most 10
     double maxValue = 0;
-    std::string summary;                   // "412 processes in 57 apps"
+    std::string summary;                    // "412 processes in 57 apps"
     std::optional<std::string> hiddenNote;  // "· 3 system processes hidden"
     std::string hint = "Hover an app to quit it";
 };

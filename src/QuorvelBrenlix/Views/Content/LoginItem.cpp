@@ -1,8 +1,5 @@
 #include "QuorvelBrenlix/Views/Content/LoginItem.h"
 
-#include "Foundation/PasswordHome.h"
-#include "QuorvelSuite/AtomicWrite.h"
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "Foundation/PasswordHome.h"
+#include "QuorvelSuite/AtomicWrite.h"
 
 namespace brenlix::app {
 
@@ -82,11 +82,20 @@ std::string LoginItem::execValue(const std::string& program) {
     std::string value;
     for (char c : quoted) {
         switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\t': value += "\\t"; break;
-            case '\r': value += "\\r"; break;
-            default: value += c;
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            default:
+                value += c;
         }
     }
     return value;
@@ -97,7 +106,9 @@ std::string LoginItem::entryText() const {
            "Type=Application\n"
            "Name=Quorvel Brenlix\n"
            "Comment=System monitor and disk cleanup\n"
-           "Exec=" + execValue(executable_) + "\n"
+           "Exec=" +
+           execValue(executable_) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

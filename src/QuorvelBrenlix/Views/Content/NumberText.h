@@ -13,7 +13,9 @@ std::string fixed(double value, int precision);
 // Whole numbers as "%lld" / "%llu" give them.
 std::string decimal(std::int64_t value);
 std::string decimal(std::uint64_t value);
-inline std::string decimal(int value) { return decimal(static_cast<std::int64_t>(value)); }
+inline std::string decimal(int value) {
+    return decimal(static_cast<std::int64_t>(value));
+}
 
 // The placeholder of an absent measured value (U+2014).
 inline constexpr const char* dash = "\u2014";

@@ -26,19 +26,26 @@ inline constexpr Rgb red{0.86, 0.24, 0.22};
 
 constexpr Rgb ratingColor(Rating rating) {
     switch (rating) {
-        case Rating::great: return palette::green;
-        case Rating::good: return palette::blue;
-        case Rating::fair: return palette::orange;
-        case Rating::poor: return palette::red;
+        case Rating::great:
+            return palette::green;
+        case Rating::good:
+            return palette::blue;
+        case Rating::fair:
+            return palette::orange;
+        case Rating::poor:
+            return palette::red;
     }
     return palette::red;
 }
 
 constexpr Rgb pressureColor(MemoryPressure pressure) {
     switch (pressure) {
-        case MemoryPressure::normal: return palette::green;
-        case MemoryPressure::warning: return palette::orange;
-        case MemoryPressure::critical: return palette::red;
+        case MemoryPressure::normal:
+            return palette::green;
+        case MemoryPressure::warning:
+            return palette::orange;
+        case MemoryPressure::critical:
+            return palette::red;
     }
     return palette::red;
 }

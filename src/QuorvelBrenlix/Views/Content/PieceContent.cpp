@@ -1,15 +1,16 @@
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
 
+#include <cmath>
+
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
-
-#include <cmath>
 
 namespace brenlix::app {
 
 std::string appMetricDisplay(AppMetric metric, const AppGroup& app) {
     switch (metric) {
-        case AppMetric::memory: return ByteFormat::memory(app.footprint);
+        case AppMetric::memory:
+            return ByteFormat::memory(app.footprint);
         case AppMetric::cpu:
             if (!app.cpuPercent || !std::isfinite(*app.cpuPercent)) return text::dash;
             return text::fixed(*app.cpuPercent, 1) + "%";
@@ -33,9 +34,12 @@ double barFraction(double value, double maxValue) {
 
 PressurePillContent pressurePill(MemoryPressure pressure) {
     switch (pressure) {
-        case MemoryPressure::normal: return {"Memory pressure normal", pressureColor(pressure)};
-        case MemoryPressure::warning: return {"Memory pressure elevated", pressureColor(pressure)};
-        case MemoryPressure::critical: return {"Memory pressure critical", pressureColor(pressure)};
+        case MemoryPressure::normal:
+            return {"Memory pressure normal", pressureColor(pressure)};
+        case MemoryPressure::warning:
+            return {"Memory pressure elevated", pressureColor(pressure)};
+        case MemoryPressure::critical:
+            return {"Memory pressure critical", pressureColor(pressure)};
     }
     return {"Memory pressure critical", palette::red};
 }
@@ -43,7 +47,8 @@ PressurePillContent pressurePill(MemoryPressure pressure) {
 AppRowContent appRow(const AppGroup& app, AppMetric metric, double maxValue) {
     AppRowContent row;
     row.name = app.name;
-    if (app.pids.size() > 1) row.processCount = text::decimal(static_cast<std::int64_t>(app.pids.size())) + " processes";
+    if (app.pids.size() > 1)
+        row.processCount = text::decimal(static_cast<std::int64_t>(app.pids.size())) + " processes";
     row.value = appMetricDisplay(metric, app);
     row.fraction = barFraction(value(metric, app), maxValue);
     if (!app.bundlePath) row.tooltip = "Quit it from the app or terminal that started it.";

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "BrenlixCore/Monitor/AppGroup.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "BrenlixCore/Monitor/SystemStats.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
-
-#include <cstdint>
-#include <optional>
-#include <string>
 
 namespace brenlix::app {
 
@@ -47,8 +47,8 @@ struct AppRowContent {
     std::string name;
     std::optional<std::string> processCount;  // "2 processes"; only for more than one
     std::string value;
-    double fraction = 0;  // the bar draws at least a 3-point stub
-    std::string tooltip;  // empty: none
+    double fraction = 0;        // the bar draws at least a 3-point stub
+    std::string tooltip;        // empty: none
     bool mayOfferQuit = false;  // has a bundle path; the running app is checked on hover
     bool operator==(const AppRowContent&) const = default;
 };

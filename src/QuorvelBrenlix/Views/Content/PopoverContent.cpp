@@ -1,9 +1,9 @@
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
 
+#include <cmath>
+
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
-
-#include <cmath>
 
 namespace brenlix::app {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "QuorvelBrenlix/Views/Content/PieceContent.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "QuorvelBrenlix/Views/Content/PieceContent.h"
 
 namespace brenlix::app {
 

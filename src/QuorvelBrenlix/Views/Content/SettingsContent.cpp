@@ -1,10 +1,10 @@
 #include "QuorvelBrenlix/Views/Content/SettingsContent.h"
 
-#include "QuorvelBrenlix/Views/Content/NumberText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "QuorvelBrenlix/Views/Content/NumberText.h"
 
 namespace brenlix::app {
 
@@ -15,17 +15,25 @@ constexpr std::uint64_t maxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr double cpuLow = 5.0, cpuHigh = 200.0, cpuStep = 5.0;
 }  // namespace
 
-std::uint64_t megabytes(std::uint64_t bytes) { return bytes >> 20; }
-std::uint64_t fromMegabytes(std::uint64_t n) { return n > (maxU64 >> 20) ? maxU64 : n << 20; }
-std::uint64_t units(std::uint64_t bytes, std::uint64_t unit) { return unit == 0 ? 0 : bytes / unit; }
+std::uint64_t megabytes(std::uint64_t bytes) {
+    return bytes >> 20;
+}
+std::uint64_t fromMegabytes(std::uint64_t n) {
+    return n > (maxU64 >> 20) ? maxU64 : n << 20;
+}
+std::uint64_t units(std::uint64_t bytes, std::uint64_t unit) {
+    return unit == 0 ? 0 : bytes / unit;
+}
 std::uint64_t fromUnits(std::uint64_t n, std::uint64_t unit) {
     return unit != 0 && n > maxU64 / unit ? maxU64 : n * unit;
 }
 
 std::uint64_t step(std::uint64_t value, std::uint64_t low, std::uint64_t high, std::uint64_t by, bool up) {
     std::uint64_t next;
-    if (up) next = value > maxU64 - by ? maxU64 : value + by;
-    else next = value < by ? 0 : value - by;
+    if (up)
+        next = value > maxU64 - by ? maxU64 : value + by;
+    else
+        next = value < by ? 0 : value - by;
     return std::clamp(next, low, high);
 }
 
@@ -81,8 +89,8 @@ SettingsContent settingsContent(const SettingsViewState& s, bool suiteActive, co
                                 bool dockSourceReadable, const std::string& version) {
     using namespace thresholds;
     SettingsContent c;
-    c.menuBar = {"Menu bar shows", {"Icon only", "Icon and memory bar", "Icon, memory bar and %"},
-                 indexOf(s.menuBarDisplay)};
+    c.menuBar = {
+        "Menu bar shows", {"Icon only", "Icon and memory bar", "Icon, memory bar and %"}, indexOf(s.menuBarDisplay)};
     c.floatingToggle = "Show floating monitor (" + hotKeyName + ")";
     c.theme = {"Theme", {"System", "Light", "Dark"}, indexOf(s.floatingTheme)};
     c.look = {"Look", {"Glass", "Solid", "Fade 60%", "Fade 35%"}, indexOf(s.floatingLook)};
@@ -90,8 +98,8 @@ SettingsContent settingsContent(const SettingsViewState& s, bool suiteActive, co
 
     c.dockBadges = {"Show on Dock icons", {"Off", "Memory", "CPU"}, indexOf(s.dockBadges)};
     const std::uint64_t mb = megabytes(s.dockBadgeSettings.memoryThreshold);
-    c.memoryThreshold = wholeStepper("Only above " + text::decimal(mb) + " MB", s.dockBadges == DockBadgeMode::memory,
-                                     mb, 100, 8000);
+    c.memoryThreshold =
+        wholeStepper("Only above " + text::decimal(mb) + " MB", s.dockBadges == DockBadgeMode::memory, mb, 100, 8000);
     const double cpu = s.dockBadgeSettings.cpuThreshold;
     c.cpuThreshold = {"Only above " + cpuText(cpu) + "% CPU", s.dockBadges == DockBadgeMode::cpu, !(cpu <= 5.0),
                       !(cpu >= 200.0)};

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "QuorvelBrenlix/Views/SettingsModel.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "QuorvelBrenlix/Views/SettingsModel.h"
 
 namespace brenlix::app {
 
@@ -58,7 +58,7 @@ SettingsContent settingsContent(const SettingsViewState& state, bool suiteActive
 
 // The steppers' conversions and steps.
 namespace thresholds {
-inline constexpr std::uint64_t megabyte = 1048576ULL;         // 2^20
+inline constexpr std::uint64_t megabyte = 1048576ULL;  // 2^20
 inline constexpr std::uint64_t decimalGigabyte = 1000000000ULL;
 inline constexpr std::uint64_t binaryGigabyte = 1073741824ULL;  // 2^30
 
