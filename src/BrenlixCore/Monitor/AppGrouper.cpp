@@ -68,6 +68,7 @@ std::vector<AppGroup> AppGrouper::group(const std::vector<ProcessSample>& sample
             created.id = identity->key;
             created.name = identity->name;
             created.bundlePath = identity->bundlePath;
+            created.icon = identity->icon;
         }
         groups[at->second].add(sample);
     }

@@ -1,4 +1,5 @@
 #include "BrenlixCore/Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 

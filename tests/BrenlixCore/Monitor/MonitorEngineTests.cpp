@@ -1,8 +1,11 @@
 #include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 
 #include "Foundation/IsoDate.h"
+
+#include "Support/ManualClock.h"
 
 #include "BrenlixCore/Monitor/LiveProc.h"
 
@@ -66,8 +69,10 @@ TEST(MonitorEngine, AFixturePassCountsGroupsAndNamesParents) {
     tree.add(shell);
 
     const WallTime fixed = *quorvel::parseIso8601("2026-05-06T07:08:09Z");
+    auto clock = std::make_shared<quorvel::testing::ManualClock>();
+    clock->setWall(fixed);
     MonitorEngine engine(ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())),
-                         [fixed] { return fixed; });
+                         SystemSampler(), clock);
     const MonitorSnapshot s = engine.snapshot().get();
     EXPECT_EQ(s.date, fixed);
     EXPECT_EQ(s.readableProcessCount, 3);

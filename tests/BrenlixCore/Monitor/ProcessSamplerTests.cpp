@@ -1,4 +1,5 @@
 #include "BrenlixCore/Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcTree.h"
@@ -318,10 +319,9 @@ TEST(ProcessSampler, BundleProcessesSkipTheArgumentRead) {
 }
 
 TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
-    const quorvel::testing::TemporaryFolder temp("brenlix-title");
-    const std::string folder = temp.path().string();
+    // The program's file exists only in the fake's file system.
+    const std::string folder = "/opt/tools";
     const std::string spaced = folder + "/my tool";
-    ::close(::open(spaced.c_str(), O_CREAT | O_WRONLY, 0700));
 
     struct Case {
         std::string argv0;
@@ -331,12 +331,13 @@ TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
     const Case cases[] = {
         {"postgres: checkpointer", std::nullopt, "cmd:postgres"},
         {"sshd: admin@pts/0", "/", "cmd:postgres"},
-        {spaced, std::nullopt, "cmd:my tool"},  // a real file whose name holds a space
+        {spaced, std::nullopt, "cmd:my tool"},  // an existing file whose name holds a space
         {"my tool", folder, "cmd:my tool"},     // the same, relative to the working folder
         {"/usr/bin/env", std::nullopt, "cmd:env"},
     };
     for (const Case& c : cases) {
         Rig rig;
+        rig.reader->existing.insert(spaced);
         auto& p = rig.reader->put(40, "postgres", 1);
         p.path = "/usr/lib/postgresql/15/bin/postgres";
         p.cwd = c.cwd;
