@@ -25,6 +25,13 @@ std::future<MonitorSnapshot> MonitorEngine::snapshot() {
     return executor_.submit([this] { return pass(); });
 }
 
+std::future<void> MonitorEngine::prime() {
+    return executor_.submit([this] {
+        processes_.prime();
+        system_.sample();
+    });
+}
+
 void MonitorEngine::glance(quorvel::Executor& deliverOn, std::function<void(SystemGlance)> done) {
     executor_.submit([this, alive = alive_, &deliverOn, done = std::move(done)]() mutable {
         // Work queued behind an engine that is going is not done at all.

@@ -36,6 +36,9 @@ public:
     std::future<SystemGlance> glance();
     // One full pass of both samplers.
     std::future<MonitorSnapshot> snapshot();
+    // The baselines of a pass without the snapshot: what a snapshot that is
+    // thrown away would leave behind for the next one's rates.
+    std::future<void> prime();
 
     // The same, with the result posted on `deliverOn` (which must outlive the
     // operation), so a UI never waits on a future.

@@ -72,6 +72,10 @@ public:
     // unread (uidRead false, uid 0) where reading it would cost another file.
     // The default is readAll().
     virtual void readPass(std::vector<Reading>& out) const;
+    // Only what rates are measured against: as readPass(), except that the
+    // footprint may be left 0 where reading it would cost another file.
+    // The default is readPass().
+    virtual void readCounters(std::vector<Reading>& out) const;
 
     // The full name of a process whose kernel name `shortName` is cut short:
     // the executable's file name (without the kernel's " (deleted)"), at most

@@ -92,6 +92,23 @@ ProcessSampler::Pass ProcessSampler::sample() {
     return pass;
 }
 
+void ProcessSampler::prime() {
+    const std::uint64_t now = uptime_();
+    reader_->readCounters(readings_);
+    fresh_.clear();
+    fresh_.reserve(readings_.size());
+    for (const ProcessReader::Reading& reading : readings_) {
+        if (!reading.usage || !reading.info) continue;
+        const ProcessReader::Usage& usage = *reading.usage;
+        fresh_.push_back({ProcessKey{reading.pid, reading.info->startTime},
+                          Counters{usage.cpuTicks, usage.diskRead, usage.diskWritten}});
+    }
+    std::sort(fresh_.begin(), fresh_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    previous_.swap(fresh_);
+    previousTime_ = now;
+    identities_.clear();
+}
+
 const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
                                                          const ProcessReader::Reading& reading) {
     const std::string& command = reading.info->name;

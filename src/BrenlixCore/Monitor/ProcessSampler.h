@@ -36,6 +36,9 @@ public:
                             UptimeSource uptime = {}, std::shared_ptr<AppDirectory> apps = {});
 
     Pass sample();
+    // Records the counters the next sample() measures against, as a pass
+    // would, without sampling: no identities, no footprints.
+    void prime();
 
     const ProcessReader& reader() const { return *reader_; }
 

@@ -44,7 +44,9 @@ int SnapshotCommand::run() {
     {
         // The engine works on its own thread; this one only waits.
         MonitorEngine engine;
-        engine.snapshot().get();
+        // Only the second snapshot is printed: the first one's work is its
+        // baselines.
+        engine.prime().get();
         headless::sleepOneSecond();
         second = engine.snapshot().get();
     }

@@ -300,7 +300,7 @@ public:
     }
 
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
-        const std::optional<std::string> block = readWhole(rootFd_.get(), RelativePath(pid, "cmdline").text);
+        const std::optional<std::string> block = readArgumentBlock(pid);
         if (!block) return std::nullopt;
         std::string_view rest(*block);
         std::vector<std::string> args;
@@ -363,6 +363,8 @@ public:
 
     void readAll(std::vector<Reading>& out) const override { readEach(out, Memory::status); }
 
+    void readCounters(std::vector<Reading>& out) const override { readEach(out, Memory::none); }
+
     void readPass(std::vector<Reading>& out) const override {
         if (!swapUnused(rootFd_.get())) {
             readEach(out, Memory::status);
@@ -379,8 +381,8 @@ private:
     static constexpr std::size_t statusCapacity = 16384;
 
     // Where a pass takes the memory figure: status (with the user id), or
-    // statm, a fraction of the cost, when no swap is in use.
-    enum class Memory { status, statm };
+    // statm, a fraction of the cost, when no swap is in use; or nowhere.
+    enum class Memory { status, statm, none };
 
     void readEach(std::vector<Reading>& out, Memory memory) const {
         std::size_t count = 0;
@@ -397,6 +399,7 @@ private:
             StatusFields status;
             bool haveMemory = false;
             bool uidRead = false;
+            if (statRead && memory == Memory::none) haveMemory = true;
             if (statRead && memory == Memory::statm) haveMemory = readStatm(pid, status);
             if (statRead && !haveMemory) {
                 haveMemory = readStatus(pid, status);
@@ -435,6 +438,19 @@ private:
         }
         std::sort(pids.begin(), pids.end());
         for (std::int32_t pid : pids) visit(pid);
+    }
+
+    // Most argument blocks come whole in one read of a page; a longer one is
+    // read to its end.
+    std::optional<std::string> readArgumentBlock(std::int32_t pid) const {
+        const UniqueFd fd(linuxio::openAt(rootFd_.get(), RelativePath(pid, "cmdline").text, O_RDONLY | O_NOCTTY));
+        if (!fd) return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = linuxio::readSome(fd.get(), buffer, sizeof buffer);
+        if (n < 0) return std::nullopt;
+        std::string block(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) == sizeof buffer && linuxio::readWhole(fd.get(), block) < 0) return std::nullopt;
+        return block;
     }
 
     bool readStat(std::int32_t pid, char (&buffer)[statCapacity], StatFields& out) const {
