@@ -1,15 +1,9 @@
 #include "BrenlixCore/Cleanup/ApprovalScanner.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <set>
 
+#include "BrenlixCore/Cleanup/FolderWalks.h"
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
 namespace brenlix {
@@ -37,78 +31,6 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-WallClock::time_point toTimePoint(const struct timespec& ts) {
-    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
-        std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// The entries of an open folder, by name, "." and ".." left out.
-std::vector<Entry> listEntries(int dirFd) {
-    std::vector<Entry> entries;
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);  // never inherited by a program started meanwhile
-    if (copy < 0) return entries;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return entries;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        entries.push_back({e->d_name, e->d_type});
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
-}
-
-struct NodeModulesWalk {
-    const std::vector<std::string>& roots;
-    const std::function<bool()>& isCancelled;
-    int maxDepth;
-    std::vector<std::string> found;  // paths below the given home
-    bool stopped = false;
-
-    // `shown` is the folder's path below the home as given, `real` the same
-    // folder below the resolved home (the walk never follows a link).
-    void walk(int dirFd, const std::string& shown, const std::string& real, int level) {
-        for (const Entry& entry : listEntries(dirFd)) {
-            if (isCancelled && isCancelled()) {
-                stopped = true;
-                return;
-            }
-            if (entry.name.front() == '.') continue;  // hidden, with everything below
-            bool isFolder = entry.type == DT_DIR;
-            if (entry.type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                isFolder = S_ISDIR(st.st_mode);
-            }
-            if (!isFolder) continue;  // files and links
-            if (level == 1 && entry.name == "Library") continue;
-            const std::string realPath = real + "/" + entry.name;
-            const std::string shownPath = shown + "/" + entry.name;
-            const bool isProtected = std::any_of(roots.begin(), roots.end(),
-                                                 [&](const std::string& root) { return isWithin(realPath, root); });
-            if (isProtected) continue;
-            if (entry.name == "node_modules") {
-                found.push_back(shownPath);
-                continue;
-            }
-            if (level >= maxDepth) continue;
-            const int child = ::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) continue;
-            walk(child, shownPath, realPath, level + 1);
-            ::close(child);
-            if (stopped) return;
-        }
-    }
-};
-
 }  // namespace
 
 std::vector<CleanupItem> ApprovalScanner::nodeModules(WallClock::time_point now,
@@ -116,14 +38,33 @@ std::vector<CleanupItem> ApprovalScanner::nodeModules(WallClock::time_point now,
     const std::vector<std::string> roots = NeverTouch::roots(home);
     const std::string shownHome = withoutTrailingSlash(home.string());
     const std::string realHome = NeverTouch::resolvedHome(home);
-    const int homeFd = ::open(shownHome.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (homeFd < 0) return {};
-    NodeModulesWalk walk{roots, isCancelled, maxDepth, {}};
-    walk.walk(homeFd, shownHome == "/" ? "" : shownHome, realHome == "/" ? "" : realHome, 1);
-    ::close(homeFd);
+    const std::string shownBase = shownHome == "/" ? "" : shownHome;
+    const std::string realBase = realHome == "/" ? "" : realHome;
+    std::vector<std::string> found;
+    const bool started = FolderWalks::walk(shownHome, [&](const FolderWalks::WalkEntry& entry) {
+        using Step = FolderWalks::Step;
+        if (isCancelled && isCancelled()) return Step::stop;
+        if (entry.name.front() == '.') return Step::pass;  // hidden, with everything below
+        if (!entry.isFolder) return Step::pass;             // files and links
+        if (entry.level == 1 && entry.name == "Library") return Step::pass;
+        // Application packages are single things, not project folders;
+        // protected libraries and backups are refused by the policy anyway.
+        if (entry.name.ends_with(".app") || NeverTouch::hasProtectedComponent(entry.name)) return Step::pass;
+        // The walk never follows a link, so below the resolved home the
+        // folder's real path is the same relative path.
+        const std::string realPath = realBase + entry.relative;
+        if (std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return isWithin(realPath, root); }))
+            return Step::pass;
+        if (entry.name == "node_modules") {
+            found.push_back(shownBase + entry.relative);
+            return Step::pass;
+        }
+        return entry.level >= maxDepth ? Step::pass : Step::enter;
+    });
+    if (!started) return {};
 
     std::vector<CleanupItem> items;
-    for (const std::string& folder : walk.found) {
+    for (const std::string& folder : found) {
         const std::string project = folder.substr(0, folder.rfind('/'));
         const auto activity = lastActivity(project);
         CleanupItem item;
@@ -148,10 +89,8 @@ std::vector<CleanupItem> ApprovalScanner::nodeModules(WallClock::time_point now,
 
 std::optional<WallClock::time_point> ApprovalScanner::lastActivity(const std::filesystem::path& project) const {
     const std::string base = withoutTrailingSlash(project.string());
-    for (const char* relativePath : {"/.git/logs/HEAD", "/.git/index", "/.git", ""}) {
-        struct stat st {};
-        if (::stat((base + relativePath).c_str(), &st) == 0) return toTimePoint(st.st_mtim);
-    }
+    for (const char* relativePath : {"/.git/logs/HEAD", "/.git/index", "/.git", ""})
+        if (auto modified = FolderWalks::modificationTime(base + relativePath)) return modified;
     return std::nullopt;
 }
 
@@ -172,8 +111,7 @@ std::vector<CleanupItem> ApprovalScanner::virtualMachines() const {
     const std::string base = withoutTrailingSlash(home.string());
     for (const VMPath& row : vmPaths) {
         const std::string folder = base + "/" + std::string(row.relative);
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) continue;
+        if (!EntryLookup::existsFollowingLinks(folder)) continue;
         CleanupItem item;
         item.id = row.id;
         item.title = row.title;
@@ -194,15 +132,16 @@ std::vector<CleanupItem> ApprovalScanner::virtualMachines() const {
 
 std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
     const std::string downloads = withoutTrailingSlash(home.string()) + "/Downloads";
-    const int dirFd = ::open(downloads.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return {};
+    const auto listing = FolderWalks::files(downloads);
+    if (!listing) return {};
     struct Candidate {
         std::string name;
         std::uint64_t size;
         WallClock::time_point date;
+        FileIdentity identity;
     };
     std::vector<Candidate> candidates;
-    for (const Entry& entry : listEntries(dirFd)) {
+    for (const FolderWalks::FileEntry& entry : *listing) {
         if (entry.name.front() == '.') continue;
         const auto dot = entry.name.rfind('.');
         if (dot == std::string::npos || dot == 0) continue;
@@ -210,12 +149,9 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension != "dmg") continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_size < 1) continue;
-        candidates.push_back({entry.name, static_cast<std::uint64_t>(st.st_size), toTimePoint(st.st_mtim)});
+        if (!entry.regular || entry.size < 1) continue;
+        candidates.push_back({entry.name, entry.size, entry.modified, entry.identity});
     }
-    ::close(dirFd);
 
     // Groups of equal size, in listing order.
     std::vector<std::vector<const Candidate*>> groups;
@@ -261,6 +197,7 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
                 item.size = c->size;
                 item.note = "Duplicate of " + kept->name;
                 item.requiresExisting = std::filesystem::path(downloads + "/" + kept->name);
+                item.offeredIdentity = c->identity;
                 items.push_back(std::move(item));
             }
         }
@@ -290,56 +227,6 @@ std::vector<std::vector<std::filesystem::path>> ApprovalScanner::identicalCluste
             cluster->push_back(file);
     }
     return clusters;
-}
-
-namespace {
-
-constexpr std::size_t kChunk = 1048576;
-
-// Fills `buffer` as far as the file allows; the byte count, or -1 on error.
-long long readChunk(int fd, char* buffer) {
-    std::size_t filled = 0;
-    while (filled < kChunk) {
-        const ssize_t n = ::read(fd, buffer + filled, kChunk - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(filled);
-}
-
-bool isRegular(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-bool ApprovalScanner::bytesEqual(int fdA, int fdB) {
-    if (fdA < 0 || fdB < 0 || !isRegular(fdA) || !isRegular(fdB)) return false;
-    if (::lseek(fdA, 0, SEEK_SET) != 0 || ::lseek(fdB, 0, SEEK_SET) != 0) return false;
-    auto a = std::make_unique<char[]>(kChunk);
-    auto b = std::make_unique<char[]>(kChunk);
-    for (;;) {
-        const long long na = readChunk(fdA, a.get());
-        const long long nb = readChunk(fdB, b.get());
-        if (na < 0 || nb < 0) return false;
-        if (na != nb || std::memcmp(a.get(), b.get(), static_cast<std::size_t>(na)) != 0) return false;
-        if (na == 0) return true;
-    }
-}
-
-bool ApprovalScanner::bytesEqual(const std::filesystem::path& a, const std::filesystem::path& b) {
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fdA = ::open(a.c_str(), flags);
-    const int fdB = ::open(b.c_str(), flags);
-    const bool equal = bytesEqual(fdA, fdB);
-    if (fdA >= 0) ::close(fdA);
-    if (fdB >= 0) ::close(fdB);
-    return equal;
 }
 
 }  // namespace brenlix

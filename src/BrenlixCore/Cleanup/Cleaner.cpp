@@ -1,15 +1,12 @@
 #include "BrenlixCore/Cleanup/Cleaner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 
 #include "BrenlixCore/Cleanup/ApprovalScanner.h"
 #include "BrenlixCore/Cleanup/DiskSpace.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "Foundation/Clock.h"
 
 namespace brenlix {
 
@@ -23,7 +20,8 @@ Cleaner::Cleaner(std::filesystem::path homeFolder, SafetyPolicy safetyPolicy,
       processesUsing([](const std::string& realPath) { return InUseChecker::processesUsing(realPath); }),
       freeSpace(&Cleaner::dataVolumeFreeBytes),
       deleteUnavailableSimulators([] { return SimulatorTool::deleteUnavailable(); }),
-      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines) {}
+      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines),
+      now([] { return quorvel::systemClock().wallNow(); }) {}
 
 std::uint64_t Cleaner::dataVolumeFreeBytes() {
     const auto volume = DiskSpace::dataVolume();
@@ -74,26 +72,13 @@ constexpr const char* kSimulatorsInTrash =
 
 std::string keptName(const CleanupItem& item) { return item.requiresExisting->filename().string(); }
 
-// The item at its checked real path and the kept copy still hold the same
-// bytes; both are opened without following links or blocking.
-bool stillIdentical(const std::string& realPath, const FileIdentity& checked, const std::filesystem::path& kept) {
-    const int item = openWithoutLinks(realPath, O_RDONLY | O_NONBLOCK);
-    if (item < 0) return false;
-    const auto found = identityOf(item);
-    const int copy = ::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool equal = found && found->sameObject(checked) && ApprovalScanner::bytesEqual(item, copy);
-    ::close(item);
-    if (copy >= 0) ::close(copy);
-    return equal;
-}
-
 }  // namespace
 
 CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                            const std::vector<std::filesystem::path>& allowedRoots, DeleteMode mode,
                            const Progress& progress, const CancelProbe& isCancelled) const {
     CleanupReport report;
-    report.startedAt = WallClock::now();
+    report.startedAt = now ? now() : WallClock::now();
     report.freeBefore = freeBytes(freeSpace);
     report.requestedMode = mode;
 
@@ -131,8 +116,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                 skip(kSimulatorsInTrash);
                 continue;
             }
-            struct stat kept {};
-            if (item.requiresExisting && ::stat(item.requiresExisting->c_str(), &kept) != 0) {
+            if (item.requiresExisting && !EntryLookup::existsFollowingLinks(item.requiresExisting->native())) {
                 skip("The copy that was going to be kept (" + keptName(item) + ") is gone");
                 continue;
             }
@@ -143,7 +127,6 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                 continue;
             }
             const std::string& realPath = decision.realPath();
-            const FileIdentity identity = decision.identity().value_or(FileIdentity{});
 
             if (simulators) {
                 const auto users = processesUsing ? processesUsing(realPath) : std::vector<ProcessUse>{};
@@ -165,14 +148,24 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                 continue;
             }
 
+            // Only the object that was offered: a folder swapped for a file,
+            // or anything put in the item's place since, is not it.
+            const std::shared_ptr<const CheckedEntry>& entry = decision.entry();
+            if (!entry) throw FileOperationError("the checked entry is missing");
+            const FileIdentity identity = entry->identity();
+            if (!item.offeredIdentity || !item.offeredIdentity->sameObject(identity)) {
+                skip(changedSinceOffered);
+                continue;
+            }
+
             // Measured after the policy, on the very entry it checked.
-            const auto size = SizeMeasurer::allocatedSizeChecked(realPath, identity);
+            const auto size = SizeMeasurer::allocatedSizeOfEntry(*entry);
             if (!size) {
                 skip("Error: \u201c" + item.url.filename().string() +
                      "\u201d changed after it was checked; nothing was deleted");
                 continue;
             }
-            if (item.requiresExisting && !stillIdentical(realPath, identity, *item.requiresExisting)) {
+            if (item.requiresExisting && !EntryLookup::sameBytes(*entry, item.requiresExisting->native())) {
                 skip("The copy that was going to be kept (" + keptName(item) + ") is no longer identical");
                 continue;
             }
@@ -182,7 +175,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                 continue;
             }
 
-            const DeletionTarget target{realPath, identity};
+            const DeletionTarget target{realPath, identity, entry};
             const bool permanent = mode == DeleteMode::permanent && item.kind == CleanupKind::regenerable;
             if (!fileOperations) throw FileOperationError("no file operations");
             if (permanent)
@@ -200,7 +193,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
     }
 
     report.freeAfter = freeBytes(freeSpace);
-    report.finishedAt = WallClock::now();
+    report.finishedAt = now ? now() : WallClock::now();
     return report;
 }
 

@@ -16,6 +16,7 @@
 #include "BrenlixCore/Cleanup/InUseChecker.h"
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
 #include "BrenlixCore/Cleanup/SimulatorTool.h"
+#include "Foundation/IsoDate.h"
 
 namespace brenlix {
 
@@ -30,6 +31,7 @@ public:
     using RunningVirtualMachines = std::function<std::set<std::string>(const std::filesystem::path& home)>;
     using Progress = std::function<void(std::size_t position, const CleanupItem& item)>;
     using CancelProbe = std::function<bool()>;
+    using Now = std::function<quorvel::WallClock::time_point()>;
 
     // With the default callbacks: the in-use checker, free bytes of the data
     // volume, the simulator tool and the virtual-machine scan of `home`.
@@ -42,6 +44,7 @@ public:
     FreeSpace freeSpace;
     DeleteSimulators deleteUnavailableSimulators;
     RunningVirtualMachines runningVirtualMachineIDs;
+    Now now;  // wall time of the report; the system clock by default
 
     CleanupReport run(const std::vector<CleanupItem>& items, const std::vector<std::filesystem::path>& allowedRoots,
                       DeleteMode mode, const Progress& progress = {}, const CancelProbe& isCancelled = {}) const;
@@ -50,6 +53,11 @@ public:
     static std::set<std::string> runningVirtualMachines(const std::filesystem::path& home);
     // "In use by a (pid 1), b (pid 2), c (pid 3) and 2 more".
     static std::string inUseReason(const std::vector<ProcessUse>& users);
+
+    // The reason for an item whose entry is no longer the object that was
+    // measured or found when it was offered.
+    static constexpr const char* changedSinceOffered =
+        "Changed since it was offered (another file or folder is in its place); nothing was touched";
 };
 
 }  // namespace brenlix

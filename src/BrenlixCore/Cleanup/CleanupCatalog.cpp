@@ -2,7 +2,7 @@
 
 #include "BrenlixCore/Cleanup/SimulatorTool.h"
 
-#include <sys/stat.h>
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 namespace brenlix {
 
@@ -21,8 +21,7 @@ const std::array<CleanupCatalog::Entry, 8> CleanupCatalog::entries{{
 const std::array<std::string_view, 2> CleanupCatalog::keptRelativePaths{".cache/ms-playwright", ".cache/puppeteer"};
 
 bool CleanupCatalog::existsFollowingLinks(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return EntryLookup::existsFollowingLinks(path.native());
 }
 
 std::vector<CleanupItem> CleanupCatalog::regenerableItems(const ExistsTest& exists,

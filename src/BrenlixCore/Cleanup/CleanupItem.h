@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BrenlixCore/Cleanup/FileIdentity.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +40,10 @@ struct CleanupItem {
     std::optional<std::string> note;             // secondary line
     std::optional<bool> isActive;                // recent activity of a personal item
     std::optional<std::filesystem::path> requiresExisting;  // kept copy of a duplicate
+    // What was measured or found when the item was offered (device, inode,
+    // kind); cleaning acts only on that same object. Not part of the item's
+    // JSON form.
+    std::optional<FileIdentity> offeredIdentity;
 
     bool isSelectable() const { return !blockedReason.has_value(); }
     bool operator==(const CleanupItem&) const = default;

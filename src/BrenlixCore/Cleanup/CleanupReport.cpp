@@ -38,14 +38,14 @@ std::string visible(std::string_view raw) {
 }
 
 // Inline text: markup characters are backslash-escaped so a name cannot open
-// emphasis, code, links or HTML.
+// emphasis, code, links or HTML, nor spell an entity ("&amp;" reads as written).
 std::string inlineText(std::string_view raw) {
     const std::string text = visible(raw);
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>':
+        case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>': case '&':
             out.push_back('\\');
             break;
         default:

@@ -1,40 +1,16 @@
 #include "BrenlixCore/Cleanup/CleanupSession.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "BrenlixCore/Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/FolderWalks.h"
 #include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
 namespace brenlix {
 
 using quorvel::WallClock;
-
-CleanupApproval::Token secureRandomToken() {
-    std::uint64_t words[2] = {0, 0};
-    auto* bytes = reinterpret_cast<unsigned char*>(words);
-    std::size_t filled = 0;
-    while (filled < sizeof words) {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof words - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // Approvals must not be guessable: without a secure source there
-            // is no safe way on.
-            std::abort();
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    return CleanupApproval::Token{words[0], words[1]};
-}
 
 std::uint64_t MeasureResult::regenerableBytes() const {
     std::uint64_t sum = 0;
@@ -49,25 +25,49 @@ std::filesystem::path currentUserHome() {
     return HomeFolder::fromPasswordDatabase().value_or(std::filesystem::path("/"));
 }
 
-std::uint64_t freeBytesNow() {
-    const auto volume = DiskSpace::dataVolume();
-    return volume ? volume->free : 0;
-}
-
 }  // namespace
 
 CleanupSession::CleanupSession(std::shared_ptr<FileOperations> fileOperations)
     : CleanupSession(currentUserHome(), std::move(fileOperations)) {}
 
-CleanupSession::CleanupSession(std::filesystem::path home, std::shared_ptr<FileOperations> fileOperations)
+CleanupSession::CleanupSession(std::filesystem::path home, std::shared_ptr<FileOperations> fileOperations,
+                               CleanupSources sources)
     : home_(std::move(home)),
+      sources_(std::move(sources)),
       homeRefusal_(HomeFolder::refusal(home_)),
       catalog_(home_),
-      scanner_(home_),
+      scanner_(home_, sources_.processReader),
       cleaner_(home_, SafetyPolicy(home_), std::move(fileOperations)),
       identity_(secureRandomToken()),
       homeExecutor_(std::make_unique<quorvel::SerialExecutor>()),
-      executor_(std::make_unique<quorvel::SerialExecutor>()) {}
+      executor_(std::make_unique<quorvel::SerialExecutor>()) {
+    if (!sources_.clock) sources_.clock = &quorvel::systemClock();
+    const quorvel::Clock* clock = sources_.clock;
+    cleaner_.now = [clock] { return clock->wallNow(); };
+    cleaner_.freeSpace = [this] {
+        const auto volume = volumeNow();
+        return volume ? volume->free : 0;
+    };
+    if (const ProcessReader* reader = sources_.processReader) {
+        cleaner_.processesUsing = [reader](const std::string& realPath) {
+            return InUseChecker::processesUsing(*reader, realPath);
+        };
+        cleaner_.runningVirtualMachineIDs = [reader](const std::filesystem::path& folder) {
+            std::set<std::string> ids;
+            for (const CleanupItem& item : ApprovalScanner(folder, reader).virtualMachines())
+                if (item.blockedReason) ids.insert(item.id);
+            return ids;
+        };
+    }
+}
+
+std::optional<DiskSpace::Volume> CleanupSession::volumeNow() const {
+    try {
+        return sources_.dataVolume ? sources_.dataVolume() : DiskSpace::dataVolume();
+    } catch (...) {
+        return std::nullopt;  // an unreadable volume counts as 0
+    }
+}
 
 CleanupSession::~CleanupSession() {
     stopping_->store(true);
@@ -84,22 +84,50 @@ std::vector<CleanupItem> CleanupSession::withSizes(std::vector<CleanupItem> item
             paths.push_back(items[i].url);
         }
     }
-    const std::vector<MeasuredSize> sizes = SizeMeasurer::allocatedSizes(paths);
-    for (std::size_t k = 0; k < positions.size() && k < sizes.size(); ++k) items[positions[k]].size = sizes[k].bytes;
+    // What was measured is what the item stands for: cleaning later acts
+    // only on that same object.
+    std::vector<std::optional<FileIdentity>> measured;
+    const std::vector<MeasuredSize> sizes = SizeMeasurer::allocatedSizes(paths, {}, 0, &measured);
+    for (std::size_t k = 0; k < positions.size() && k < sizes.size(); ++k) {
+        items[positions[k]].size = sizes[k].bytes;
+        items[positions[k]].offeredIdentity = measured[k];
+    }
+    for (CleanupItem& item : items)
+        if (!item.offeredIdentity && item.action == CleanupAction::deletePath)
+            item.offeredIdentity = EntryLookup::lookAt(item.url.native());
     return items;
 }
 
+MeasureResult CleanupSession::measureNow() {
+    MeasureResult result;
+    if (const auto volume = volumeNow()) {
+        result.freeBytes = volume->free;
+        result.totalBytes = volume->total;
+    }
+    if (homeRefusal_) return result;
+    result.regenerable = withSizes(catalog_.regenerableItems());
+    for (const auto& item : result.regenerable) known_.insert_or_assign(item.id, item);
+    return result;
+}
+
 std::future<MeasureResult> CleanupSession::measure() {
-    return executor_->submit([this] {
-        MeasureResult result;
-        if (const auto volume = DiskSpace::dataVolume()) {
-            result.freeBytes = volume->free;
-            result.totalBytes = volume->total;
-        }
-        if (homeRefusal_) return result;
-        result.regenerable = withSizes(catalog_.regenerableItems());
-        for (const auto& item : result.regenerable) known_.insert_or_assign(item.id, item);
-        return result;
+    return executor_->submit([this] { return measureNow(); });
+}
+
+namespace {
+
+// Posts `done` with the result on `deliverOn`; a result nobody takes is dropped.
+template <class T>
+void deliver(quorvel::Executor& deliverOn, CleanupSession::Done<T> done, T result) {
+    if (!done) return;
+    deliverOn.post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+}
+
+}  // namespace
+
+void CleanupSession::measure(quorvel::Executor& deliverOn, Done<MeasureResult> done) {
+    executor_->submit([this, &deliverOn, done = std::move(done)]() mutable {
+        deliver(deliverOn, std::move(done), measureNow());
     });
 }
 
@@ -110,22 +138,9 @@ namespace {
 std::vector<FolderUsage> measureHomeFolders(const std::filesystem::path& home,
                                             const CleanupSession::CancelProbe& isCancelled) {
     std::vector<FolderUsage> usage;
-    const int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return usage;
     std::vector<std::string> names;
-    if (DIR* dir = ::fdopendir(fd)) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == ".." || name == ".Trash") continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISDIR(st.st_mode)) names.push_back(name);  // links are not folders here
-        }
-        ::closedir(dir);
-    } else {
-        ::close(fd);
-    }
-    std::sort(names.begin(), names.end());
+    for (std::string& name : FolderWalks::folderNames(home.native()))
+        if (name != ".Trash") names.push_back(std::move(name));
     std::vector<std::filesystem::path> paths;
     for (const auto& name : names) paths.push_back(home / name);
     const auto sizes = SizeMeasurer::allocatedSizes(paths, isCancelled);
@@ -149,15 +164,35 @@ std::future<std::vector<FolderUsage>> CleanupSession::homeUsage(CancelProbe isCa
     });
 }
 
+void CleanupSession::homeUsage(quorvel::Executor& deliverOn, Done<std::vector<FolderUsage>> done,
+                               CancelProbe isCancelled) {
+    homeExecutor_->submit([home = home_, refused = homeRefusal_.has_value(), stopping = stopping_,
+                           isCancelled = std::move(isCancelled), &deliverOn, done = std::move(done)]() mutable {
+        std::vector<FolderUsage> usage;
+        if (!refused)
+            usage = measureHomeFolders(home, [&] { return stopping->load() || (isCancelled && isCancelled()); });
+        deliver(deliverOn, std::move(done), std::move(usage));
+    });
+}
+
+std::vector<CleanupItem> CleanupSession::scanNow(const CancelProbe& isCancelled) {
+    if (homeRefusal_) return {};
+    std::vector<CleanupItem> items = withSizes(scanner_.scan(sources_.clock->wallNow(), isCancelled));
+    for (const auto& item : items) known_.insert_or_assign(item.id, item);
+    std::stable_sort(items.begin(), items.end(), [](const CleanupItem& a, const CleanupItem& b) {
+        return a.size.value_or(0) > b.size.value_or(0);
+    });
+    return items;
+}
+
 std::future<std::vector<CleanupItem>> CleanupSession::scanPersonal(CancelProbe isCancelled) {
-    return executor_->submit([this, isCancelled = std::move(isCancelled)] {
-        if (homeRefusal_) return std::vector<CleanupItem>{};
-        std::vector<CleanupItem> items = withSizes(scanner_.scan(WallClock::now(), isCancelled));
-        for (const auto& item : items) known_.insert_or_assign(item.id, item);
-        std::stable_sort(items.begin(), items.end(), [](const CleanupItem& a, const CleanupItem& b) {
-            return a.size.value_or(0) > b.size.value_or(0);
-        });
-        return items;
+    return executor_->submit([this, isCancelled = std::move(isCancelled)] { return scanNow(isCancelled); });
+}
+
+void CleanupSession::scanPersonal(quorvel::Executor& deliverOn, Done<std::vector<CleanupItem>> done,
+                                  CancelProbe isCancelled) {
+    executor_->submit([this, &deliverOn, done = std::move(done), isCancelled = std::move(isCancelled)]() mutable {
+        deliver(deliverOn, std::move(done), scanNow(isCancelled));
     });
 }
 
@@ -176,10 +211,11 @@ std::optional<std::string> CleanupSession::consume(const CleanupApproval& approv
 
 CleanupReport CleanupSession::refusalReport(DeleteMode mode, std::string text) const {
     CleanupReport report;
-    report.startedAt = WallClock::now();
-    report.finishedAt = WallClock::now();
+    report.startedAt = sources_.clock->wallNow();
+    report.finishedAt = sources_.clock->wallNow();
     report.requestedMode = mode;
-    report.freeBefore = report.freeAfter = freeBytesNow();
+    const auto volume = volumeNow();
+    report.freeBefore = report.freeAfter = volume ? volume->free : 0;
     report.refusal = std::move(text);
     return report;
 }
@@ -195,38 +231,59 @@ std::string pathInId(const std::string& id) {
 
 }  // namespace
 
+CleanupReport CleanupSession::cleanNow(const std::vector<std::string>& ids, const CleanupApproval& approval,
+                                       DeleteMode mode, const Progress& progress, const CancelProbe& isCancelled) {
+    if (homeRefusal_) return refusalReport(mode, *homeRefusal_);
+    if (auto refusal = consume(approval, ids)) return refusalReport(mode, *refusal);
+
+    std::vector<CleanupItem> items;
+    std::vector<CleanupReport::Skipped> unknown;
+    for (const auto& id : ids) {
+        const auto it = known_.find(id);
+        if (it != known_.end())
+            items.push_back(it->second);
+        else
+            unknown.push_back(CleanupReport::Skipped{id, pathInId(id), notOfferedReason});
+    }
+    std::vector<std::filesystem::path> allowedRoots;
+    for (const auto& [id, item] : known_) allowedRoots.push_back(item.url);
+
+    CleanupReport report = cleaner_.run(items, allowedRoots, mode, progress, isCancelled);
+    report.skipped.insert(report.skipped.begin(), unknown.begin(), unknown.end());
+
+    for (const auto& deleted : report.deleted) {
+        for (auto it = known_.begin(); it != known_.end();) {
+            if (it->second.url.string() == deleted.path &&
+                it->second.action != CleanupAction::deleteUnavailableSimulators)
+                it = known_.erase(it);
+            else
+                ++it;
+        }
+    }
+    return report;
+}
+
 std::future<CleanupReport> CleanupSession::clean(std::vector<std::string> ids, CleanupApproval approval,
                                                  DeleteMode mode, Progress progress, CancelProbe isCancelled) {
     return executor_->submit([this, ids = std::move(ids), approval = std::move(approval), mode,
                               progress = std::move(progress), isCancelled = std::move(isCancelled)] {
-        if (homeRefusal_) return refusalReport(mode, *homeRefusal_);
-        if (auto refusal = consume(approval, ids)) return refusalReport(mode, *refusal);
+        return cleanNow(ids, approval, mode, progress, isCancelled);
+    });
+}
 
-        std::vector<CleanupItem> items;
-        std::vector<CleanupReport::Skipped> unknown;
-        for (const auto& id : ids) {
-            const auto it = known_.find(id);
-            if (it != known_.end())
-                items.push_back(it->second);
-            else
-                unknown.push_back(CleanupReport::Skipped{id, pathInId(id), notOfferedReason});
-        }
-        std::vector<std::filesystem::path> allowedRoots;
-        for (const auto& [id, item] : known_) allowedRoots.push_back(item.url);
-
-        CleanupReport report = cleaner_.run(items, allowedRoots, mode, progress, isCancelled);
-        report.skipped.insert(report.skipped.begin(), unknown.begin(), unknown.end());
-
-        for (const auto& deleted : report.deleted) {
-            for (auto it = known_.begin(); it != known_.end();) {
-                if (it->second.url.string() == deleted.path &&
-                    it->second.action != CleanupAction::deleteUnavailableSimulators)
-                    it = known_.erase(it);
-                else
-                    ++it;
-            }
-        }
-        return report;
+void CleanupSession::clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode,
+                           quorvel::Executor& deliverOn, Done<CleanupReport> done, Progress progress,
+                           CancelProbe isCancelled) {
+    Progress posted;
+    if (progress) {
+        posted = [&deliverOn, progress = std::move(progress)](std::size_t position, const CleanupItem& item) {
+            deliverOn.post([progress, position, item] { progress(position, item); });
+        };
+    }
+    executor_->submit([this, ids = std::move(ids), approval = std::move(approval), mode, &deliverOn,
+                       done = std::move(done), posted = std::move(posted),
+                       isCancelled = std::move(isCancelled)]() mutable {
+        deliver(deliverOn, std::move(done), cleanNow(ids, approval, mode, posted, isCancelled));
     });
 }
 

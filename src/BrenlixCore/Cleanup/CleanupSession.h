@@ -18,6 +18,10 @@
 #include "BrenlixCore/Cleanup/CleanupItem.h"
 #include "BrenlixCore/Cleanup/CleanupReport.h"
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/DiskSpace.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Executor.h"
 #include "Foundation/SerialExecutor.h"
 
 namespace brenlix {
@@ -64,6 +68,13 @@ struct FolderUsage {
     bool operator==(const FolderUsage&) const = default;
 };
 
+// Where a session reads the machine: each left empty is the live one.
+struct CleanupSources {
+    const ProcessReader* processReader = nullptr;                  // the running system
+    std::function<std::optional<DiskSpace::Volume>()> dataVolume;  // DiskSpace::dataVolume
+    const quorvel::Clock* clock = nullptr;                         // quorvel::systemClock()
+};
+
 // The cleanup engine's entry point. It remembers every item it has offered,
 // issues approvals, and cleans only offered items under an approval of its
 // own. All state lives on its serial executor; approve() runs on the
@@ -71,14 +82,22 @@ struct FolderUsage {
 // executor of its own (it reads only the fixed home), so neither waits for
 // the main executor nor holds it up. Destroying the session stops a home
 // listing at its next entry and waits for it.
+//
+// Each operation comes in two forms: one posts its result (and a clean's
+// progress) on an executor the caller gives, so a UI never waits; the other
+// returns a future, for tests and headless callers. The caller keeps the
+// executor alive for as long as the session may post to it.
 class CleanupSession {
 public:
     using CancelProbe = std::function<bool()>;
     using Progress = Cleaner::Progress;
+    template <class T>
+    using Done = std::function<void(T)>;
 
     // The current user's home folder from the password database.
     explicit CleanupSession(std::shared_ptr<FileOperations> fileOperations);
-    CleanupSession(std::filesystem::path home, std::shared_ptr<FileOperations> fileOperations);
+    CleanupSession(std::filesystem::path home, std::shared_ptr<FileOperations> fileOperations,
+                   CleanupSources sources = {});
     ~CleanupSession();
     CleanupSession(const CleanupSession&) = delete;
     CleanupSession& operator=(const CleanupSession&) = delete;
@@ -96,15 +115,29 @@ public:
     std::future<CleanupReport> clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode,
                                      Progress progress = {}, CancelProbe isCancelled = {});
 
+    // The same operations, delivering through `deliverOn`. Cancel probes are
+    // asked on the session's threads; progress and results run on `deliverOn`.
+    void measure(quorvel::Executor& deliverOn, Done<MeasureResult> done);
+    void homeUsage(quorvel::Executor& deliverOn, Done<std::vector<FolderUsage>> done, CancelProbe isCancelled = {});
+    void scanPersonal(quorvel::Executor& deliverOn, Done<std::vector<CleanupItem>> done, CancelProbe isCancelled = {});
+    void clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode, quorvel::Executor& deliverOn,
+               Done<CleanupReport> done, Progress progress = {}, CancelProbe isCancelled = {});
+
     // The reason given for ids this session never offered.
     static constexpr const char* notOfferedReason = "Not offered by this cleanup session; nothing was touched";
 
 private:
+    MeasureResult measureNow();
+    std::vector<CleanupItem> scanNow(const CancelProbe& isCancelled);
+    CleanupReport cleanNow(const std::vector<std::string>& ids, const CleanupApproval& approval, DeleteMode mode,
+                           const Progress& progress, const CancelProbe& isCancelled);
+    std::optional<DiskSpace::Volume> volumeNow() const;
     std::optional<std::string> consume(const CleanupApproval& approval, const std::vector<std::string>& ids);
     std::vector<CleanupItem> withSizes(std::vector<CleanupItem> items) const;
     CleanupReport refusalReport(DeleteMode mode, std::string text) const;
 
     std::filesystem::path home_;
+    CleanupSources sources_;
     std::optional<std::string> homeRefusal_;  // a home that offers nothing
     CleanupCatalog catalog_;
     ApprovalScanner scanner_;
@@ -117,7 +150,7 @@ private:
     std::unique_ptr<quorvel::SerialExecutor> executor_;  // last: stopped first
 };
 
-// 128 bits from getrandom(2).
+// 128 bits from the system's secure random source (getrandom(2)).
 CleanupApproval::Token secureRandomToken();
 
 }  // namespace brenlix

@@ -1,7 +1,5 @@
 #include "BrenlixCore/Cleanup/InUseChecker.h"
 
-#include <unistd.h>
-
 #include <optional>
 
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
@@ -94,12 +92,6 @@ std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::s
     }
     return found;
 }
-
-std::vector<ProcessUse> processesUsing(const std::string& item) {
-    return processesUsing(liveProcessReader(), item, static_cast<std::int32_t>(::getpid()));
-}
-
-bool uses(std::int32_t pid, const std::string& item) { return uses(liveProcessReader(), pid, item); }
 
 }  // namespace InUseChecker
 }  // namespace brenlix

@@ -30,6 +30,8 @@ bool uses(std::int32_t pid, const std::string& realPath);
 
 std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::string& realPath,
                                        std::int32_t ownPid);
+// Through `reader`, leaving out this process.
+std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::string& realPath);
 bool uses(const ProcessReader& reader, std::int32_t pid, const std::string& realPath);
 
 // Lexical standardisation: repeated slashes, "." and ".." components and a

@@ -2,21 +2,19 @@
 
 #include "BrenlixCore/Cleanup/HomeFolder.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
+#include "Foundation/PathText.h"
 
 namespace brenlix {
 
 const std::string SafetyDecision::empty_;
 
-SafetyDecision SafetyDecision::allowed(std::string realPath, FileIdentity identity) {
-    return SafetyDecision(true, std::move(realPath), identity);
+SafetyDecision SafetyDecision::allowed(std::string realPath, FileIdentity identity,
+                                       std::shared_ptr<const CheckedEntry> entry) {
+    return SafetyDecision(true, std::move(realPath), identity, std::move(entry));
 }
 
 SafetyDecision SafetyDecision::refused(std::string reason) {
-    return SafetyDecision(false, std::move(reason), std::nullopt);
+    return SafetyDecision(false, std::move(reason), std::nullopt, nullptr);
 }
 
 bool isWithin(std::string_view path, std::string_view root) {
@@ -27,13 +25,7 @@ bool isWithin(std::string_view path, std::string_view root) {
     return path.size() > root.size() && path[root.size()] == '/';
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
+std::optional<std::string> realPath(const std::string& path) { return EntryLookup::realPath(path); }
 
 namespace NeverTouch {
 
@@ -119,7 +111,7 @@ std::vector<std::string_view> pieces(std::string_view text) {
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(const std::filesystem::path& home)
-    : home_(home), homePath_(NeverTouch::resolvedHome(home)) {}
+    : home_(home), givenHome_(quorvel::pathtext::standardized(home.native())), homePath_(NeverTouch::resolvedHome(home)) {}
 
 std::vector<std::string> SafetyPolicy::neverTouchRoots() const { return NeverTouch::roots(home_); }
 
@@ -129,21 +121,45 @@ SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
     if (std::optional<std::string> unusable = HomeFolder::refusal(homePath_)) return SafetyDecision::refused(*unusable);
 
     const std::string& path = item.native();
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) return SafetyDecision::refused("Already gone");
-    if (S_ISLNK(entry.st_mode)) return SafetyDecision::refused("Is a symbolic link; links are never followed for deletion");
+    const std::optional<FileIdentity> looked = EntryLookup::lookAt(path);
+    if (!looked) return SafetyDecision::refused("Already gone");
+    if (looked->isLink) return SafetyDecision::refused("Is a symbolic link; links are never followed for deletion");
 
     const std::optional<std::string> resolved = realPath(path);
     if (!resolved) return SafetyDecision::refused("Could not resolve the real path");
     const std::string& real = *resolved;
-    // The real path must name the entry that was looked at; anything else
-    // means the path changed under the check.
-    struct stat atReal {};
-    if (::lstat(real.c_str(), &atReal) != 0 || atReal.st_dev != entry.st_dev || atReal.st_ino != entry.st_ino)
-        return SafetyDecision::refused("Could not resolve the real path");
 
     if (real == "/" || real == homePath_) return SafetyDecision::refused("Refusing to delete the root or home folder");
     if (!isWithin(real, homePath_)) return SafetyDecision::refused("Outside the home folder");
+
+    // No link anywhere between the home and the item: the path as written
+    // below the home must be the real path below the resolved home. (The
+    // home itself may be reached through a link.)
+    const std::string lexical = quorvel::pathtext::standardized(path);
+    std::string relative;
+    if (isWithin(lexical, givenHome_) && givenHome_ != "/")
+        relative = lexical.substr(givenHome_.size());
+    else if (isWithin(lexical, homePath_))
+        relative = lexical.substr(homePath_.size());
+    else
+        return SafetyDecision::refused(linkedPathReason);
+    if (homePath_ + relative != real) return SafetyDecision::refused(linkedPathReason);
+
+    if (afterFirstLook) afterFirstLook();
+    // Opened once, component by component without following links; what is
+    // judged below and later deleted is this entry.
+    auto walked = EntryLookup::openBelow(homePath_, relative);
+    if (const auto* failure = std::get_if<EntryLookup::WalkFailure>(&walked)) {
+        switch (*failure) {
+            case EntryLookup::WalkFailure::gone: return SafetyDecision::refused("Already gone");
+            case EntryLookup::WalkFailure::linked: return SafetyDecision::refused(linkedPathReason);
+            case EntryLookup::WalkFailure::failed: return SafetyDecision::refused("Could not resolve the real path");
+        }
+    }
+    std::shared_ptr<const CheckedEntry> entry = std::get<std::shared_ptr<const CheckedEntry>>(std::move(walked));
+    // The real path must name the entry that was looked at; anything else
+    // means the path changed under the check.
+    if (!entry->identity().sameObject(*looked)) return SafetyDecision::refused("Could not resolve the real path");
 
     std::vector<std::string> roots;
     for (const std::filesystem::path& root : allowedRoots)
@@ -169,7 +185,8 @@ SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
 
     if (NeverTouch::hasProtectedComponent(real)) return SafetyDecision::refused("Protected library or backup");
 
-    return SafetyDecision::allowed(real, FileIdentity{atReal.st_dev, atReal.st_ino, S_ISDIR(atReal.st_mode)});
+    const FileIdentity identity = entry->identity();
+    return SafetyDecision::allowed(real, identity, std::move(entry));
 }
 
 }  // namespace brenlix

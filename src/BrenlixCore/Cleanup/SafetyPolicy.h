@@ -4,6 +4,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +20,13 @@ bool isWithin(std::string_view path, std::string_view root);
 // The real path of `path` (realpath(3)), absent when it cannot be resolved.
 std::optional<std::string> realPath(const std::string& path);
 
-// The outcome of one check. On `allowed` it keeps the real path and the
-// identity (device, inode) of the entry it judged, so the deletion can verify
-// it acts on that same entry.
+// The outcome of one check. On `allowed` it keeps the real path, the identity
+// (device, inode, kind) of the entry it judged and that entry itself, held
+// open, so measuring and deleting act on that same entry.
 class SafetyDecision {
 public:
-    static SafetyDecision allowed(std::string realPath, FileIdentity identity);
+    static SafetyDecision allowed(std::string realPath, FileIdentity identity,
+                                  std::shared_ptr<const CheckedEntry> entry = nullptr);
     static SafetyDecision refused(std::string reason);
 
     bool isAllowed() const { return allowed_; }
@@ -33,6 +36,8 @@ public:
     const std::string& reason() const { return allowed_ ? empty_ : text_; }
     // The checked entry when allowed.
     const std::optional<FileIdentity>& identity() const { return identity_; }
+    // The checked entry when allowed by a policy.
+    const std::shared_ptr<const CheckedEntry>& entry() const { return entry_; }
 
     // Same case and equal text; the identity is not compared.
     bool operator==(const SafetyDecision& other) const {
@@ -40,11 +45,13 @@ public:
     }
 
 private:
-    SafetyDecision(bool allowed, std::string text, std::optional<FileIdentity> identity)
-        : allowed_(allowed), text_(std::move(text)), identity_(identity) {}
+    SafetyDecision(bool allowed, std::string text, std::optional<FileIdentity> identity,
+                   std::shared_ptr<const CheckedEntry> entry)
+        : allowed_(allowed), text_(std::move(text)), identity_(identity), entry_(std::move(entry)) {}
     bool allowed_;
     std::string text_;
     std::optional<FileIdentity> identity_;
+    std::shared_ptr<const CheckedEntry> entry_;
     static const std::string empty_;
 };
 
@@ -78,8 +85,18 @@ public:
     SafetyDecision check(const std::filesystem::path& item,
                          const std::vector<std::filesystem::path>& allowedRoots) const;
 
+    // The refusal of an item with a link (or a swapped folder) anywhere
+    // between the home and the item.
+    static constexpr const char* linkedPathReason =
+        "A folder on its path is a symbolic link or was replaced; links are never followed for deletion";
+
+    // Called between the first look at the item and the walk that opens it
+    // (tests change the entry there).
+    std::function<void()> afterFirstLook;
+
 private:
     std::filesystem::path home_;
+    std::string givenHome_;  // the home as given, lexically standardised
     std::string homePath_;
 };
 

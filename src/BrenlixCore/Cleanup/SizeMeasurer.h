@@ -31,7 +31,10 @@ using CancelTest = std::function<bool()>;  // may be called from any of the walk
 // Consulted once per this many entries.
 inline constexpr std::size_t cancelInterval = 2048;
 
-MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled = {});
+// `measured`, when given, receives which object was measured (absent when
+// nothing could be opened).
+MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled = {},
+                           std::optional<FileIdentity>* measured = nullptr);
 
 // What an open descriptor refers to (any open mode, O_PATH included). The
 // descriptor stays open and owned by the caller.
@@ -43,11 +46,17 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled = {});
 std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, const FileIdentity& expected,
                                                  const CancelTest& isCancelled = {});
 
+// The entry the safety policy holds, measured only while its leaf is still
+// the object it checked; absent when it is gone or has been swapped.
+std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled = {});
+
 // Measures each path on a bounded pool of threads; results by position.
 // `maxThreads` 0 picks a small default. A job that fails in any way yields
-// {0, 1} for its path.
+// {0, 1} for its path. `measured`, when given, receives by position which
+// object each path was when measured.
 std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths,
-                                         const CancelTest& isCancelled = {}, std::size_t maxThreads = 0);
+                                         const CancelTest& isCancelled = {}, std::size_t maxThreads = 0,
+                                         std::vector<std::optional<FileIdentity>>* measured = nullptr);
 
 }  // namespace SizeMeasurer
 

@@ -66,7 +66,11 @@ TEST_F(ScannerTest, TheWalkFindsNodeModulesOnlyWhereItMay) {
         {".ssh/x/node_modules", false},
         {".sshkeys/x/node_modules", false},        // hidden anyway
         {"sshx/node_modules", true},
-        {"App.app/Contents/node_modules", true},   // no packages on Linux: a plain folder
+        {"App.app/Contents/node_modules", false},  // inside an application package
+        {"App.app/node_modules", false},
+        {"Old.photoslibrary/node_modules", false},  // the policy would refuse it anyway
+        {"work/Backups.backupdb/x/node_modules", false},
+        {"app/node_modules", true},
     };
     for (const auto& c : cases) makeFolders(home + "/" + c.relative);
     // Reached only through a link: never listed.

@@ -62,6 +62,7 @@ TEST(CleanerRace, SwappingTheItemOrItsParentDuringTheInUseCheckLeavesTheSentinel
         item.title = "app";
         item.url = itemPath;
         item.kind = c.kind;
+        item.offeredIdentity = cleanuptest::identity(itemPath);
         const auto report = cleaner.run({item}, {itemPath}, c.mode);
 
         EXPECT_EQ(snapshot(sentinel), sentinelBefore);

@@ -54,6 +54,8 @@ protected:
         i.title = std::filesystem::path(relative).filename().string();
         i.url = home + "/" + relative;
         i.kind = kind;
+        // As the session does: what sits there when it is offered.
+        i.offeredIdentity = EntryLookup::lookAt(i.url.native());
         return i;
     }
 };
@@ -135,18 +137,23 @@ TEST_F(CleanerTest, ModesAreChosenByKindAndRecordedWithTheUrlPath) {
         {CleanupKind::regenerable, DeleteMode::trash, "trash", DeleteMode::trash, false},
         {CleanupKind::regenerable, DeleteMode::permanent, "remove", DeleteMode::permanent, false},
     };
-    // The item is reached through a linked parent: the operation gets the
-    // real path, the record keeps the item's own path.
+    // The item is reached through a linked home (the only link allowed on
+    // its way): the operation gets the real path, the record keeps the
+    // item's own path.
     writeFile(home + "/work/real/node_modules/pkg/file", std::string(10000, 'z'));
-    makeLink(home + "/work/real", home + "/work/linked");
+    const std::string linkedHome = temp / "home-link";
+    makeLink(home, linkedHome);
     for (const auto& c : cases) {
         ops->calls.clear();
-        CleanupItem i = item("work/linked/node_modules", c.kind);
-        const auto report = cleaner().run({i}, {home + "/work"}, c.requested);
+        CleanupItem i = item("work/real/node_modules", c.kind);
+        i.url = linkedHome + "/work/real/node_modules";
+        Cleaner run = cleaner();
+        run.policy = SafetyPolicy(linkedHome);
+        const auto report = run.run({i}, {linkedHome + "/work"}, c.requested);
         ASSERT_EQ(report.deleted.size(), 1u);
         EXPECT_EQ(report.deleted[0].mode, c.used);
         EXPECT_EQ(report.deleted[0].downgraded, c.downgraded);
-        EXPECT_EQ(report.deleted[0].path, home + "/work/linked/node_modules");
+        EXPECT_EQ(report.deleted[0].path, linkedHome + "/work/real/node_modules");
         EXPECT_GE(report.deleted[0].bytes, 10000u);
         ASSERT_EQ(ops->calls.size(), 1u);
         EXPECT_EQ(ops->calls[0].operation, c.operation);

@@ -142,6 +142,7 @@ TEST(CleanupReport, MarkdownEscapesWhatWouldChangeItsLayout) {
         {"t", "x", "/h/we`ird", "- t \u2014 x  \n  ``/h/we`ird``"},
         {"t", "x", "/h/``x", "- t \u2014 x  \n  ```/h/``x```"},
         {"t", "x", "`edge`", "- t \u2014 x  \n  `` `edge` ``"},
+        {"Tom &amp; Jerry", "R&D", "/h/a&amp;b", "- Tom \\&amp; Jerry \u2014 R\\&D  \n  `/h/a&amp;b`"},
     };
     for (const Case& c : cases) {
         const std::string entry = skippedEntry(c.title, c.reason, c.path);

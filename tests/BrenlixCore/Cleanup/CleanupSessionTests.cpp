@@ -5,9 +5,13 @@
 #include <atomic>
 #include <future>
 
+#include "BrenlixCore/Cleanup/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
+#include "Support/ChildProcess.h"
+#include "Support/ManualClock.h"
+#include "Support/ManualExecutor.h"
 
 namespace brenlix {
 namespace {
@@ -214,6 +218,90 @@ TEST_F(SessionTest, DestroyingTheSessionWaitsForAHomeListing) {
 static_assert(!std::is_default_constructible_v<CleanupApproval>);
 static_assert(!std::is_constructible_v<CleanupApproval, CleanupApproval::Token, CleanupApproval::Token,
                                        std::vector<std::string>>);
+
+// Runs what the session posted until `arrived` holds (polled, with a
+// generous deadline).
+bool deliverUntil(quorvel::testing::ManualExecutor& executor, const std::function<bool()>& arrived) {
+    const auto deadline = std::chrono::steady_clock::now() + quorvel::testing::patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        executor.runAll();
+        if (arrived()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Wholly driven by fakes: the process list, the volume and the clock come
+// from the test, and every result (progress included) arrives on the
+// test's own executor, on the test's thread.
+TEST(SessionSeams, FakesDriveItAndResultsArriveOnTheCallersExecutor) {
+    TempFolder temp;
+    const std::string home = temp / "home";
+    writeFile(home + "/.cache/uv/wheel", std::string(4096, 'b'));
+    writeFile(home + "/.colima/default/disk", std::string(4096, 'c'));
+    cleanuptest::FakeProcessReader reader;
+    reader.processes[42].name = "limactl";  // Colima is running
+    quorvel::testing::ManualClock clock;
+    int volumeReads = 0;
+    CleanupSources sources;
+    sources.processReader = &reader;
+    sources.dataVolume = [&] {
+        ++volumeReads;
+        return std::optional<DiskSpace::Volume>(DiskSpace::Volume{5000, 9000});
+    };
+    sources.clock = &clock;
+    auto ops = std::make_shared<RecordingFileOperations>();
+    CleanupSession session(home, ops, sources);
+    quorvel::testing::ManualExecutor ui;
+    const auto testThread = std::this_thread::get_id();
+
+    std::optional<MeasureResult> measured;
+    session.measure(ui, [&](MeasureResult result) { measured = std::move(result); });
+    ASSERT_TRUE(deliverUntil(ui, [&] { return measured.has_value(); }));
+    EXPECT_EQ(measured->freeBytes, 5000u);
+    EXPECT_EQ(measured->totalBytes, 9000u);
+    ASSERT_EQ(measured->regenerable.size(), 1u);
+    EXPECT_EQ(measured->regenerable[0].id, "uv-cache");
+
+    std::optional<std::vector<CleanupItem>> personal;
+    session.scanPersonal(ui, [&](std::vector<CleanupItem> items) { personal = std::move(items); });
+    ASSERT_TRUE(deliverUntil(ui, [&] { return personal.has_value(); }));
+    ASSERT_EQ(personal->size(), 1u);
+    EXPECT_EQ((*personal)[0].blockedReason, "Colima VM is running \u2014 quit it first");
+
+    std::optional<std::vector<FolderUsage>> usage;
+    session.homeUsage(ui, [&](std::vector<FolderUsage> folders) { usage = std::move(folders); });
+    ASSERT_TRUE(deliverUntil(ui, [&] { return usage.has_value(); }));
+    EXPECT_EQ(usage->size(), 2u);
+
+    clock.advance(std::chrono::hours(1));
+    const std::vector<std::string> ids = {"uv-cache", "colima-vm"};
+    std::vector<std::string> events;
+    std::optional<CleanupReport> report;
+    session.clean(
+        ids, session.approve(ids), DeleteMode::permanent, ui,
+        [&](CleanupReport done) {
+            EXPECT_EQ(std::this_thread::get_id(), testThread);
+            events.push_back("report");
+            report = std::move(done);
+        },
+        [&](std::size_t position, const CleanupItem& item) {
+            EXPECT_EQ(std::this_thread::get_id(), testThread);
+            events.push_back(std::to_string(position) + " " + item.id);
+        });
+    ASSERT_TRUE(deliverUntil(ui, [&] { return report.has_value(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"0 uv-cache", "1 colima-vm", "report"}));
+    EXPECT_EQ(report->startedAt, clock.wallNow());
+    EXPECT_EQ(report->finishedAt, clock.wallNow());
+    EXPECT_EQ(report->freeBefore, 5000u);
+    ASSERT_EQ(report->deleted.size(), 1u);
+    EXPECT_EQ(report->deleted[0].title, "uv cache");
+    ASSERT_EQ(report->skipped.size(), 1u);
+    EXPECT_EQ(report->skipped[0].reason, "Colima VM is running \u2014 quit it first");
+    ASSERT_EQ(ops->calls.size(), 1u);
+    EXPECT_EQ(ops->calls[0].operation, "remove");
+    EXPECT_GE(volumeReads, 3);
+}
 
 TEST(SecureRandom, TokensDiffer) {
     EXPECT_NE(secureRandomToken(), secureRandomToken());

@@ -1,4 +1,5 @@
 #include "BrenlixCore/Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 
 #include "ScratchTree.h"
 

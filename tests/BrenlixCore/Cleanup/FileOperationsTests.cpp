@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
@@ -155,6 +158,77 @@ TEST_F(TrashTest, AnItemSwappedAfterTheCheckIsNotMovedAndLeavesNoInformation) {
     EXPECT_FALSE(exists(trash + "/info/node_modules.trashinfo"));
 }
 
+// The entry changes right before the last look: the move never happens.
+TEST_F(TrashTest, TheLastLookBeforeTheMoveCatchesASwapAndNothingMoves) {
+    const std::string item = home + "/proj/node_modules";
+    writeFile(item + "/a", "a");
+    const auto checked = targetFor(item);
+    LiveFileOperations live = ops();
+    std::vector<std::string> moments;
+    live.setMomentHook([&](std::string_view moment) {
+        moments.emplace_back(moment);
+        if (moment == "before-last-look") {
+            std::filesystem::rename(item, home + "/proj/moved");
+            writeFile(item + "/b", "b");
+        }
+    });
+    try {
+        live.moveToTrash(checked);
+        FAIL() << "no error";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("replaced after it was checked; nothing was moved"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(moments, std::vector<std::string>{"before-last-look"});
+    EXPECT_EQ(readFile(item + "/b"), "b");
+    EXPECT_EQ(readFile(home + "/proj/moved/a"), "a");
+    EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
+    EXPECT_TRUE(std::filesystem::is_empty(trash + "/info"));
+}
+
+// Another entry takes the item's name between the last look and the rename
+// (the rename goes by name): what moved is verified, found to be the other
+// entry, and put back; the checked item is left alone too. Both operations.
+TEST_F(TrashTest, WhatMovedInPlaceOfTheItemIsPutBack) {
+    for (const bool permanent : {false, true}) {
+        SCOPED_TRACE(permanent ? "permanent" : "trash");
+        std::filesystem::remove_all(home + "/proj");
+        const std::string item = home + "/proj/node_modules";
+        writeFile(item + "/a", "a");
+        const auto checked = targetFor(item);
+        LiveFileOperations live = ops();
+        std::vector<std::string> moments;
+        live.setMomentHook([&](std::string_view moment) {
+            moments.emplace_back(moment);
+            if (moment == "before-move") {
+                std::filesystem::rename(item, home + "/proj/moved");
+                writeFile(item + "/b", "b");
+            }
+        });
+        try {
+            if (permanent)
+                live.removePermanently(checked);
+            else
+                live.moveToTrash(checked);
+            FAIL() << "no error";
+        } catch (const FileOperationError& error) {
+            EXPECT_NE(std::string(error.what()).find("was put back"), std::string::npos) << error.what();
+        }
+        const std::vector<std::string> expected =
+            permanent ? std::vector<std::string>{"before-move", "moved"}
+                      : std::vector<std::string>{"before-last-look", "before-move", "moved"};
+        EXPECT_EQ(moments, expected);
+        EXPECT_EQ(readFile(item + "/b"), "b");
+        EXPECT_EQ(readFile(home + "/proj/moved/a"), "a");
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(home + "/proj"))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"moved", "node_modules"}));  // no private name left behind
+        if (exists(trash + "/files")) EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
+        if (exists(trash + "/info")) EXPECT_TRUE(std::filesystem::is_empty(trash + "/info"));
+    }
+}
+
 TEST_F(TrashTest, AParentSwappedForALinkIsRefusedAndItsTargetStaysUnchanged) {
     const std::string sentinel = temp / "sentinel";
     writeFile(sentinel + "/node_modules/keep", "precious");
@@ -295,8 +369,8 @@ TEST_F(TrashTest, AMountedItemIsRefusedAndNothingIsMadeInsideIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-            if (!c.mountIt()) return "no mount";
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (!c.mountIt()) return cleanuptest::cannotMount;
             writeFile(item + "/f", "inside");
             LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
             std::string outcome;
@@ -310,7 +384,8 @@ TEST_F(TrashTest, AMountedItemIsRefusedAndNothingIsMadeInsideIt) {
             for (const auto& entry : std::filesystem::directory_iterator(item)) names += entry.path().filename().string() + " ";
             return outcome + "\n" + names;
         });
-        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount in a private mount namespace here";
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        const std::string* answer = &run.text;
         const auto lines = answer->substr(0, answer->find('\n'));
         EXPECT_TRUE(lines.starts_with("refused: ")) << *answer;
         EXPECT_NE(lines.find("another file system"), std::string::npos) << *answer;
@@ -362,6 +437,30 @@ TEST_F(RemoveTest, ATreeDeeperThanTheWalkAllowsIsAnErrorNotACrash) {
         EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
     }
     EXPECT_EQ(readFile(temp / "beside"), "kept");
+}
+
+// A removal that stops partway is not a deletion: it says so and what it
+// freed, and what is left is back at its place.
+TEST_F(RemoveTest, AStopPartwaySaysWhatWasFreedAndPutsTheRestBack) {
+    const std::string item = temp / "home/.cache/uv";
+    writeFile(item + "/big", std::string(64 * 1024, 'x'));
+    std::string path = item + "/deep";
+    for (int level = 0; level < 600; ++level) path += "/d";
+    makeFolders(path);
+    try {
+        live.removePermanently(targetFor(item));
+        FAIL() << "no error";
+    } catch (const FileOperationError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("was not deleted completely"), std::string::npos) << text;
+        EXPECT_NE(text.find("were freed"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" 0 B were freed"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(exists(item + "/deep"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "home/.cache"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"uv"});
 }
 
 TEST_F(RemoveTest, RemovesASingleFileOrALinkItself) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
@@ -50,7 +51,7 @@ inline bool exists(const std::string& path) {
 inline FileIdentity identity(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + path);
-    return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
+    return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
 }
 
 inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path)}; }

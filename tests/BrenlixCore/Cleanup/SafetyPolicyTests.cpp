@@ -126,14 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](const ScratchTree& t) { return itself(t.inHome(".cache/pip")); },
                    "Is a symbolic link; links are never followed for deletion"},
-        PolicyCase{"ParentLinkInsideHomeIsJudgedByRealLocation",
+        // A linked folder above the item would redirect the deletion inside
+        // the home: refused, even though the real place would pass.
+        PolicyCase{"ParentLinkInsideHomeIsRefused",
                    [](const ScratchTree& t) {
                        t.homeFolder("Library/Caches/Yarn");
                        ScratchTree::link(t.inHome("Library/Caches"), t.inHome("caches-link"));
                        return t.inHome("caches-link/Yarn");
                    },
                    [](const ScratchTree& t) { return itself(t.inHome("Library/Caches/Yarn")); },
-                   "allowed:Library/Caches/Yarn"},
+                   SafetyPolicy::linkedPathReason},
+        PolicyCase{"ItemInsideAHomeReachedThroughALink",
+                   [](const ScratchTree& t) {
+                       t.homeFolder("Library/Caches/Yarn");
+                       ScratchTree::link(t.home(), t.root() / "home-link");
+                       return t.root() / "home-link/Library/Caches/Yarn";
+                   },
+                   [](const ScratchTree& t) { return itself(t.inHome("Library/Caches/Yarn")); },
+                   SafetyPolicy::linkedPathReason},
         PolicyCase{"ParentLinkPointingOutside",
                    [](const ScratchTree& t) {
                        t.folder(t.outside() / "cache");
@@ -241,6 +251,30 @@ TEST(SafetyPolicy, DecisionNamesTheEntryThatWasChecked) {
     ASSERT_TRUE(second.isAllowed());
     EXPECT_EQ(first.realPath(), second.realPath());
     EXPECT_FALSE(first.identity()->sameObject(*second.identity()));
+}
+
+// The entry is swapped between the first look and the walk that opens it:
+// what would be judged and deleted is not what was looked at.
+TEST(SafetyPolicy, AnEntrySwappedBetweenTheLookAndTheWalkIsRefused) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder(".cache/yarn");
+    SafetyPolicy policy(tree.home());
+    policy.afterFirstLook = [&] {
+        fs::rename(item, tree.inHome(".cache/yarn-old"));
+        tree.homeFolder(".cache/yarn");
+    };
+    EXPECT_EQ(policy.check(item, {item}), SafetyDecision::refused("Could not resolve the real path"));
+}
+
+TEST(SafetyPolicy, TheAllowedDecisionHoldsTheCheckedEntry) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder(".cache/yarn");
+    const SafetyDecision decision = SafetyPolicy(tree.home()).check(item, {item});
+    ASSERT_TRUE(decision.isAllowed());
+    ASSERT_TRUE(decision.entry());
+    EXPECT_EQ(decision.entry()->leaf(), "yarn");
+    EXPECT_EQ(decision.entry()->path(), decision.realPath());
+    EXPECT_TRUE(decision.entry()->identity().sameObject(*decision.identity()));
 }
 
 TEST(HomeFolder, RefusesTheRootAndFoldersDirectlyUnderIt) {

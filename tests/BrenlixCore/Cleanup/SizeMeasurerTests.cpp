@@ -171,34 +171,14 @@ TEST(SizeMeasurer, DoesNotCrossIntoAnotherFileSystem) {
     tree.folder(item / "mnt");
     const std::uint64_t expected = ScratchTree::allocatedOf(item / "a");
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        long long answer[3] = {-1, 0, 0};
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            ::mount("brenlix-test", (item / "mnt").c_str(), "tmpfs", 0, "size=16m") == 0) {
-            ScratchTree::write(item / "mnt/inner", bytes(1 << 20));
-            const MeasuredSize size = SizeMeasurer::allocatedSize(item);
-            answer[0] = 1;
-            answer[1] = static_cast<long long>(size.bytes);
-            answer[2] = size.unreadable;
-        }
-        (void)!::write(pipeFds[1], answer, sizeof answer);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    long long answer[3] = {-1, 0, 0};
-    const ssize_t got = ::read(pipeFds[0], answer, sizeof answer);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
-    if (answer[0] != 1) GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-    EXPECT_EQ(static_cast<std::uint64_t>(answer[1]), expected);
-    EXPECT_EQ(answer[2], 0);
+    const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+        if (::mount("brenlix-test", (item / "mnt").c_str(), "tmpfs", 0, "size=16m") != 0) return cleanuptest::cannotMount;
+        ScratchTree::write(item / "mnt/inner", bytes(1 << 20));
+        const MeasuredSize size = SizeMeasurer::allocatedSize(item);
+        return std::to_string(size.bytes) + " " + std::to_string(size.unreadable);
+    });
+    BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+    EXPECT_EQ(run.text, std::to_string(expected) + " 0");
 }
 
 // A bind mount is another mount of the same device: the walk must not enter
@@ -221,13 +201,14 @@ TEST(SizeMeasurer, DoesNotEnterABindMountOfTheSameDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-            if (::mount(c.source.c_str(), (item / "mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) return "no mount";
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount(c.source.c_str(), (item / "mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return cleanuptest::cannotMount;
             const MeasuredSize size = SizeMeasurer::allocatedSize(item);
             return std::to_string(size.bytes) + " " + std::to_string(size.unreadable);
         });
-        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot bind mount in a private mount namespace here";
-        EXPECT_EQ(*answer, std::to_string(expected) + " 0");
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        EXPECT_EQ(run.text, std::to_string(expected) + " 0");
     }
 }
 

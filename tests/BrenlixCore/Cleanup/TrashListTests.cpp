@@ -118,8 +118,8 @@ TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
         makeFolders(home);
         makeFolders(volume);
         const std::string item = volume + "/My Project/node_modules";
-        const auto answer = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-            if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return "no mount";
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return cleanuptest::cannotMount;
             writeFile(item + "/pkg/index.js", "x");
             if (c.sharedTrash && (::mkdir((volume + "/.Trash").c_str(), 0777) != 0 ||
                                   ::chmod((volume + "/.Trash").c_str(), 01777) != 0))
@@ -139,8 +139,8 @@ TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
             return runTrashList({"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                                  "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
         });
-        if (!answer || *answer == "no mount") GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
-        EXPECT_NE(answer->find(" " + item + "\n"), std::string::npos) << *answer;
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        EXPECT_NE(run.text.find(" " + item + "\n"), std::string::npos) << run.text;
     }
 }
 

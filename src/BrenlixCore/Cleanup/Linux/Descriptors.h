@@ -2,34 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
+#include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix::linuxfs {
 
-// An owned file descriptor, closed when it goes out of scope.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
-
-std::string errnoText(int error);
+using quorvel::linuxio::errnoText;
+using quorvel::linuxio::UniqueFd;
 
 // "“name”": how messages name an entry.
 std::string quoted(const std::string& name);
@@ -45,29 +33,47 @@ int openDirectoryNoSymlinks(const std::string& path);
 
 FileIdentity identityOfStat(const struct stat& st);
 
-// Same device and inode.
+// Same device, inode and kind.
 inline bool sameEntry(const FileIdentity& a, const FileIdentity& b) { return a.sameObject(b); }
 
 // lstat of `name` inside the folder `dirFd`; -errno on failure.
 int statEntry(int dirFd, const std::string& name, struct stat& out);
 
+// Whether `name` in `dirFd` is the object `expected` right now.
+bool isObjectAt(int dirFd, const std::string& name, const FileIdentity& expected);
+
 // The entry a deletion acts on, found again right before it acts: its parent
-// opened without following links, and its lstat on that descriptor, which
-// must still name the object the policy checked. Throws FileOperationError
-// naming `verb` ("moved", "deleted") and `cannotText` for an unusable path.
-struct CheckedEntry {
+// (the one the policy held, which must still be the folder at its path,
+// reached without links) and its lstat there, which must still name the
+// object the policy checked. Throws FileOperationError naming `verb`
+// ("moved", "deleted") and `cannotText` for an unusable path.
+struct FoundEntry {
     UniqueFd parent;
     std::string leaf;
     struct stat st {};
 };
-CheckedEntry openCheckedEntry(const DeletionTarget& target, const std::string& cannotText, const std::string& verb);
+FoundEntry openCheckedEntry(const DeletionTarget& target, const std::string& cannotText, const std::string& verb);
+
+// The one "another file system" check of both operations, made before
+// anything is created or moved: the entry is itself a mount point (another
+// device for a folder, or another mount of the same device), or a mount sits
+// anywhere below it. Throws naming `verb`.
+void refuseOtherFileSystem(const FoundEntry& entry, const std::string& realPath, const std::string& verb);
 
 // Mount ID of an open descriptor (statx), or nothing where the kernel has none.
 std::optional<std::uint64_t> mountId(int fd);
 
-// Mount points of this process (from /proc/self/mountinfo), unescaped.
-std::vector<std::string> mountPoints();
+// Mount points of this process (from /proc/self/mountinfo), unescaped;
+// absent when the table cannot be read.
+std::optional<std::vector<std::string>> mountPoints();
 
 bool isWithinPath(const std::string& path, const std::string& root);
+
+// A name no one else would pick, for an entry on its way out.
+std::string privateName(const std::string& purpose);
+
+inline void announce(const OperationMoment& hook, std::string_view moment) {
+    if (hook) hook(moment);
+}
 
 }  // namespace brenlix::linuxfs

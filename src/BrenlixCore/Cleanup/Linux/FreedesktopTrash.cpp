@@ -178,25 +178,17 @@ std::string trashCandidateName(const std::string& leaf, unsigned attempt) {
     return cutUtf8(stem, room) + counter + ext;
 }
 
-void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
-    CheckedEntry entry = openCheckedEntry(target, "cannot be moved to the Trash", "moved");
+void moveToTrash(const DeletionTarget& target, const TrashSettings& settings, const OperationMoment& moment) {
+    FoundEntry entry = openCheckedEntry(target, "cannot be moved to the Trash", "moved");
     const UniqueFd& parent = entry.parent;
     const std::string& leaf = entry.leaf;
     const struct stat& st = entry.st;
     const auto device = static_cast<std::uint64_t>(st.st_dev);
 
-    // A mount point cannot be renamed away, and its top-folder trash would
-    // be made inside it: refuse before anything is created. (Only folders are
-    // judged by device: overlay file systems may give files another one.)
-    struct stat parentSt {};
-    if (::fstat(parent.get(), &parentSt) != 0 || (S_ISDIR(st.st_mode) && parentSt.st_dev != st.st_dev))
-        throw FileOperationError(quoted(leaf) + " is another file system; nothing was moved");
-    {
-        UniqueFd self(::openat(parent.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        const auto selfMount = self ? mountId(self.get()) : std::nullopt;
-        if (selfMount && selfMount != mountId(parent.get()))  // a bind mount of the same device
-            throw FileOperationError(quoted(leaf) + " is another file system; nothing was moved");
-    }
+    // A mount point cannot be renamed away and its top-folder trash would be
+    // made inside it; a mount below the item would be carried into the
+    // Trash. Refused before anything is created.
+    refuseOtherFileSystem(entry, target.realPath, "moved");
 
     std::string reason;
     std::optional<TrashDirectory> trash;
@@ -246,34 +238,44 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings) {
             throw FileOperationError("The Trash information for " + quoted(leaf) + " could not be written (" +
                                      errnoText(errno) + ")");
         }
-        std::size_t written = 0;
-        while (written < info.size()) {
-            const ssize_t n = ::write(infoFd.get(), info.data() + written, info.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        const bool complete = written == info.size() && ::fsync(infoFd.get()) == 0;
+        const int writeResult = quorvel::linuxio::writeAll(infoFd.get(), info);
+        const int error = writeResult < 0 ? -writeResult : (::fsync(infoFd.get()) == 0 ? 0 : errno);
         infoFd = UniqueFd();
-        if (!complete) {
-            const int error = errno;
+        if (error != 0) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             throw FileOperationError("The Trash information for " + quoted(leaf) + " could not be written (" +
                                      errnoText(error) + ")");
         }
 
         // Last look right before the move: still the entry that was checked.
-        struct stat now {};
-        if (statEntry(parent.get(), leaf, now) != 0 || !sameEntry(identityOfStat(now), target.identity)) {
+        announce(moment, "before-last-look");
+        if (!isObjectAt(parent.get(), leaf, target.identity)) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was moved");
         }
-        if (::renameat2(parent.get(), leaf.c_str(), trash->files.get(), name.c_str(), RENAME_NOREPLACE) == 0)
-            return;
-        const int error = errno;
-        ::unlinkat(trash->info.get(), infoName.c_str(), 0);
-        if (error == EEXIST) continue;
-        throw FileOperationError(quoted(leaf) + " could not be moved to the Trash (" + errnoText(error) + ")");
+        announce(moment, "before-move");
+        if (::renameat2(parent.get(), leaf.c_str(), trash->files.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+            const int renameError = errno;
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            if (renameError == EEXIST) continue;
+            throw FileOperationError(quoted(leaf) + " could not be moved to the Trash (" + errnoText(renameError) +
+                                     ")");
+        }
+        announce(moment, "moved");
+        // The rename went by name: another entry may have taken the item's
+        // name in the instant before it. What moved must be the checked
+        // object, else it goes back where it came from.
+        if (isObjectAt(trash->files.get(), name, target.identity)) return;
+        if (::renameat2(trash->files.get(), name.c_str(), parent.get(), leaf.c_str(), RENAME_NOREPLACE) == 0) {
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            throw FileOperationError(quoted(leaf) +
+                                     " was replaced after it was checked; what took its place was put back and "
+                                     "nothing was moved");
+        }
+        // Its place is taken again: it stays in the Trash with its
+        // information, so it can be restored from there.
+        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; what took its place is in the Trash as " +
+                                 quoted(name) + " and can be restored from there");
     }
     throw FileOperationError("The Trash has no free name for " + quoted(leaf));
 }

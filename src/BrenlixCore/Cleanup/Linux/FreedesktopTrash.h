@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 namespace brenlix::linuxfs {
@@ -38,6 +39,6 @@ std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& top
 // "name.3.ext", ...; shortened so that the .trashinfo name fits.
 std::string trashCandidateName(const std::string& leaf, unsigned attempt);
 
-void moveToTrash(const DeletionTarget& target, const TrashSettings& settings);
+void moveToTrash(const DeletionTarget& target, const TrashSettings& settings, const OperationMoment& moment = {});
 
 }  // namespace brenlix::linuxfs

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
@@ -15,7 +15,7 @@ namespace {
 // The deepest mount point that holds the path.
 std::optional<std::string> mountPointHolding(const std::string& realPath) {
     std::optional<std::string> best;
-    for (const std::string& point : linuxfs::mountPoints()) {
+    for (const std::string& point : linuxfs::mountPoints().value_or(std::vector<std::string>{})) {
         if (linuxfs::isWithinPath(realPath, point) && (!best || point.size() > best->size())) best = point;
     }
     return best;
@@ -42,8 +42,8 @@ LiveFileOperations::LiveFileOperations(TrashSettings settings) : settings_(std::
     if (!settings_.topdirOf) settings_.topdirOf = mountPointHolding;
 }
 
-void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::moveToTrash(target, settings_); }
+void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::moveToTrash(target, settings_, moment_); }
 
-void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target); }
+void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target, moment_); }
 
 }  // namespace brenlix

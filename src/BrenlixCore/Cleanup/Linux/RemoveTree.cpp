@@ -1,6 +1,5 @@
 #include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Util/ByteFormat.h"
 
 namespace brenlix::linuxfs {
 
@@ -21,26 +21,23 @@ struct Walk {
     std::uint64_t device = 0;
     std::optional<std::uint64_t> mount;
     std::string firstError;  // set once; later failures keep the first reason
+    std::uint64_t freed = 0;  // allocated bytes of what was removed
 
     void fail(const std::string& text) {
         if (firstError.empty()) firstError = text;
     }
 };
 
-std::vector<std::string> entryNames(int dirFd) {
+std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
+
+std::vector<std::string> entryNames(int dirFd, Walk& walk, const std::string& where) {
+    std::vector<quorvel::linuxio::DirEntry> entries;
     std::vector<std::string> names;
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);  // never inherited by a program started meanwhile
-    if (copy < 0) return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
+    if (const int result = quorvel::linuxio::listEntries(dirFd, entries); result < 0) {
+        walk.fail(errnoText(-result) + " at " + where);
         return names;
     }
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    for (auto& entry : entries) names.push_back(std::move(entry.name));
     return names;
 }
 
@@ -50,7 +47,7 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
         walk.fail("folders nested too deeply at " + where);
         return;
     }
-    for (const std::string& name : entryNames(dirFd)) {
+    for (const std::string& name : entryNames(dirFd, walk, where)) {
         const std::string path = where + "/" + name;
         struct stat st {};
         if (statEntry(dirFd, name, st) != 0) {
@@ -59,7 +56,9 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
         }
         if (!S_ISDIR(st.st_mode)) {
             // Files, links, sockets: unlinkat never follows a link.
-            if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT)
+            if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+                walk.freed += st.st_nlink <= 1 ? allocated(st) : 0;
+            else if (errno != ENOENT)
                 walk.fail(errnoText(errno) + " at " + path);
             continue;
         }
@@ -83,61 +82,101 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
         }
         emptyFolder(child.get(), path, depth + 1, walk);
         child = UniqueFd();
-        if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
+            walk.freed += allocated(st);
+        else if (errno != ENOENT)
             walk.fail(errnoText(errno) + " at " + path);
     }
 }
 
 }  // namespace
 
-void removePermanently(const DeletionTarget& target) {
-    CheckedEntry entry = openCheckedEntry(target, "cannot be deleted", "deleted");
+namespace {
+
+// Moves the entry at `leaf` to a private name in the same folder; the name.
+std::string moveAside(int parent, const std::string& leaf) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string staging = privateName("removing");
+        if (::renameat2(parent, leaf.c_str(), parent, staging.c_str(), RENAME_NOREPLACE) == 0) return staging;
+        if (errno != EEXIST)
+            throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(errno) + ")");
+    }
+    throw FileOperationError(quoted(leaf) + " could not be deleted (no free private name)");
+}
+
+// Puts what sits at `staging` back at `leaf`; the text that says how it went.
+std::string putBack(int parent, const std::string& staging, const std::string& leaf) {
+    if (::renameat2(parent, staging.c_str(), parent, leaf.c_str(), RENAME_NOREPLACE) == 0) return "";
+    return "; its place is taken, so it is kept beside it as " + quoted(staging);
+}
+
+}  // namespace
+
+void removePermanently(const DeletionTarget& target, const OperationMoment& moment) {
+    FoundEntry entry = openCheckedEntry(target, "cannot be deleted", "deleted");
     const UniqueFd& parent = entry.parent;
     const std::string& leaf = entry.leaf;
-    const struct stat& st = entry.st;
+    refuseOtherFileSystem(entry, target.realPath, "deleted");
 
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0)
-            throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(errno) + ")");
+    // Out of the way first, under a private name in the same folder, then
+    // verified: the rename goes by name, and another entry may have taken the
+    // item's name in the instant before it. Only an object verified under
+    // the private name is ever removed.
+    announce(moment, "before-move");
+    const std::string staging = moveAside(parent.get(), leaf);
+    announce(moment, "moved");
+    struct stat moved {};
+    if (statEntry(parent.get(), staging, moved) != 0 || !sameEntry(identityOfStat(moved), target.identity)) {
+        const std::string where = putBack(parent.get(), staging, leaf);
+        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; what took its place was put back" +
+                                 where + " and nothing was deleted");
+    }
+
+    if (!S_ISDIR(moved.st_mode)) {
+        if (::unlinkat(parent.get(), staging.c_str(), 0) != 0) {
+            const int error = errno;
+            const std::string where = putBack(parent.get(), staging, leaf);
+            throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(error) + ")" + where);
+        }
         return;
     }
 
-    // A folder that is itself mounted, or has a mount inside, is another file
-    // system (or would be left half deleted): refuse before anything goes.
-    struct stat parentSt {};
-    if (::fstat(parent.get(), &parentSt) != 0 || parentSt.st_dev != st.st_dev)
-        throw FileOperationError(quoted(leaf) + " is another file system; nothing was deleted");
-    for (const std::string& point : mountPoints()) {
-        if (isWithinPath(point, target.realPath))
-            throw FileOperationError(quoted(leaf) + " contains another file system (" + point +
-                                     "); nothing was deleted");
-    }
-
-    UniqueFd folder(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was deleted");
-        throw FileOperationError(quoted(leaf) + " could not be opened (" + errnoText(errno) + ")");
-    }
+    UniqueFd folder(::openat(parent.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (::fstat(folder.get(), &opened) != 0 || !sameEntry(identityOfStat(opened), target.identity))
-        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; nothing was deleted");
+    if (!folder || ::fstat(folder.get(), &opened) != 0 || !sameEntry(identityOfStat(opened), target.identity)) {
+        const int error = folder ? 0 : errno;
+        folder = UniqueFd();
+        const std::string where = putBack(parent.get(), staging, leaf);
+        if (error != 0 && error != ELOOP && error != ENOTDIR)
+            throw FileOperationError(quoted(leaf) + " could not be opened (" + errnoText(error) + ")" + where);
+        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; what took its place was put back" +
+                                 where + " and nothing was deleted");
+    }
 
     Walk walk;
     walk.device = static_cast<std::uint64_t>(opened.st_dev);
     walk.mount = mountId(folder.get());
-    if (walk.mount && mountId(parent.get()) != walk.mount)  // a bind mount of the same device
-        throw FileOperationError(quoted(leaf) + " is another file system; nothing was deleted");
     emptyFolder(folder.get(), target.realPath, 1, walk);
     folder = UniqueFd();
-    if (!walk.firstError.empty())
-        throw FileOperationError(quoted(leaf) + " could not be deleted completely (" + walk.firstError + ")");
-
-    struct stat last {};
-    if (statEntry(parent.get(), leaf, last) != 0 || !sameEntry(identityOfStat(last), target.identity))
-        throw FileOperationError(quoted(leaf) + " was replaced while it was deleted");
-    if (::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR) != 0)
-        throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(errno) + ")");
+    if (!walk.firstError.empty()) {
+        // What is left goes back to its place and is reported as it is: not
+        // deleted, with what was freed.
+        const std::string where = putBack(parent.get(), staging, leaf);
+        throw FileOperationError(quoted(leaf) + " was not deleted completely (" + walk.firstError + "); " +
+                                 ByteFormat::string(walk.freed) + " were freed" + where);
+    }
+    if (!isObjectAt(parent.get(), staging, target.identity)) {
+        const std::string where = putBack(parent.get(), staging, leaf);
+        throw FileOperationError(quoted(leaf) + " was emptied, but what sat under its private name was replaced "
+                                 "before the folder's removal and was put back" + where + "; " +
+                                 ByteFormat::string(walk.freed) + " were freed");
+    }
+    if (::unlinkat(parent.get(), staging.c_str(), AT_REMOVEDIR) != 0) {
+        const int error = errno;
+        const std::string where = putBack(parent.get(), staging, leaf);
+        throw FileOperationError(quoted(leaf) + " was not deleted completely (" + errnoText(error) + "); " +
+                                 ByteFormat::string(walk.freed) + " were freed" + where);
+    }
 }
 
 }  // namespace brenlix::linuxfs

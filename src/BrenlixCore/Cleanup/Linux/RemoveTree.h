@@ -1,13 +1,17 @@
 #pragma once
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 
 namespace brenlix::linuxfs {
 
 // Deletes the checked entry for good, by descriptor: the parent is opened
-// without following links, the entry's identity is checked on it, folders are
-// emptied through descriptors opened with O_NOFOLLOW, links are removed as
-// links, and no other file system (or bind mount) is entered.
-void removePermanently(const DeletionTarget& target);
+// without following links, the entry's identity (device, inode, kind) is
+// checked on it, the entry is moved to a private name and verified there,
+// folders are emptied through descriptors opened with O_NOFOLLOW, links are
+// removed as links, and a tree with another file system (or bind mount) in it
+// is refused. A removal that stops partway puts the rest back and says what
+// it freed.
+void removePermanently(const DeletionTarget& target, const OperationMoment& moment = {});
 
 }  // namespace brenlix::linuxfs

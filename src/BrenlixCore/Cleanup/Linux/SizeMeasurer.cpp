@@ -1,4 +1,5 @@
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 
 #include "BrenlixCore/Cleanup/SizingPool.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
@@ -260,9 +261,11 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
     return walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
 }
 
-MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled) {
+MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled,
+                           std::optional<FileIdentity>* measured) {
     const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return MeasuredSize{0, 1};
+    if (measured) *measured = identityOf(fd);
     const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
     ::close(fd);
     return size;
@@ -282,11 +285,27 @@ std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, co
     return size;
 }
 
+std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled) {
+    const int fd = ::openat(entry.parent(), entry.leaf().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const std::optional<FileIdentity> found = identityOf(fd);
+    if (!found || !found->sameObject(entry.identity())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
+    ::close(fd);
+    return size;
+}
+
 std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths,
-                                         const CancelTest& isCancelled, std::size_t maxThreads) {
+                                         const CancelTest& isCancelled, std::size_t maxThreads,
+                                         std::vector<std::optional<FileIdentity>>* measured) {
     std::vector<MeasuredSize> results(paths.size(), MeasuredSize{0, 1});
+    if (measured) measured->assign(paths.size(), std::nullopt);
     runBounded(
-        paths.size(), maxThreads, [&](std::size_t i) { results[i] = allocatedSize(paths[i], isCancelled); },
+        paths.size(), maxThreads,
+        [&](std::size_t i) { results[i] = allocatedSize(paths[i], isCancelled, measured ? &(*measured)[i] : nullptr); },
         [&](std::size_t i) { results[i] = MeasuredSize{0, 1}; });
     return results;
 }

@@ -1,5 +1,6 @@
 #include "BrenlixCore/Cleanup/ToolRunner.h"
 
+#include "Foundation/Linux/FileDescriptor.h"
 #include "Foundation/Utf8.h"
 
 #include <fcntl.h>
@@ -21,28 +22,20 @@ namespace {
 class Pipe {
 public:
     Pipe() {
-        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        read_.reset(fds[0]);
+        write_.reset(fds[1]);
     }
-    ~Pipe() {
-        closeRead();
-        closeWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    bool valid() const { return fds_[0] >= 0; }
-    int readEnd() const { return fds_[0]; }
-    int writeEnd() const { return fds_[1]; }
-    void closeRead() {
-        if (fds_[0] >= 0) ::close(fds_[0]);
-        fds_[0] = -1;
-    }
-    void closeWrite() {
-        if (fds_[1] >= 0) ::close(fds_[1]);
-        fds_[1] = -1;
-    }
+    bool valid() const { return static_cast<bool>(read_); }
+    int readEnd() const { return read_.get(); }
+    int writeEnd() const { return write_.get(); }
+    void closeRead() { read_.reset(); }
+    void closeWrite() { write_.reset(); }
 
 private:
-    int fds_[2];
+    quorvel::linuxio::UniqueFd read_;
+    quorvel::linuxio::UniqueFd write_;
 };
 
 ToolResult launchFailure(const std::string& executable, int error) {
@@ -130,10 +123,10 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
             const bool isOut = fds[i].fd == out.readEnd();
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            const ssize_t n = quorvel::linuxio::readSome(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 (isOut ? stdoutBytes : stderrBytes).append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (n != -EAGAIN) {
                 (isOut ? outOpen : errOpen) = false;
             }
         }
