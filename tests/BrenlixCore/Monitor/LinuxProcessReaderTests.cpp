@@ -470,6 +470,31 @@ TEST(LinuxProcessReader, APassReadsStatmWhileNoSwapIsInUse) {
     }
 }
 
+TEST(LinuxProcessReader, CountersNeedNeitherStatusNorStatm) {
+    testing::ProcTree tree;
+    testing::FixtureProcess p;
+    p.pid = 60;
+    p.utime = 30;
+    p.stime = 12;
+    p.readBytes = 500;
+    p.writeBytes = 700;
+    tree.add(p);
+    tree.remove("60/status");
+    testing::FixtureProcess noIo;
+    noIo.pid = 61;
+    noIo.readBytes.reset();
+    tree.add(noIo);
+    std::vector<ProcessReader::Reading> counters;
+    makeLinuxProcessReader(tree.root())->readCounters(counters);
+    ASSERT_EQ(counters.size(), 2u);
+    ASSERT_TRUE(counters[0].usage && counters[0].info);
+    EXPECT_EQ(counters[0].usage->cpuTicks, 42u);
+    EXPECT_EQ(counters[0].usage->diskRead, 500u);
+    EXPECT_EQ(counters[0].usage->diskWritten, 700u);
+    EXPECT_FALSE(counters[0].uidRead);
+    EXPECT_FALSE(counters[1].usage) << "unreadable io still hides the process";
+}
+
 TEST(LinuxProcessReader, LiveStatmAgreesWithStatus) {
     // Whatever the machine's swap, a pass's footprint of this process is
     // its RssAnon (+ VmSwap) give or take what it allocated in between.

@@ -347,6 +347,31 @@ TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
     }
 }
 
+TEST(ProcessSampler, APrimingPassGivesTheNextSampleItsRatesAndIdentifiesNothing) {
+    Rig rig;
+    auto& p = rig.reader->put(10, "worker", 5);
+    p.path = "/usr/bin/worker";
+    p.usage = ProcessReader::Usage{4096, 1000, 10000, 20000};
+    rig.reader->put(11, "gone", 5);
+    rig.sampler.prime();
+    EXPECT_EQ(rig.reader->pathReads, 0);
+    EXPECT_EQ(rig.reader->argumentReads, 0);
+
+    *rig.uptime += 2 * oneSecond;
+    p.usage = ProcessReader::Usage{8192, 1150, 30000, 20000};
+    rig.reader->table.erase(11);
+    rig.reader->put(12, "fresh", 5);
+    const auto pass = rig.sampler.sample();
+    const ProcessSample* s = rig.find(pass, 10);
+    ASSERT_TRUE(s);
+    EXPECT_DOUBLE_EQ(*s->cpuPercent, 75.0);
+    EXPECT_DOUBLE_EQ(*s->diskReadPerSecond, 10000.0);
+    EXPECT_EQ(s->footprint, 8192u);
+    EXPECT_EQ(s->path, "/usr/bin/worker");
+    EXPECT_FALSE(rig.find(pass, 12)->cpuPercent) << "first seen after the priming pass";
+    EXPECT_EQ(rig.reader->pathReads, 2);
+}
+
 TEST(ProcessSampler, EmptyListClearsBaselines) {
     Rig rig;
     rig.reader->put(5, "a", 1);
