@@ -66,7 +66,12 @@ TEST(LinuxAppDirectory, UnitsAndEntriesDecideTheApp) {
     apps.unit("app-flatpak-org.example.Maps-3171.scope", "102\n");
     apps.entry("home", "org.example.My-Editor.desktop", application("My Editor", "myeditor %F", "Icon=accessories-text-editor\n"));
     apps.entry("share", "org.example.My-Editor.desktop", application("Shadowed", "myeditor"));
-    apps.entry("share", "org.example.Maps.desktop", application("Maps", "flatpak run org.example.Maps", "Icon=/opt/maps.svg\n"));
+    // Flatpak exports its apps' entries as links into the app's own files.
+    apps.write("flatpak/app/org.example.Maps/export/org.example.Maps.desktop",
+               application("Maps", "flatpak run org.example.Maps", "Icon=/opt/maps.svg\n"));
+    fs::create_directories(apps.root() / "share/applications");
+    fs::create_symlink(apps.root() / "flatpak/app/org.example.Maps/export/org.example.Maps.desktop",
+                       apps.root() / "share/applications/org.example.Maps.desktop");
     apps.unit("app-gnome-vendor\\x2dsuite-9.scope", "104\n");
     apps.entry("share", "vendor/suite.desktop", application("Vendor Suite", "suite"));
     // Entries found by their program.

@@ -57,8 +57,10 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Entries are often links (Flatpak exports every app's entry as one), so
+// links are followed; only a regular file of sane size is read.
 std::optional<std::string> readSmallFile(int dirFd, const std::string& name) {
-    const UniqueFd fd(linuxio::openAt(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    const UniqueFd fd(linuxio::openAt(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd) return std::nullopt;
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
