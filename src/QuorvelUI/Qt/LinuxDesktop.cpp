@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
@@ -79,10 +80,19 @@ class OpenReceiver final : public QObject {
 public:
     OpenReceiver(QString self, std::function<void()> onOpen) : self_(std::move(self)), onOpen_(std::move(onOpen)) {}
 public slots:
-    void opened(const QString& target) {
+    void opened(const QString& target, const QDBusMessage& message) {
         // The bus matches on the argument already; check again rather than
         // trust every sender's match rules.
-        if (target == self_ && onOpen_) onOpen_();
+        if (target != self_ || !onOpen_) return;
+        // Only this user's own programs may ask (a session bus can be shared
+        // with root or opened to others).
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QDBusReply<uint> uid = bus ? bus->serviceUid(message.service()) : QDBusReply<uint>();
+        if (!uid.isValid() || uid.value() != ::getuid()) {
+            desktopLog().error("open request from another user ignored");
+            return;
+        }
+        onOpen_();
     }
 
 private:
@@ -106,7 +116,7 @@ std::unique_ptr<Registration> SessionBusOpenRequests::listen(suite::SuiteApp sel
     const QString id = QString::fromUtf8(suite::rawValue(self).data(), static_cast<int>(suite::rawValue(self).size()));
     auto* receiver = new OpenReceiver(id, std::move(onOpen));
     if (!bus.connect(QString(), path, interface, member, QStringList{id}, QStringLiteral("s"), receiver,
-                     SLOT(opened(QString)))) {
+                     SLOT(opened(QString, QDBusMessage)))) {
         delete receiver;
         return nullptr;
     }
