@@ -7,10 +7,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <map>
 
+#include "BrenlixCore/Monitor/DesktopEntry.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
@@ -22,21 +22,14 @@ using theme::q;
 
 namespace AppIconCache {
 namespace {
-// The Icon key of the entry's [Desktop Entry] group.
+// The Icon key of the entry's "Desktop Entry" group.
 QString iconName(const QString& entryPath) {
     QFile file(entryPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1 << 20) return {};
-    QTextStream in(&file);
-    bool inMain = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith('[')) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inMain && line.startsWith(QLatin1String("Icon="))) return line.mid(5).trimmed();
-    }
-    return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1 << 20) return {};
+    const QByteArray bytes = file.readAll();
+    const auto entry = DesktopEntry::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!entry) return {};
+    return q(entry->string("Icon").value_or(std::string())).trimmed();
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 
+#include "BrenlixCore/Monitor/DesktopEntry.h"
 #include "QuorvelBrenlix/Views/Content/LoginItem.h"
 #include "QuorvelBrenlix/Views/Content/SettingsContent.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
@@ -135,6 +136,22 @@ TEST(LoginItemFile, ExecIsQuotedAndEscaped) {
     // every backslash; % is doubled so it is no field code.
     EXPECT_EQ(LoginItem::execValue("/a\"b`c$d\\e%f"), "\"/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e%%f\"");
     EXPECT_EQ(LoginItem::execValue("/a\nb"), "\"/a\\nb\"");
+}
+
+TEST(LoginItemFile, AnEntryReadBackRunsExactlyTheProgram) {
+    // Read back the way a session starts it: the string escapes undone,
+    // then the Exec value split into arguments. ("%" is left to the exact
+    // text above: readers differ on "%%" inside quotes.)
+    for (const std::string program : {"/usr/bin/quorvel-brenlix", "/opt/My Apps/q", "/a\"b`c$d\\ef", "/x\ty/z",
+                                      "/home/al/it's here/q", "/tmp/~;|&<>()*?#/q"}) {
+        const LoginItem item("/unused", program);
+        const auto entry = DesktopEntry::parse(item.entryText());
+        ASSERT_TRUE(entry);
+        const auto exec = entry->string("Exec");
+        ASSERT_TRUE(exec);
+        EXPECT_EQ(DesktopEntry::execArguments(*exec), (std::optional<std::vector<std::string>>{{program}})) << program;
+        EXPECT_EQ(entry->string("Type"), "Application");
+    }
 }
 
 TEST(LoginItemFile, OnOffAndWhatCountsAsEnabled) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "BrenlixCore/Monitor/DesktopEntry.h"
 #include "Foundation/PasswordHome.h"
 #include "QuorvelSuite/AtomicWrite.h"
 
@@ -19,13 +20,6 @@ namespace brenlix::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(std::string s) {
-    const auto b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 
 std::string homeFolder() {
     if (auto home = quorvel::passwordDatabaseHome(); home && !home->empty() && (*home)[0] == '/') return *home;
@@ -116,26 +110,16 @@ std::string LoginItem::entryText() const {
 bool LoginItem::isEnabled() const {
     std::error_code ec;
     if (!fs::is_regular_file(entryPath_, ec)) return false;
-    std::ifstream in(entryPath_);
+    std::ifstream in(entryPath_, std::ios::binary);
     if (!in) return false;
-    std::string line;
-    bool inMain = false;
-    std::size_t read = 0;
-    while (std::getline(in, line) && (read += line.size()) < (1u << 20)) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
-        if (key == "Hidden" && value == "true") return false;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false") return false;
-    }
+    std::string text(1 << 20, '\0');  // an autostart entry is a few lines
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    const auto entry = DesktopEntry::parse(text);
+    // A file without its group is not an entry a session would start.
+    if (!entry) return false;
+    if (entry->boolean("Hidden")) return false;
+    if (entry->string("X-GNOME-Autostart-enabled") == std::optional<std::string>("false")) return false;
     return true;
 }
 
