@@ -119,12 +119,23 @@ TEST_F(InUseTest, AnItemWhosePathIsNotUtf8IsStillFoundInUse) {
 }
 
 TEST_F(InUseTest, TheCheckingProcessIsNeverListedEvenWorkingInsideTheItem) {
+    // A child using the item too, so that the listing is not empty.
+    const std::string file = item + "/pkg/data.bin";
+    cleanuptest::writeFile(file, "payload");
+    quorvel::testing::ChildProcess child(quorvel::testing::helperPath("hold_file_open"), {},
+                                         {"HOLD_FILE=" + file, "HOLD_MODE=open"});
+    ASSERT_EQ(child.readLine(), "ready");
     char previous[4096];
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
     ASSERT_EQ(::chdir(item.c_str()), 0);
     const auto users = InUseChecker::processesUsing(item);
     ASSERT_EQ(::chdir(previous), 0);
-    for (const auto& use : users) EXPECT_NE(use.pid, ::getpid());
+    bool childListed = false;
+    for (const auto& use : users) {
+        EXPECT_NE(use.pid, ::getpid());
+        childListed = childListed || use.pid == child.pid();
+    }
+    EXPECT_TRUE(childListed);
 }
 
 }  // namespace
