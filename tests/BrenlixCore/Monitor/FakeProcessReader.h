@@ -1,12 +1,12 @@
 #pragma once
 
-// An in-memory process table for the sampler and engine, counting the
-// identity reads it answers.
+// An in-memory process table for the sampler, the engine and the in-use
+// checks, counting the identity reads it answers. Unset parts read as
+// unreadable.
 
 #include "BrenlixCore/Monitor/ProcessReader.h"
 
 #include <map>
-#include <mutex>
 
 namespace brenlix::testing {
 
@@ -18,7 +18,15 @@ public:
         std::optional<std::string> path;
         std::optional<std::string> cwd;
         std::optional<std::vector<std::string>> arguments;
+        std::vector<std::string> openFiles;
     };
+
+    // Process information holding only a name.
+    static BSDInfo named(std::string name) {
+        BSDInfo info;
+        info.name = std::move(name);
+        return info;
+    }
 
     std::map<std::int32_t, Entry> table;
     mutable int pathReads = 0;
@@ -58,7 +66,10 @@ public:
         const auto it = table.find(pid);
         return it == table.end() ? std::nullopt : it->second.arguments;
     }
-    std::vector<std::string> openFiles(std::int32_t) const override { return {}; }
+    std::vector<std::string> openFiles(std::int32_t pid) const override {
+        const auto it = table.find(pid);
+        return it == table.end() ? std::vector<std::string>{} : it->second.openFiles;
+    }
 };
 
 }  // namespace brenlix::testing
