@@ -13,12 +13,12 @@ namespace brenlix::testing {
 class FakeProcessReader final : public ProcessReader {
 public:
     struct Entry {
-        std::optional<Usage> usage;
-        std::optional<BSDInfo> info;
-        std::optional<std::string> path;
-        std::optional<std::string> cwd;
-        std::optional<std::vector<std::string>> arguments;
-        std::vector<std::string> openFiles;
+        std::optional<Usage> usage = std::nullopt;
+        std::optional<BSDInfo> info = std::nullopt;
+        std::optional<std::string> path = std::nullopt;
+        std::optional<std::string> cwd = std::nullopt;
+        std::optional<std::vector<std::string>> arguments = std::nullopt;
+        std::vector<std::string> openFiles = {};
     };
 
     // Process information holding only a name.

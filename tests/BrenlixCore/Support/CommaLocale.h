@@ -8,12 +8,11 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "Support/ChildProcess.h"
+#include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::testing {
@@ -38,12 +37,8 @@ inline locale_t buildCommaLocale() {
         status = child.wait();
     }
     if (status == 0) {
-        const char* old = std::getenv("LOCPATH");
-        const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("LOCPATH", folder.path().c_str(), 1);
+        const quorvel::testing::ScopedEnvironment path("LOCPATH", folder.path().c_str());
         built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-        if (saved) setenv("LOCPATH", saved->c_str(), 1);
-        else unsetenv("LOCPATH");
     }
     // The folder goes with this scope; the loaded locale is kept in memory.
     return built;
