@@ -45,4 +45,16 @@ inline std::optional<std::uint64_t> liveCpuTicks(std::int32_t pid) {
     return user + system;
 }
 
+// MemTotal of /proc/meminfo in bytes; 0 when it cannot be read.
+inline std::uint64_t liveMemTotalBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemTotal:") return kib * 1024;
+    }
+    return 0;
+}
+
 }  // namespace brenlix::testing

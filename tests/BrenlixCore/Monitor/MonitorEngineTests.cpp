@@ -111,20 +111,11 @@ TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
 }
 
 TEST(MonitorEngine, LiveMemoryTotalIsMemTotal) {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    while (meminfo >> key) {
-        if (key == "MemTotal:") {
-            meminfo >> kib;
-            break;
-        }
-        meminfo.ignore(1 << 20, '\n');
-    }
-    ASSERT_GT(kib, 0u);
+    const std::uint64_t total = testing::liveMemTotalBytes();
+    ASSERT_GT(total, 0u);
     MonitorEngine engine;
-    EXPECT_EQ(engine.snapshot().get().system.memoryTotal, kib * 1024);
-    EXPECT_EQ(engine.glance().get().memoryTotal, kib * 1024);
+    EXPECT_EQ(engine.snapshot().get().system.memoryTotal, total);
+    EXPECT_EQ(engine.glance().get().memoryTotal, total);
 }
 
 TEST(MonitorEngine, AChildSpinningOneCoreShowsNearOneHundredPercent) {

@@ -2,6 +2,8 @@
 
 #include "BrenlixCore/Monitor/SnapshotJson.h"
 
+#include "BrenlixCore/Monitor/LiveProc.h"
+
 #include "Foundation/IsoDate.h"
 
 #include "Support/ChildProcess.h"
@@ -53,17 +55,6 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& o
     return run;
 }
 
-std::uint64_t memTotalBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    while (meminfo >> key >> kib) {
-        if (key == "MemTotal:") return kib * 1024;
-        meminfo.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
 bool isOneErrorLine(const std::string& err) {
     return err.starts_with("QuorvelBrenlix: ") && err.ends_with("\n") && err.find('\n') == err.size() - 1;
 }
@@ -78,7 +69,7 @@ TEST(SnapshotCommand, PrintsOneSnapshotOfThisMachine) {
     EXPECT_TRUE(run.out.starts_with("{\n  \"apps\" : ["));
 
     const MonitorSnapshot snapshot = decodeSnapshot(run.out);
-    EXPECT_EQ(snapshot.system.memoryTotal, memTotalBytes());
+    EXPECT_EQ(snapshot.system.memoryTotal, testing::liveMemTotalBytes());
     EXPECT_GT(snapshot.readableProcessCount, 0);
     EXPECT_TRUE(snapshot.system.cpuLoad) << "the printed snapshot is the second one";
     bool anyRate = false;
