@@ -75,12 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchTree& t) { t.homeFolder("Library/Developer/CoreSimulator/Devices"); }, {}}),
     [](const ::testing::TestParamInfo<CatalogCase>& info) { return info.param.name; });
 
-// The ids are what reports, approvals and peers name the rows by.
-TEST(CleanupCatalog, WireIdsInTableOrder) {
-    std::vector<std::string> ids;
-    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) ids.emplace_back(entry.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"npm-cacache", "npm-npx", "bun-cache", "yarn-cache", "uv-cache", "pip-cache",
-                                             "xcode-derived-data", "swiftpm-cache"}));
+// The ids are what reports, approvals and peers name the rows by; the folders
+// are where the tools keep their caches, and what a row deletes.
+TEST(CleanupCatalog, WireIdsAndFoldersInTableOrder) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) rows.emplace_back(entry.id, entry.relativePath);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                        {"npm-cacache", ".npm/_cacache"},
+                        {"npm-npx", ".npm/_npx"},
+                        {"bun-cache", ".bun/install/cache"},
+                        {"yarn-cache", ".cache/yarn"},
+                        {"uv-cache", ".cache/uv"},
+                        {"pip-cache", ".cache/pip"},
+                        {"xcode-derived-data", "Library/Developer/Xcode/DerivedData"},
+                        {"swiftpm-cache", ".cache/org.swift.swiftpm"},
+                    }));
 }
 
 TEST(CleanupCatalog, EveryRowIsListedInTableOrderWhenItsFolderExists) {
