@@ -1,0 +1,135 @@
+#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "QuorvelUI/Qt/LinuxDesktop.h"
+#include "QuorvelUI/Widgets/SuiteFloatingBar.h"
+
+namespace quorvel::ui {
+
+ScreenCoordinates currentScreenCoordinates() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return {};
+    const QRect g = primary->geometry();
+    return ScreenCoordinates{double(g.left()), double(g.top() + g.height())};
+}
+
+namespace {
+
+Rect toShared(const QRect& r) {
+    return currentScreenCoordinates().fromDesktop(r.left(), r.top(), r.width(), r.height());
+}
+
+}  // namespace
+
+FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content) : QWidget(nullptr), content_(content) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                   Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Quorvel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content) {
+        content->setParent(this);
+        layout->addWidget(content);
+        content->installEventFilter(this);
+        for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    resize(int(size.width), int(size.height));
+}
+
+FloatingPanelWindow::~FloatingPanelWindow() = default;
+
+Rect FloatingPanelWindow::frame() const { return toShared(geometry()); }
+
+void FloatingPanelWindow::setFrame(const Rect& frame) {
+    const Point topLeft = currentScreenCoordinates().desktopTopLeft(frame);
+    setGeometry(int(std::lround(topLeft.x)), int(std::lround(topLeft.y)), int(std::lround(frame.width())),
+                int(std::lround(frame.height())));
+}
+
+void FloatingPanelWindow::orderFront() {
+    if (!isVisible()) {
+        winId();  // the window exists before the window manager is asked
+        showOnAllDesktops(windowHandle());
+        show();
+    }
+    raise();
+}
+
+void FloatingPanelWindow::close() {
+    onMoved = nullptr;
+    onContentChanged = nullptr;
+    hide();
+}
+
+std::optional<Rect> FloatingPanelWindow::screenVisibleFrame() const {
+    QScreen* s = screen();
+    if (!s) return std::nullopt;
+    return toShared(s->availableGeometry());
+}
+
+double FloatingPanelWindow::fittingHeight(double width) const {
+    if (!content_) return 0;
+    if (content_->hasHeightForWidth()) return content_->heightForWidth(int(width));
+    return content_->sizeHint().height();
+}
+
+void FloatingPanelWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (onMoved) onMoved();
+}
+
+void FloatingPanelWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
+}
+
+bool FloatingPanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A press on the background of the content (not on a button) moves the
+    // panel, as a drag on the bar itself would.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool control = widget && (widget->inherits("QAbstractButton") || widget->inherits("QAbstractScrollArea") ||
+                                        widget->inherits("QScrollBar"));
+        if (mouse->button() == Qt::LeftButton && !control && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) child->installEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::unique_ptr<PanelWindow> WidgetPanelBackend::makeWindow(Size size, SuiteParticipant& participant,
+                                                            std::function<void(bool)> onHover) {
+    auto* bar = new SuiteFloatingBar(participant, std::move(onHover));
+    auto window = std::make_unique<FloatingPanelWindow>(size, bar);
+    FloatingPanelWindow* raw = window.get();
+    bar->onContentChanged = [raw] {
+        if (raw->onContentChanged) raw->onContentChanged();
+    };
+    return window;
+}
+
+std::vector<Rect> WidgetPanelBackend::visibleFrames() const {
+    std::vector<Rect> out;
+    for (QScreen* s : QGuiApplication::screens()) out.push_back(toShared(s->availableGeometry()));
+    return out;
+}
+
+std::optional<Rect> WidgetPanelBackend::mainVisibleFrame() const {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return std::nullopt;
+    return toShared(primary->availableGeometry());
+}
+
+}  // namespace quorvel::ui

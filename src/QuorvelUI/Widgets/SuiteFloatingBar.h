@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "Foundation/Observable.h"
+#include "QuorvelSuite/SuiteStateMachine.h"
+
+class QCheckBox;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvel::ui {
+
+class SuiteParticipant;
+
+// The content of the suite's floating panel: a dark bar with one compact line
+// per member, or, expanded, the full rows.
+class SuiteFloatingBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SuiteFloatingBar(SuiteParticipant& suite, std::function<void(bool)> onHover = {}, QWidget* parent = nullptr);
+
+    QPushButton* chevron() const { return chevron_; }
+    void refresh();
+    // Fires when the content's height needs may have changed.
+    std::function<void()> onContentChanged;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void rebuild();
+
+    SuiteParticipant& suite_;
+    std::function<void(bool)> onHover_;
+    QVBoxLayout* body_;
+    QPushButton* chevron_;
+    bool builtExpanded_ = false;
+    std::vector<suite::SuiteRow> shown_;
+    bool built_ = false;
+    Subscription subscription_;
+};
+
+// The own-icon switch with its explanation, for the app's settings form.
+class SuiteSettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SuiteSettingsSection(SuiteParticipant& suite, QWidget* parent = nullptr);
+    QCheckBox* toggle() const { return toggle_; }
+
+private:
+    SuiteParticipant& suite_;
+    QCheckBox* toggle_;
+    Subscription subscription_;
+};
+
+}  // namespace quorvel::ui
