@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace quorvel::suite {
@@ -19,10 +20,13 @@ TEST(GlanceStoreProcesses, ReaderNeverSeesAHalfWrittenRecord) {
     ASSERT_EQ(writer.readLine(), "ready");
 
     // The writer keeps replacing the file, alternating a record without
-    // metrics and a longer one with four, until its input closes.
+    // metrics and a longer one with four, until its input closes. The reads
+    // go on until both kinds were seen, so that reads met replacements.
     constexpr int reads = 3000;
+    const auto deadline = std::chrono::steady_clock::now() + testing::patience;
     int shortSeen = 0, longSeen = 0;
-    for (int i = 0; i < reads; ++i) {
+    for (int i = 0; i < reads || ((shortSeen == 0 || longSeen == 0) && std::chrono::steady_clock::now() < deadline);
+         ++i) {
         const auto result = store.read(SuiteApp::brenlix);
         ASSERT_TRUE(result.has_value()) << "the file vanished at read " << i;
         ASSERT_TRUE(result->isValid()) << "read " << i << ": " << result->reason().value_or("skipped");
@@ -34,6 +38,8 @@ TEST(GlanceStoreProcesses, ReaderNeverSeesAHalfWrittenRecord) {
     const std::string writes = writer.readLine();
     ASSERT_EQ(writer.wait(), 0);
     EXPECT_GE(std::stol(writes), 1);
+    EXPECT_GT(shortSeen, 0);
+    EXPECT_GT(longSeen, 0);
     RecordProperty("writes", writes);
     RecordProperty("shortSeen", shortSeen);
     RecordProperty("longSeen", longSeen);

@@ -3,43 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace quorvel::suite {
 namespace {
 
-struct CatalogRow {
-    SuiteApp app;
-    const char* id;
-    const char* shortName;
-    bool participates;
-    bool canHost;
-};
+// What peers rely on: the ids (file names, records and settings carry them) in
+// catalog order, and which apps take part and which compete for the host lock.
+TEST(SuiteApp, WireIdsAndRolesInCatalogOrder) {
+    std::vector<std::string> ids;
+    std::vector<std::string> participants;
+    std::vector<std::string> hosts;
+    for (SuiteApp app : allCases<SuiteApp>()) {
+        ids.emplace_back(rawValue(app));
+        if (participates(app)) participants.emplace_back(rawValue(app));
+        if (canHost(app)) hosts.emplace_back(rawValue(app));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"brenlix", "tamsel", "orvik", "kesmar", "fulbo", "wendi", "pellin"}));
+    EXPECT_EQ(participants, (std::vector<std::string>{"brenlix", "tamsel", "kesmar", "fulbo", "pellin"}));
+    EXPECT_EQ(hosts, (std::vector<std::string>{"brenlix", "kesmar", "fulbo", "pellin"}));
+}
 
-TEST(SuiteApp, CatalogValues) {
-    const std::vector<CatalogRow> rows{
-        {SuiteApp::brenlix, "brenlix", "Brenlix", true, true},
-        {SuiteApp::tamsel, "tamsel", "Tamsel", true, false},
-        {SuiteApp::orvik, "orvik", "Orvik", false, false},
-        {SuiteApp::kesmar, "kesmar", "Kesmar", true, true},
-        {SuiteApp::fulbo, "fulbo", "Fulbo", true, true},
-        {SuiteApp::wendi, "wendi", "Wendi", false, false},
-        {SuiteApp::pellin, "pellin", "Pellin", true, true},
-    };
-    const auto all = allCases<SuiteApp>();
-    ASSERT_EQ(all.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const CatalogRow& row = rows[i];
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(all[i], row.app) << "catalog order";
-        EXPECT_EQ(rawValue(row.app), row.id);
-        EXPECT_EQ(fromRawValue<SuiteApp>(row.id), row.app);
-        EXPECT_EQ(glanceFileName(row.app), std::string(row.id) + ".json");
-        EXPECT_EQ(bundleIdentifier(row.app), std::string("com.quorvel.") + row.id);
-        EXPECT_EQ(displayName(row.app), std::string("Quorvel ") + row.shortName);
-        EXPECT_EQ(shortName(row.app), row.shortName);
-        EXPECT_EQ(participates(row.app), row.participates);
-        EXPECT_EQ(canHost(row.app), row.canHost);
+TEST(SuiteApp, NamesAndFilesFollowFromTheId) {
+    std::set<std::string> seen;
+    for (SuiteApp app : allCases<SuiteApp>()) {
+        const std::string id(rawValue(app));
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(seen.insert(id).second) << "ids are unique";
+        EXPECT_EQ(fromRawValue<SuiteApp>(id), app);
+        EXPECT_EQ(glanceFileName(app), id + ".json");
+        EXPECT_EQ(bundleIdentifier(app), "com.quorvel." + id);
+        std::string name = id;
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        EXPECT_EQ(shortName(app), name);
+        EXPECT_EQ(displayName(app), "Quorvel " + name);
     }
 }
 

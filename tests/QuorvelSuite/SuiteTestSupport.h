@@ -27,11 +27,7 @@ namespace quorvel::suite::testing {
 
 using ::quorvel::testing::patience;
 
-// A private folder under /tmp, removed with everything in it.
-class TemporaryFolder : public ::quorvel::testing::TemporaryFolder {
-public:
-    TemporaryFolder() : ::quorvel::testing::TemporaryFolder("quorvel-suite-test") {}
-};
+using ::quorvel::testing::TemporaryFolder;
 
 using ::quorvel::testing::readFile;
 using ::quorvel::testing::writeFile;

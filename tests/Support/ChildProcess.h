@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,14 +33,28 @@ inline std::string helperPath(const std::string& name) { return std::string(QUOR
 
 class ChildProcess {
 public:
+    // Where the child's streams go and where it starts, when not as by default
+    // (output on a pipe to the test, error output and working folder
+    // inherited, this process's environment).
+    struct Options {
+        Options() {}
+        std::optional<std::vector<std::string>> environment;  // NAME=value entries, the whole environment
+        std::string outputFile;  // output written to this file (made or emptied) instead of the pipe
+        int outputFd = -1;       // or to this descriptor; the caller keeps and closes it
+        std::string errorFile;   // error output written to this file (made or emptied)
+        std::string workingFolder;
+    };
+
     // Runs `program` with `args` after its own name and this process's environment.
-    ChildProcess(const std::string& program, std::vector<std::string> args) { start(program, std::move(args), environ); }
+    ChildProcess(const std::string& program, std::vector<std::string> args) { start(program, std::move(args), {}); }
     // The same with `environment` (NAME=value entries) as its whole environment.
     ChildProcess(const std::string& program, std::vector<std::string> args, std::vector<std::string> environment) {
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        start(program, std::move(args), envp.data());
+        Options options;
+        options.environment = std::move(environment);
+        start(program, std::move(args), std::move(options));
+    }
+    ChildProcess(const std::string& program, std::vector<std::string> args, Options options) {
+        start(program, std::move(args), std::move(options));
     }
     ~ChildProcess() {
         closeInput();
@@ -74,6 +90,23 @@ public:
             buffer_.append(chunk, static_cast<std::size_t>(got));
         }
     }
+    // All output up to its end; what came when the output did not end within the bound.
+    std::string readAll() {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        std::string text = std::move(buffer_);
+        buffer_.clear();
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return text;
+            struct pollfd ready {output_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return text;
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
     // Whether a line is waiting right now, without blocking.
     bool hasOutput() {
         struct pollfd ready {output_, POLLIN, 0};
@@ -106,7 +139,7 @@ public:
     }
 
 private:
-    void start(const std::string& program, std::vector<std::string> args, char* const* envp) {
+    void start(const std::string& program, std::vector<std::string> args, Options options) {
         args.insert(args.begin(), program);
         int in[2];
         int out[2];
@@ -119,11 +152,26 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (!options.outputFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        else
+            posix_spawn_file_actions_adddup2(&actions, options.outputFd >= 0 ? options.outputFd : out[1], STDOUT_FILENO);
+        if (!options.errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!options.workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp);
+        std::vector<char*> envp;
+        if (options.environment) {
+            for (std::string& entry : *options.environment) envp.push_back(entry.data());
+            envp.push_back(nullptr);
+        }
+        int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(),
+                                  options.environment ? envp.data() : environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

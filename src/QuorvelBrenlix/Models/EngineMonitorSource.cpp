@@ -1,4 +1,3 @@
-#include "QuorvelBrenlix/Models/FutureDelivery.h"
 #include "QuorvelBrenlix/Models/MonitorSource.h"
 
 namespace brenlix::app {
@@ -8,15 +7,14 @@ class EngineMonitorSource final : public MonitorSource {
 public:
     explicit EngineMonitorSource(std::unique_ptr<MonitorEngine> engine) : engine_(std::move(engine)) {}
     void snapshot(quorvel::Executor& deliverOn, std::function<void(MonitorSnapshot)> done) override {
-        deliverFuture(waiter_, engine_->snapshot(), deliverOn, std::move(done));
+        engine_->snapshot(deliverOn, std::move(done));
     }
     void glance(quorvel::Executor& deliverOn, std::function<void(SystemGlance)> done) override {
-        deliverFuture(waiter_, engine_->glance(), deliverOn, std::move(done));
+        engine_->glance(deliverOn, std::move(done));
     }
 
 private:
     std::unique_ptr<MonitorEngine> engine_;
-    quorvel::SerialExecutor waiter_;  // last: drained while the engine still exists
 };
 
 }  // namespace

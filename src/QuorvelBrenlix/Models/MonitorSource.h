@@ -20,7 +20,7 @@ public:
 };
 
 // The live source: a monitor engine of its own. Destroying it waits for the
-// sample in progress; results not yet delivered are still posted.
+// pass in progress and drops results not yet delivered.
 std::unique_ptr<MonitorSource> makeEngineMonitorSource();
 std::unique_ptr<MonitorSource> makeEngineMonitorSource(std::unique_ptr<MonitorEngine> engine);
 

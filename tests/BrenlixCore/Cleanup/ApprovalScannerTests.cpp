@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "BrenlixCore/Cleanup/FakeProcessReader.h"
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/ApprovalScanner.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using quorvel::WallClock;
-using cleanuptest::FakeProcessReader;
+using testing::FakeProcessReader;
 using cleanuptest::makeFolders;
 using cleanuptest::makeLink;
 using cleanuptest::TempFolder;
@@ -171,8 +171,8 @@ TEST_F(ScannerTest, VirtualMachinesAreListedWhenTheirFolderExistsAndBlockedWhile
     EXPECT_TRUE(scanner().virtualMachines().empty());
 
     makeFolders(home + "/.colima/default");
-    reader.processes[10] = {.name = "limactl"};
-    reader.processes[11] = {.name = "Colima"};  // case matters
+    reader.table[10] = {.info = FakeProcessReader::named("limactl")};
+    reader.table[11] = {.info = FakeProcessReader::named("Colima")};  // case matters
     auto items = scanner().virtualMachines();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, "colima-vm");
@@ -183,7 +183,7 @@ TEST_F(ScannerTest, VirtualMachinesAreListedWhenTheirFolderExistsAndBlockedWhile
     EXPECT_EQ(items[0].kind, CleanupKind::personal);
 
     makeFolders(home + "/.docker/desktop/vms");
-    reader.processes.erase(10);
+    reader.table.erase(10);
     items = scanner().virtualMachines();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, "docker-vm");

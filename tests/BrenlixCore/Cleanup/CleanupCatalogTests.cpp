@@ -49,14 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                         t.homeFolder(".npm/_npx");
                     },
                     {"npm-npx", "pip-cache"}},
-        CatalogCase{"AllLinuxLocations",
-                    [](const ScratchTree& t) {
-                        for (const char* p : {".npm/_cacache", ".npm/_npx", ".bun/install/cache", ".cache/yarn", ".cache/uv",
-                                              ".cache/pip", "Library/Developer/Xcode/DerivedData", ".cache/org.swift.swiftpm"})
-                            t.homeFolder(p);
-                    },
-                    {"npm-cacache", "npm-npx", "bun-cache", "yarn-cache", "uv-cache", "pip-cache", "xcode-derived-data",
-                     "swiftpm-cache"}},
         CatalogCase{"MacFoldersAreNotTheLinuxOnes",
                     [](const ScratchTree& t) {
                         t.homeFolder("Library/Caches/Yarn");
@@ -83,19 +75,68 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchTree& t) { t.homeFolder("Library/Developer/CoreSimulator/Devices"); }, {}}),
     [](const ::testing::TestParamInfo<CatalogCase>& info) { return info.param.name; });
 
-TEST(CleanupCatalog, ItemsCarryTheRowAndNothingElse) {
+// The ids are what reports, approvals and peers name the rows by; the folders
+// are where the tools keep their caches, and what a row deletes.
+TEST(CleanupCatalog, WireIdsAndFoldersInTableOrder) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) rows.emplace_back(entry.id, entry.relativePath);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                        {"npm-cacache", ".npm/_cacache"},
+                        {"npm-npx", ".npm/_npx"},
+                        {"bun-cache", ".bun/install/cache"},
+                        {"yarn-cache", ".cache/yarn"},
+                        {"uv-cache", ".cache/uv"},
+                        {"pip-cache", ".cache/pip"},
+                        {"xcode-derived-data", "Library/Developer/Xcode/DerivedData"},
+                        {"swiftpm-cache", ".cache/org.swift.swiftpm"},
+                    }));
+}
+
+TEST(CleanupCatalog, EveryRowIsListedInTableOrderWhenItsFolderExists) {
     ScratchTree tree;
-    tree.homeFolder(".cache/yarn");
-    const auto items = CleanupCatalog(tree.home()).regenerableItems(CleanupCatalog::existsFollowingLinks, noDeveloperDirectory);
-    ASSERT_EQ(items.size(), 1u);
-    CleanupItem expected;
-    expected.id = "yarn-cache";
-    expected.title = "Yarn cache";
-    expected.detail = "Yarn's offline package cache.";
-    expected.url = tree.home() / ".cache/yarn";
-    expected.kind = CleanupKind::regenerable;
-    expected.action = CleanupAction::deletePath;
-    EXPECT_EQ(items[0], expected);
+    std::vector<std::string> ids;
+    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) {
+        tree.homeFolder(std::string(entry.relativePath));
+        ids.emplace_back(entry.id);
+    }
+    const CleanupCatalog catalog(tree.home());
+    EXPECT_EQ(idsOf(catalog.regenerableItems(CleanupCatalog::existsFollowingLinks, noDeveloperDirectory)), ids);
+}
+
+TEST(CleanupCatalog, ItemsCarryTheRowAndNothingElse) {
+    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) {
+        SCOPED_TRACE(entry.id);
+        ScratchTree tree;
+        tree.homeFolder(std::string(entry.relativePath));
+        const auto items =
+            CleanupCatalog(tree.home()).regenerableItems(CleanupCatalog::existsFollowingLinks, noDeveloperDirectory);
+        ASSERT_EQ(items.size(), 1u);
+        CleanupItem expected;
+        expected.id = entry.id;
+        expected.title = entry.title;
+        expected.detail = entry.detail;
+        expected.url = tree.home() / entry.relativePath;
+        expected.kind = CleanupKind::regenerable;
+        expected.action = CleanupAction::deletePath;
+        EXPECT_EQ(items[0], expected);
+        EXPECT_FALSE(expected.title.empty());
+        EXPECT_FALSE(expected.detail.empty());
+    }
+}
+
+TEST(CleanupCatalog, RowsLieBelowTheHomeAndNeverAtAKeptCache) {
+    const CleanupCatalog catalog("/home/u");
+    const std::vector<fs::path> kept = catalog.keptURLs();
+    for (const CleanupCatalog::Entry& entry : CleanupCatalog::entries) {
+        const fs::path relative(entry.relativePath);
+        EXPECT_TRUE(relative.is_relative()) << entry.id;
+        EXPECT_EQ(relative.lexically_normal(), relative) << entry.id;
+        EXPECT_NE(*relative.begin(), "..") << entry.id;
+        for (const fs::path& keep : kept) {
+            const std::string row = (catalog.home() / relative).string();
+            EXPECT_FALSE(row.starts_with(keep.string()) || keep.string().starts_with(row)) << entry.id << " and " << keep;
+        }
+    }
 }
 
 struct SimulatorCase {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <future>
 
-#include "BrenlixCore/Cleanup/FakeProcessReader.h"
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
@@ -239,8 +239,8 @@ TEST(SessionSeams, FakesDriveItAndResultsArriveOnTheCallersExecutor) {
     const std::string home = temp / "home";
     writeFile(home + "/.cache/uv/wheel", std::string(4096, 'b'));
     writeFile(home + "/.colima/default/disk", std::string(4096, 'c'));
-    cleanuptest::FakeProcessReader reader;
-    reader.processes[42].name = "limactl";  // Colima is running
+    brenlix::testing::FakeProcessReader reader;
+    reader.table[42] = {.info = brenlix::testing::FakeProcessReader::named("limactl")};  // Colima is running
     quorvel::testing::ManualClock clock;
     int volumeReads = 0;
     CleanupSources sources;

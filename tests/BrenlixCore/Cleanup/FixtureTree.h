@@ -22,17 +22,7 @@
 
 namespace brenlix::cleanuptest {
 
-class TempFolder {
-public:
-    TempFolder() : folder_("brenlix-c2"), path_(folder_.path().string()) {}
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    quorvel::testing::TemporaryFolder folder_;
-    std::string path_;
-};
+using TempFolder = ::quorvel::testing::TemporaryFolder;
 
 inline void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 

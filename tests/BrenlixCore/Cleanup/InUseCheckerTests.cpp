@@ -2,17 +2,17 @@
 #include <unistd.h>
 
 #include "Support/ChildProcess.h"
-#include "BrenlixCore/Cleanup/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/InUseChecker.h"
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 namespace {
 
-using cleanuptest::FakeProcessReader;
+using testing::FakeProcessReader;
 using cleanuptest::TempFolder;
-using Process = FakeProcessReader::Process;
+using Process = FakeProcessReader::Entry;
 
 class InUseTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ TEST_F(InUseTest, EachWayAProcessCanUseTheItem) {
         {"working folder is the item", {.cwd = item}, true},
         {"working folder below the item", {.cwd = item + "/pkg"}, true},
         {"working folder is the parent, arguments elsewhere", {.cwd = project, .arguments = {{"sh"}}}, false},
-        {"runs from inside the item", {.executable = item + "/.bin/vite"}, true},
+        {"runs from inside the item", {.path = item + "/.bin/vite"}, true},
         {"relative path argument", {.cwd = project, .arguments = {{"node", "node_modules/.bin/vite"}}}, true},
         {"bare node_modules argument", {.cwd = project, .arguments = {{"du", "node_modules"}}}, true},
         {"plain word is not a path", {.cwd = item + "/..", .arguments = {{"npm", "pkg"}}}, false},
@@ -53,17 +53,17 @@ TEST_F(InUseTest, EachWayAProcessCanUseTheItem) {
     };
     for (const auto& c : cases) {
         FakeProcessReader reader;
-        reader.processes[42] = c.process;
+        reader.table[42] = c.process;
         EXPECT_EQ(InUseChecker::uses(reader, 42, item), c.inUse) << c.name;
     }
 }
 
 TEST_F(InUseTest, ListsUsersInProcessOrderWithoutItselfAndNamesUnreadableOnesByPid) {
     FakeProcessReader reader;
-    reader.processes[7] = {.name = "node", .cwd = item};
-    reader.processes[9] = {.name = "bash", .cwd = project};
-    reader.processes[11] = {.cwd = item + "/pkg"};
-    reader.processes[12] = {.name = "self", .cwd = item};
+    reader.table[7] = {.info = FakeProcessReader::named("node"), .cwd = item};
+    reader.table[9] = {.info = FakeProcessReader::named("bash"), .cwd = project};
+    reader.table[11] = {.cwd = item + "/pkg"};
+    reader.table[12] = {.info = FakeProcessReader::named("self"), .cwd = item};
     const auto found = InUseChecker::processesUsing(reader, item, 12);
     EXPECT_EQ(found, (std::vector<ProcessUse>{{7, "node"}, {11, "pid 11"}}));
     EXPECT_TRUE(InUseChecker::processesUsing(FakeProcessReader{}, item, 1).empty());
@@ -119,12 +119,23 @@ TEST_F(InUseTest, AnItemWhosePathIsNotUtf8IsStillFoundInUse) {
 }
 
 TEST_F(InUseTest, TheCheckingProcessIsNeverListedEvenWorkingInsideTheItem) {
+    // A child using the item too, so that the listing is not empty.
+    const std::string file = item + "/pkg/data.bin";
+    cleanuptest::writeFile(file, "payload");
+    quorvel::testing::ChildProcess child(quorvel::testing::helperPath("hold_file_open"), {},
+                                         {"HOLD_FILE=" + file, "HOLD_MODE=open"});
+    ASSERT_EQ(child.readLine(), "ready");
     char previous[4096];
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
     ASSERT_EQ(::chdir(item.c_str()), 0);
     const auto users = InUseChecker::processesUsing(item);
     ASSERT_EQ(::chdir(previous), 0);
-    for (const auto& use : users) EXPECT_NE(use.pid, ::getpid());
+    bool childListed = false;
+    for (const auto& use : users) {
+        EXPECT_NE(use.pid, ::getpid());
+        childListed = childListed || use.pid == child.pid();
+    }
+    EXPECT_TRUE(childListed);
 }
 
 }  // namespace

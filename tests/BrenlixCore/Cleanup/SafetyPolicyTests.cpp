@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace brenlix {
@@ -50,19 +51,30 @@ TEST(NeverTouch, ProtectedComponentsAreCaseSensitiveNameEndings) {
     for (const Case& c : cases) EXPECT_EQ(NeverTouch::hasProtectedComponent(c.path), c.protectedPath) << c.path;
 }
 
-TEST(NeverTouch, RootsKeepTheirOrderAndResolveWhereTheyExist) {
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+TEST(NeverTouch, ALinkedRootIsReplacedByItsRealPathAndAMissingOneStaysAsJoined) {
     ScratchTree tree;
     tree.homeFolder("Media/Pics");
     ScratchTree::link(tree.inHome("Media/Pics"), tree.inHome("Pictures"));
+    tree.folder(tree.outside() / "keys");
+    ScratchTree::link(tree.outside() / "keys", tree.inHome(".ssh"));
+    tree.homeFolder(".mozilla");
+    // The home is given through a link too: every root sits under its real path.
+    ScratchTree::link(tree.home(), tree.root() / "home-link");
     const std::string home = fs::canonical(tree.home()).string();
 
-    const std::vector<std::string> roots = NeverTouch::roots(tree.home());
-    ASSERT_EQ(roots.size(), NeverTouch::homeRelativeRoots.size());
-    EXPECT_EQ(roots[0], home + "/.claude/projects");
-    EXPECT_EQ(roots[3], home + "/Media/Pics");  // Pictures, through its link
-    EXPECT_EQ(roots[13], home + "/Library/Application Support/Microsoft Edge");
-    EXPECT_EQ(roots[14], home + "/.local/share/keyrings");
-    EXPECT_EQ(roots[20], home + "/.config/microsoft-edge");
+    const std::vector<std::string> roots = NeverTouch::roots(tree.root() / "home-link");
+    EXPECT_TRUE(contains(roots, home + "/Media/Pics"));
+    EXPECT_FALSE(contains(roots, home + "/Pictures"));
+    EXPECT_TRUE(contains(roots, fs::canonical(tree.outside() / "keys").string()));
+    EXPECT_FALSE(contains(roots, home + "/.ssh"));
+    EXPECT_TRUE(contains(roots, home + "/.mozilla"));
+    EXPECT_TRUE(contains(roots, home + "/.gnupg"));  // missing: joined onto the home
+    EXPECT_TRUE(contains(roots, home + "/.local/share/keyrings"));
+    for (const std::string& root : roots) EXPECT_FALSE(root.starts_with((tree.root() / "home-link").string())) << root;
 }
 
 struct PolicyCase {

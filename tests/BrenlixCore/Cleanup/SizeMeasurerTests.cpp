@@ -3,6 +3,7 @@
 
 #include "ScratchTree.h"
 #include "MountNamespace.h"
+#include "Support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -117,16 +118,18 @@ TEST(SizeMeasurer, WideTreeWithLinksAcrossFoldersCountsEachInodeOnce) {
 }
 
 TEST(SizeMeasurer, UnreadableSubfolderIsCountedNotGuessed) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads folders of mode 000; the missing-path case covers root";
-    ScratchTree tree;
-    const fs::path item = tree.homeFolder("cache");
-    ScratchTree::write(item / "a", bytes(10000));
-    ScratchTree::write(item / "locked/b", bytes(10000));
-    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "locked");
-    fs::permissions(item / "locked", fs::perms::none);
-    const MeasuredSize size = SizeMeasurer::allocatedSize(item);
-    fs::permissions(item / "locked", fs::perms::owner_all);
-    EXPECT_EQ(size, (MeasuredSize{expected, 1}));
+    // Root reads folders of mode 000, so the body runs as another user.
+    quorvel::testing::runUnprivileged([] {
+        ScratchTree tree;
+        const fs::path item = tree.homeFolder("cache");
+        ScratchTree::write(item / "a", bytes(10000));
+        ScratchTree::write(item / "locked/b", bytes(10000));
+        const std::uint64_t expected = ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "locked");
+        fs::permissions(item / "locked", fs::perms::none);
+        const MeasuredSize size = SizeMeasurer::allocatedSize(item);
+        fs::permissions(item / "locked", fs::perms::owner_all);
+        EXPECT_EQ(size, (MeasuredSize{expected, 1}));
+    });
 }
 
 TEST(SizeMeasurer, CancelTestIsAskedEvery2048EntriesAndStopsBeforeTheEntry) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,7 @@
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/FileOperations.h"
-
-extern char** environ;
+#include "Support/ChildProcess.h"
 
 namespace brenlix {
 namespace {
@@ -30,31 +28,13 @@ constexpr const char* kTrashList = "/usr/bin/trash-list";
 
 // Runs trash-list with only the given environment; its standard output.
 std::string runTrashList(const std::vector<std::string>& env) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> environment = env;
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string name = kTrashList;
-    char* argv[] = {name.data(), nullptr};
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, kTrashList, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (error == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(out[0]);
+    quorvel::testing::ChildProcess::Options options;
+    options.environment = env;
+    options.errorFile = "/dev/null";
+    quorvel::testing::ChildProcess child(kTrashList, {}, options);
+    child.closeInput();
+    std::string text = child.readAll();
+    child.wait();
     return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// An in-memory process table for the sampler and engine, counting the
-// identity reads it answers.
+// An in-memory process table for the sampler, the engine and the in-use
+// checks, counting the identity reads it answers. Unset parts read as
+// unreadable.
 
 #include "BrenlixCore/Monitor/ProcessReader.h"
 
@@ -14,12 +15,20 @@ namespace brenlix::testing {
 class FakeProcessReader final : public ProcessReader {
 public:
     struct Entry {
-        std::optional<Usage> usage;
-        std::optional<BSDInfo> info;
-        std::optional<std::string> path;
-        std::optional<std::string> cwd;
-        std::optional<std::vector<std::string>> arguments;
+        std::optional<Usage> usage = std::nullopt;
+        std::optional<BSDInfo> info = std::nullopt;
+        std::optional<std::string> path = std::nullopt;
+        std::optional<std::string> cwd = std::nullopt;
+        std::optional<std::vector<std::string>> arguments = std::nullopt;
+        std::vector<std::string> openFiles = {};
     };
+
+    // Process information holding only a name.
+    static BSDInfo named(std::string name) {
+        BSDInfo info;
+        info.name = std::move(name);
+        return info;
+    }
 
     std::map<std::int32_t, Entry> table;
     mutable int pathReads = 0;
@@ -59,7 +68,10 @@ public:
         const auto it = table.find(pid);
         return it == table.end() ? std::nullopt : it->second.arguments;
     }
-    std::vector<std::string> openFiles(std::int32_t) const override { return {}; }
+    std::vector<std::string> openFiles(std::int32_t pid) const override {
+        const auto it = table.find(pid);
+        return it == table.end() ? std::vector<std::string>{} : it->second.openFiles;
+    }
     // Paths the fake's file system holds.
     std::set<std::string> existing;
     bool pathExists(const std::string& path) const override { return existing.contains(path); }

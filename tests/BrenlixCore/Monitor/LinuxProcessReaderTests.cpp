@@ -4,6 +4,7 @@
 #include "BrenlixCore/Monitor/ProcTree.h"
 
 #include "BrenlixCore/Monitor/LiveProc.h"
+#include "Support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -175,13 +176,16 @@ TEST(LinuxProcessReader, MissingOrBrokenFilesGiveNothing) {
 }
 
 TEST(LinuxProcessReader, UnreadableIoByPermissionGivesNoUsage) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000; the missing-file case covers this";
-    ProcTree tree;
-    FixtureProcess p;
-    p.pid = 30;
-    tree.add(p);
-    ::chmod((tree.root() + "/30/io").c_str(), 0);
-    EXPECT_FALSE(makeLinuxProcessReader(tree.root())->usage(30));
+    // Root reads files of mode 000, so the body runs as another user.
+    quorvel::testing::runUnprivileged([] {
+        ProcTree tree;
+        FixtureProcess p;
+        p.pid = 30;
+        tree.add(p);
+        ASSERT_TRUE(makeLinuxProcessReader(tree.root())->usage(30));
+        ASSERT_EQ(::chmod((tree.root() + "/30/io").c_str(), 0), 0);
+        EXPECT_FALSE(makeLinuxProcessReader(tree.root())->usage(30));
+    });
 }
 
 TEST(LinuxProcessReader, ListsUserSpaceProcessesOnly) {

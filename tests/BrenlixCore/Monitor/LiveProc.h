@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,33 @@ inline std::set<std::int32_t> liveUserSpacePids() {
         if ((flags & 0x00200000) == 0) pids.insert(std::stoi(name));
     }
     return pids;
+}
+
+// The user and system CPU ticks a live process has used so far, read
+// independently of the reader; nothing when it is gone.
+inline std::optional<std::uint64_t> liveCpuTicks(std::int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int field = 3; field < 14; ++field) fields >> skip;  // state .. cmajflt
+    std::uint64_t user = 0;
+    std::uint64_t system = 0;
+    if (!(fields >> user >> system)) return std::nullopt;
+    return user + system;
+}
+
+// MemTotal of /proc/meminfo in bytes; 0 when it cannot be read.
+inline std::uint64_t liveMemTotalBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemTotal:") return kib * 1024;
+    }
+    return 0;
 }
 
 }  // namespace brenlix::testing

@@ -12,11 +12,11 @@
 #include "Support/ManualExecutor.h"
 
 #include "BrenlixCore/Monitor/LiveProc.h"
+#include "Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +25,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace brenlix {
 namespace {
@@ -189,45 +187,58 @@ TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {
 }
 
 TEST(MonitorEngine, LiveMemoryTotalIsMemTotal) {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    while (meminfo >> key) {
-        if (key == "MemTotal:") {
-            meminfo >> kib;
-            break;
-        }
-        meminfo.ignore(1 << 20, '\n');
-    }
-    ASSERT_GT(kib, 0u);
+    const std::uint64_t total = testing::liveMemTotalBytes();
+    ASSERT_GT(total, 0u);
     MonitorEngine engine;
-    EXPECT_EQ(engine.snapshot().get().system.memoryTotal, kib * 1024);
-    EXPECT_EQ(engine.glance().get().memoryTotal, kib * 1024);
+    EXPECT_EQ(engine.snapshot().get().system.memoryTotal, total);
+    EXPECT_EQ(engine.glance().get().memoryTotal, total);
 }
 
 TEST(MonitorEngine, AChildSpinningOneCoreShowsNearOneHundredPercent) {
-    const std::string helper = QUORVEL_TEST_HELPER_DIR "/brenlix_spinner";
-    char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+    using Clock = std::chrono::steady_clock;
+    const quorvel::testing::ChildProcess child(quorvel::testing::helperPath("brenlix_spinner"), {});
+    const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const auto ticks = [&] {
+        const std::optional<std::uint64_t> now = testing::liveCpuTicks(child.pid());
+        EXPECT_TRUE(now) << "the spinner is gone";
+        return now.value_or(0);
+    };
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
 
     MonitorEngine engine;
+    // The engine's window lies between the outer marks and holds the inner
+    // ones, so the child's own ticks bound the rate it may show from both
+    // sides, however little of a core a loaded machine gives the child.
+    const Clock::time_point outerStart = Clock::now();
+    const std::uint64_t outerStartTicks = ticks();
     engine.snapshot().get();
-    // A real interval for the counters to move; the figure is read with a
-    // wide bound, since a loaded machine may give the child less than a core.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Clock::time_point innerStart = Clock::now();
+    const std::uint64_t innerStartTicks = ticks();
+    // Lets the child run for a while: until it has used half a second of a core.
+    const Clock::time_point deadline = innerStart + quorvel::testing::patience;
+    while (ticks() < innerStartTicks + static_cast<std::uint64_t>(hz / 2) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::uint64_t innerEndTicks = ticks();
+    const Clock::time_point innerEnd = Clock::now();
     const MonitorSnapshot s = engine.snapshot().get();
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    const std::uint64_t outerEndTicks = ticks();
+    const Clock::time_point outerEnd = Clock::now();
 
-    const AppGroup* group = groupOf(s, child);
+    const AppGroup* group = groupOf(s, child.pid());
     ASSERT_TRUE(group);
     EXPECT_EQ(group->id, "cmd:brenlix_spinner");
     ASSERT_TRUE(group->cpuPercent);
-    EXPECT_GT(*group->cpuPercent, 40.0);
+    // A tick of rounding at either end of the engine's reading.
+    const double lowest = (static_cast<double>(innerEndTicks - innerStartTicks) - 2) / hz / seconds(outerEnd - outerStart) * 100;
+    const double highest = (static_cast<double>(outerEndTicks - outerStartTicks) + 2) / hz / seconds(innerEnd - innerStart) * 100;
+    EXPECT_GE(*group->cpuPercent, lowest);
+    EXPECT_LE(*group->cpuPercent, highest);
+    EXPECT_GT(*group->cpuPercent, 0.0);
     EXPECT_LT(*group->cpuPercent, 115.0);
     ASSERT_TRUE(s.system.cpuLoad);
     EXPECT_GT(*s.system.cpuLoad, 0.0);
+    RecordProperty("cpuPercent", std::to_string(*group->cpuPercent));
+    RecordProperty("lowest", std::to_string(lowest));
 }
 
 }  // namespace

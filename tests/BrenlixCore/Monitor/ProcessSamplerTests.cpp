@@ -3,13 +3,13 @@
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcTree.h"
+#include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace brenlix {
 namespace {
@@ -271,16 +269,8 @@ TEST(ProcessSampler, ALiveScriptThatExecsItsNamesakeIsIdentifiedAfresh) {
     std::ofstream(script) << "#!/bin/sh\nread line < '" << go.string() << "'\nexec '" << program.string() << "' 30\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
-    pid_t child = 0;
-    char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
-    ASSERT_EQ(::posix_spawn(&child, script.c_str(), nullptr, nullptr, argv, environ), 0);
-    struct Cleanup {
-        pid_t child;
-        ~Cleanup() {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-    } cleanup{child};
+    const quorvel::testing::ChildProcess process(script, {});
+    const pid_t child = process.pid();
     ProcessSampler sampler;
     auto keyOf = [&](const ProcessSampler::Pass& pass) -> std::string {
         for (const ProcessSample& s : pass.processes) {

@@ -1,5 +1,6 @@
 #include "BrenlixCore/Monitor/SystemSampler.h"
 
+#include "BrenlixCore/Monitor/LiveProc.h"
 #include "BrenlixCore/Monitor/SystemFixtureTree.h"
 #include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
@@ -367,21 +368,10 @@ TEST(SystemSamplerFixture, ReadsAFixtureMachineAcrossTwoSamples) {
     EXPECT_EQ(third.gpuUtilization, std::nullopt);
 }
 
-std::uint64_t memTotalFromProc() {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (in >> key >> kib >> unit) {
-        if (key == "MemTotal:") return kib * 1024;
-    }
-    return 0;
-}
-
 TEST(SystemSamplerLive, SampleOfThisMachine) {
     SystemSampler sampler;
     const auto stats = sampler.sample();
-    EXPECT_EQ(stats.memoryTotal, memTotalFromProc());
+    EXPECT_EQ(stats.memoryTotal, testing::liveMemTotalBytes());
     EXPECT_GT(stats.memoryUsed, 0u);
     EXPECT_LE(stats.memoryUsed, stats.memoryTotal);
     EXPECT_GT(stats.diskTotal, 0u);

@@ -6,13 +6,14 @@
 // check also runs on machines that ship only the C locale.
 
 #include <locale.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "Support/ChildProcess.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::testing {
 
@@ -21,28 +22,25 @@ inline locale_t buildCommaLocale() {
         if (locale_t installed = newlocale(LC_ALL_MASK, name, nullptr)) return installed;
     }
     if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return nullptr;
-    char pattern[] = "/tmp/brenlix-locale-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) return nullptr;
-    const std::string target = std::string(dir) + "/de_DE.UTF-8";
+    constexpr const char* localedef = "/usr/bin/localedef";
+    if (::access(localedef, X_OK) != 0) return nullptr;
+    const quorvel::testing::TemporaryFolder folder("brenlix-locale");
+    const std::string target = folder / "de_DE.UTF-8";
     locale_t built = nullptr;
-    const pid_t child = fork();
-    if (child == 0) {
-        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", "--no-archive", target.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
+    int status = -1;
+    {
+        quorvel::testing::ChildProcess::Options options;
+        options.errorFile = "/dev/null";
+        quorvel::testing::ChildProcess child(localedef, {"-i", "de_DE", "-f", "UTF-8", "--no-archive", target}, options);
+        child.closeInput();
+        child.readAll();
+        status = child.wait();
     }
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        const char* old = std::getenv("LOCPATH");
-        const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("LOCPATH", dir, 1);
+    if (status == 0) {
+        const quorvel::testing::ScopedEnvironment path("LOCPATH", folder.path().c_str());
         built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-        if (saved) setenv("LOCPATH", saved->c_str(), 1);
-        else unsetenv("LOCPATH");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);  // the loaded locale is kept in memory
+    // The folder goes with this scope; the loaded locale is kept in memory.
     return built;
 }
 

@@ -2,15 +2,17 @@
 
 #include "BrenlixCore/Monitor/SnapshotJson.h"
 
+#include "BrenlixCore/Monitor/LiveProc.h"
+
 #include "Foundation/IsoDate.h"
 
+#include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,23 +21,13 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 namespace brenlix::app {
 namespace {
 
 const std::string binary = QUORVEL_BINARY_DIR "/src/QuorvelBrenlix/quorvel-brenlix";
 
-// Files the program writes, in a folder of their own.
-class TempFolder {
-public:
-    std::string file(const std::string& name) const { return folder_ / name; }
-
-private:
-    quorvel::testing::TemporaryFolder folder_{"brenlix-command"};
-};
-
 using quorvel::testing::readFile;
+using quorvel::testing::TemporaryFolder;
 
 struct ProgramRun {
     int status = -1;
@@ -46,42 +38,21 @@ struct ProgramRun {
 // Runs the program with its standard output going to `outPath` (or to the
 // write end `outFd` when it is not -1) and its standard error to a file.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& outPath = "", int outFd = -1) {
-    TempFolder folder;
-    const std::string out = outPath.empty() ? folder.file("out") : outPath;
-    const std::string err = folder.file("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
+    const TemporaryFolder folder("brenlix-command");
+    quorvel::testing::ChildProcess::Options options;
+    options.outputFd = outFd;
+    if (outFd < 0) options.outputFile = outPath.empty() ? folder / "out" : outPath;
+    options.errorFile = folder / "err";
     ProgramRun run;
-    if (::posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) return run;
-    posix_spawn_file_actions_destroy(&actions);
-    if (outFd >= 0) ::close(outFd);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (outFd < 0 && outPath.empty()) run.out = readFile(out);
-    run.err = readFile(err);
-    return run;
-}
-
-std::uint64_t memTotalBytes() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    while (meminfo >> key >> kib) {
-        if (key == "MemTotal:") return kib * 1024;
-        meminfo.ignore(1 << 20, '\n');
+    {
+        quorvel::testing::ChildProcess child(binary, args, options);
+        if (outFd >= 0) ::close(outFd);
+        child.closeInput();
+        run.status = child.wait();
     }
-    return 0;
+    if (outFd < 0 && outPath.empty()) run.out = readFile(folder / "out");
+    run.err = readFile(folder / "err");
+    return run;
 }
 
 bool isOneErrorLine(const std::string& err) {
@@ -98,7 +69,7 @@ TEST(SnapshotCommand, PrintsOneSnapshotOfThisMachine) {
     EXPECT_TRUE(run.out.starts_with("{\n  \"apps\" : ["));
 
     const MonitorSnapshot snapshot = decodeSnapshot(run.out);
-    EXPECT_EQ(snapshot.system.memoryTotal, memTotalBytes());
+    EXPECT_EQ(snapshot.system.memoryTotal, testing::liveMemTotalBytes());
     EXPECT_GT(snapshot.readableProcessCount, 0);
     EXPECT_TRUE(snapshot.system.cpuLoad) << "the printed snapshot is the second one";
     bool anyRate = false;
@@ -141,21 +112,21 @@ TEST(SnapshotCommand, AFailedWriteIsReportedWithStatusOne) {
 }
 
 TEST(SnapshotCommand, WriteEncodesOrReportsTheFailure) {
-    TempFolder folder;
-    const int out = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(folder.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const TemporaryFolder folder("brenlix-command");
+    const int out = ::open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     MonitorSnapshot snapshot;
     snapshot.date = *quorvel::parseIso8601("2026-02-03T04:05:06Z");
     snapshot.apps.push_back(AppGroup{"cmd:x", "x", std::nullopt, {1}, 10, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(SnapshotCommand::write(snapshot, out, err), 0);
-    EXPECT_EQ(readFile(folder.file("out")), encodeSnapshot(snapshot) + "\n");
+    EXPECT_EQ(readFile(folder / "out"), encodeSnapshot(snapshot) + "\n");
 
     ::ftruncate(out, 0);
     ::lseek(out, 0, SEEK_SET);
     snapshot.apps[0].cpuPercent = NAN;
     EXPECT_EQ(SnapshotCommand::write(snapshot, out, err), 1);
-    EXPECT_EQ(readFile(folder.file("out")), "") << "a failure must not look like an empty success";
-    EXPECT_TRUE(isOneErrorLine(readFile(folder.file("err"))));
+    EXPECT_EQ(readFile(folder / "out"), "") << "a failure must not look like an empty success";
+    EXPECT_TRUE(isOneErrorLine(readFile(folder / "err")));
     ::close(out);
     ::close(err);
 }
