@@ -163,9 +163,6 @@ void AppBarRow::confirmQuit() {
     dialog_->addButton(q(text.cancel), QMessageBox::RejectRole);
     connect(confirm, &QPushButton::clicked, this, &AppBarRow::quitConfirmed);
     connect(dialog_, &QMessageBox::finished, dialog_, &QObject::deleteLater);
-    connect(dialog_, &QObject::destroyed, this, [this](QObject* gone) {
-        if (gone == dialog_) dialog_ = nullptr;
-    });
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->open();
 }

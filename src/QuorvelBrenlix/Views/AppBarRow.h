@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -62,7 +64,8 @@ private:
     ActionButton* quit_;
     QLabel* value_;
     CapsuleBar* bar_;
-    QMessageBox* dialog_ = nullptr;
+    // Cleared by Qt when the dialog goes, also while this row is torn down.
+    QPointer<QMessageBox> dialog_;
 };
 
 // A column of app rows keyed by app id, so a row keeps its hover state

@@ -118,6 +118,9 @@ void LiveChartCard::ensureSeries() {
     for (const auto& series : content_.series) {
         Drawn d{new QLineSeries, new QLineSeries, nullptr, new QLineSeries};
         d.area = new QAreaSeries(d.upper, d.lower);
+        // An area series does not own its edge series: it does now.
+        d.upper->setParent(d.area);
+        d.lower->setParent(d.area);
         d.area->setName(q(series.id));
         const QColor c = theme::color(series.color);
         QColor fill = c;
