@@ -1,12 +1,11 @@
-#include "QuorvelBrenlix/Services/SnapshotCommand.h"
+#include "QuorvelBrenlix/Models/Environment.h"
+#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
-#include <cstdio>
-#include <string_view>
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--snapshot-json") return brenlix::app::SnapshotCommand::run();
-    }
-    std::fputs("QuorvelBrenlix: the desktop app is not built yet; use --snapshot-json\n", stderr);
-    return 2;
+    std::vector<std::string> arguments(argv, argv + argc);
+    return brenlix::app::runMain(arguments, brenlix::app::processEnvironment(), std::cerr);
 }

@@ -10,7 +10,8 @@ namespace quorvel::suite {
 // same directory, written in full, fsync'd, then renamed over `path`; the
 // directory is fsync'd afterwards. The directory must exist. On failure the
 // temporary file is removed, the old file stays as it was, and
-// std::filesystem::filesystem_error is thrown.
+// std::filesystem::filesystem_error is thrown. Temporary files that killed
+// writers of this user left in the directory over a minute ago go first.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace quorvel::suite

@@ -1,5 +1,7 @@
 #include "QuorvelSuite/JSONValue.h"
 
+#include "Foundation/LockedJsonDocument.h"
+
 #include <cmath>
 
 namespace quorvel::suite {
@@ -65,41 +67,9 @@ std::optional<double> JSONValue::numeric() const {
     return std::nullopt;
 }
 
-std::size_t jsonNestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > deepest) deepest = depth;
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) --depth;
-            break;
-        default: break;
-        }
-    }
-    return deepest;
-}
-
 std::optional<JSONValue> JSONValue::parse(std::string_view text) {
     // Refused before parsing, so no deep structure is ever built.
-    if (jsonNestingDepth(text) > maxDepth) return std::nullopt;
+    if (quorvel::jsonNestingDepth(text) > maxDepth) return std::nullopt;
     nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return convert(parsed, 0);

@@ -25,9 +25,11 @@ public:
     // keyword, hence boolean).
     enum class Kind { boolean, integer, number, string, array, object, null };
 
-    // Deeper nesting than this counts as malformed: nothing the suite writes
-    // comes close, and the value is taken apart recursively.
-    static constexpr std::size_t maxDepth = 64;
+    // Deeper nesting than this counts as malformed. Foreign values nested a
+    // few hundred levels survive; the value is taken apart, compared and
+    // written recursively, so the bound keeps that far from any thread's
+    // stack limit (checked on the text before parsing).
+    static constexpr std::size_t maxDepth = 256;
 
     JSONValue() : value_(nullptr) {}
     static JSONValue boolean(bool value) { return JSONValue(Payload(std::in_place_index<0>, value)); }
@@ -66,9 +68,5 @@ private:
     explicit JSONValue(Payload value) : value_(std::move(value)) {}
     Payload value_;
 };
-
-// The deepest nesting of arrays and objects in a JSON text, counted without
-// parsing (brackets inside strings do not count).
-std::size_t jsonNestingDepth(std::string_view text);
 
 }  // namespace quorvel::suite

@@ -1,5 +1,7 @@
 #include "QuorvelSuite/SuiteFolder.h"
 
+#include "Foundation/LockedJsonDocument.h"
+
 namespace quorvel::suite {
 namespace fs = std::filesystem;
 
@@ -25,6 +27,9 @@ fs::path SuiteFolder::glanceURL(SuiteApp app) const { return glancesURL() / glan
 void SuiteFolder::prepare() const {
     createPrivateDirectories(url_);
     createPrivateDirectories(glancesURL());
+    // Writers killed mid-write leave their temporary files behind.
+    quorvel::removeStaleTemporaryFiles(url_);
+    quorvel::removeStaleTemporaryFiles(glancesURL());
 }
 
 SuiteFolder SuiteFolder::plain(const fs::path& home) {

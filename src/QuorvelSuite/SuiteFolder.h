@@ -25,7 +25,8 @@ public:
 
     // Creates the folder (missing parents included) and its "glances"
     // directory; directories it creates get mode 0700. An existing directory
-    // is no error. Throws std::filesystem::filesystem_error.
+    // is no error. Removes this user's temporary files that killed writers
+    // left in both over a minute ago. Throws std::filesystem::filesystem_error.
     void prepare() const;
 
     // The real user's home: the password database entry of the real uid;

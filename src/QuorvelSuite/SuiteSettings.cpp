@@ -1,8 +1,10 @@
 #include "QuorvelSuite/SuiteSettings.h"
 
 #include "Foundation/JsonWriter.h"
-#include "QuorvelSuite/AtomicWrite.h"
+#include "Foundation/LockedJsonDocument.h"
 #include "QuorvelSuite/GlanceStore.h"
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel::suite {
 
@@ -153,18 +155,19 @@ SuiteSettings SuiteSettings::merged(const SuiteSettings& current, const SuiteSet
 }
 
 void SuiteSettings::write(const SuiteFolder& folder, const SuiteSettings& base) const {
-    SuiteSettingsRead current = readFile(folder);
-    if (current.status == SuiteSettingsRead::Status::unusable) {
-        throw SuiteSettingsError("settings.json left as it is: " + current.reason);
+    const quorvel::LockedJsonDocument document(folder.settingsURL(),
+                                               {static_cast<std::size_t>(readLimit), JSONValue::maxDepth});
+    try {
+        // Under the lock, against the file as it is now: only this writer's
+        // changes go in, so every other member's survive.
+        document.update([&](const nlohmann::json& current) -> std::optional<std::string> {
+            std::optional<JSONValue> value = JSONValue::fromJson(current);
+            SuiteSettings now = value ? fromObject(*value).value_or(SuiteSettings{}) : SuiteSettings{};
+            return merged(now, base, *this).encode();
+        });
+    } catch (const quorvel::JsonDocumentRefused& refused) {
+        throw SuiteSettingsError("settings.json left as it is: " + refused.reason());
     }
-    SuiteSettings next = merged(current.settings, base, *this);
-    const std::string bytes = next.encode();
-    // Readers stop at the limit: a longer file would read as the defaults
-    // everywhere and could never be written again.
-    if (bytes.size() > static_cast<std::size_t>(readLimit)) {
-        throw SuiteSettingsError("settings.json left as it is: the new content is longer than 65536 bytes");
-    }
-    writeAtomically(folder.settingsURL(), bytes);
 }
 
 }  // namespace quorvel::suite

@@ -14,9 +14,9 @@
 
 namespace quorvel::suite {
 
-// A "settings.json" that must not be overwritten: it could not be read (for
-// another reason than being absent), is too long, or is not a JSON object;
-// or new content that would be too long for the members to read.
+// A "settings.json" that must not be overwritten: a link, not a regular
+// file, unreadable or owned by another user; or new content that would be
+// too long for the members to read.
 class SuiteSettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -61,12 +61,16 @@ struct SuiteSettings {
     static SuiteSettings read(const SuiteFolder& folder);
 
     // Saves the changes this value makes to `base` (the settings as this app
-    // last read or wrote them): the file is read again, only the fields and
+    // last read or wrote them): under an advisory lock of
+    // "settings.json.lock" the file is read again, only the fields and
     // unknown keys that differ between `base` and this value are changed in
     // it, and the result replaces the file atomically. Every other member's
-    // keys survive. A file that exists but is unusable is left alone, and so
-    // is the file when the new content would be longer than readLimit:
-    // SuiteSettingsError. Also throws quorvel::JsonEncodeError or
+    // keys survive, also when members write at the same time. A file that
+    // is not JSON, not an object, too long or too deep is kept beside it
+    // under a dated name ("settings.json.unusable-<UTC time>") and a new one
+    // is written. A link, a non-regular, unreadable or foreign file is left
+    // alone, and so is the file when the new content would be longer than
+    // readLimit: SuiteSettingsError. Also throws quorvel::JsonEncodeError or
     // std::filesystem::filesystem_error; the old file then stays as it was.
     void write(const SuiteFolder& folder, const SuiteSettings& base) const;
 

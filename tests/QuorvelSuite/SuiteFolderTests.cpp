@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unordered_set>
 
 namespace quorvel::suite {
@@ -191,6 +193,36 @@ TEST(SuiteFolderPrepare, FailsWhenGlancesIsAFile) {
     testing::writeFile(folder.glancesURL(), "not a directory");
     EXPECT_THROW(folder.prepare(), fs::filesystem_error);
     EXPECT_TRUE(fs::is_regular_file(folder.glancesURL()));
+}
+
+// Writers killed mid-write leave temporary files; preparing the folder
+// removes this user's that are over a minute old, in both folders, and
+// nothing else.
+TEST(SuiteFolderPrepare, RemovesStaleTemporaryFilesOfKilledWriters) {
+    TemporaryFolder temp;
+    const SuiteFolder folder(temp.path() / "Suite");
+    folder.prepare();
+    const auto make = [](const fs::path& path, int secondsAgo) {
+        testing::writeFile(path, "partial");
+        struct timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= secondsAgo;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const fs::path oldSettings = folder.url() / ".settings.json.tmp-k1LLed";
+    const fs::path oldGlance = folder.glancesURL() / ".brenlix.json.tmp-aB0123";
+    const fs::path fresh = folder.glancesURL() / ".kesmar.json.tmp-wr1t1n";
+    const fs::path notOurs = folder.url() / "notes.tmp-aB0123";
+    make(oldSettings, 90);
+    make(oldGlance, 3600);
+    make(fresh, 5);
+    make(notOurs, 3600);
+    folder.prepare();
+    EXPECT_FALSE(fs::exists(oldSettings));
+    EXPECT_FALSE(fs::exists(oldGlance));
+    EXPECT_TRUE(fs::exists(fresh)) << "a writer may be using it";
+    EXPECT_TRUE(fs::exists(notOurs));
 }
 
 }  // namespace

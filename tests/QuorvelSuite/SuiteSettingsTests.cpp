@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using quorvel::suite::SuiteFolder;
 using quorvel::suite::SuiteSettings;
 using quorvel::suite::SuiteSettingsError;
 using quorvel::suite::SuiteSettingsRead;
+using quorvel::suite::testing::HelperProcess;
 using quorvel::suite::testing::readFile;
 using quorvel::suite::testing::TemporaryFolder;
 using quorvel::suite::testing::writeFile;
@@ -171,7 +173,7 @@ TEST(SuiteSettings, DecodesLenientlyAndWritesEveryKeyBack) {
          R"({"zoom":0.1,"theme":"dark","n":null,"floatingExpanded":true,"a":{"b":[1,2.5,null,true,"x\/y"]}})",
          foreign,
          R"({"a":{"b":[1,2.5,null,true,"x\/y"]},"floatingExpanded":true,"floatingVisible":false,"n":null,"theme":"dark","zoom":0.1})"},
-        {"too deep", R"({"floatingVisible":true,"x":)" + nested(200) + "}", {}, defaultsText},
+        {"too deep", R"({"floatingVisible":true,"x":)" + nested(JSONValue::maxDepth) + "}", {}, defaultsText},
         {"not finite", R"({"floatingVisible":true,"statusItemPosition":1e400})", {}, defaultsText},
     };
     for (const Case& c : cases) {
@@ -225,6 +227,15 @@ protected:
     fs::path file() const { return folder.settingsURL(); }
     void put(const std::string& text) const { writeFile(file(), text); }
     std::string content() const { return readFile(file()); }
+    // The names of the unusable files kept aside.
+    std::vector<std::string> setAside() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("settings.json.unusable-", 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
 };
 
 TEST_F(SuiteSettingsFileTest, AMissingFileReadsAsDefaultsAndIsWrittenFresh) {
@@ -281,30 +292,32 @@ TEST_F(SuiteSettingsFileTest, WritersKeepEachOthersChanges) {
               R"({"floatingExpanded":false,"floatingVisible":true,"menuBarValues":[{"app":"fulbo","metric":"disk"}],"theme":"dark"})");
 }
 
-// A file that cannot be read or understood reads as the defaults, but is
-// never replaced by them (or by anything else).
-TEST_F(SuiteSettingsFileTest, AnUnusableFileIsNeverReplaced) {
+// A file that is a link, not a regular file or another user's reads as the
+// defaults, but is never replaced by them (or by anything else).
+TEST_F(SuiteSettingsFileTest, ALinkOrANonRegularOrForeignFileIsNeverReplaced) {
     struct Case {
         const char* name;
         void (*make)(const fs::path& file);
+        bool needsRoot;
     };
     const std::vector<Case> cases = {
-        {"not JSON", [](const fs::path& f) { std::ofstream(f) << R"({"floatingVisible":true,)"; }},
-        {"not an object", [](const fs::path& f) { std::ofstream(f) << R"([{"floatingVisible":true}])"; }},
-        {"too deep", [](const fs::path& f) { std::ofstream(f) << R"({"floatingVisible":true,"x":)" << nested(100) << "}"; }},
-        {"longer than the limit",
-         [](const fs::path& f) {
-             std::ofstream(f) << R"({"floatingVisible":true,"pad":")" << std::string(70000, 'p') << R"("})";
-         }},
         {"a link",
          [](const fs::path& f) {
              std::ofstream(f.parent_path() / "real.json") << R"({"floatingVisible":true})";
              fs::create_symlink(f.parent_path() / "real.json", f);
-         }},
-        {"a directory", [](const fs::path& f) { fs::create_directory(f); }},
-        {"a named pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+         },
+         false},
+        {"a directory", [](const fs::path& f) { fs::create_directory(f); }, false},
+        {"a named pipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+        {"owned by another user",
+         [](const fs::path& f) {
+             std::ofstream(f) << R"({"floatingVisible":true})";
+             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
         std::error_code ignored;
         fs::remove_all(file(), ignored);
         c.make(file());
@@ -327,7 +340,60 @@ TEST_F(SuiteSettingsFileTest, AnUnusableFileIsNeverReplaced) {
         if (!bytesBefore.empty()) {
             EXPECT_EQ(content(), bytesBefore) << c.name;
         }
+        EXPECT_EQ(setAside(), std::vector<std::string>{}) << c.name;
     }
+}
+
+// A file no member can use reads as the defaults; the next write keeps it
+// beside the new one under a dated name, byte for byte, and writes the
+// settings afresh, so the suite's settings are saved again.
+TEST_F(SuiteSettingsFileTest, AnUnusableFileIsKeptAsideAndANewOneWritten) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", R"({"floatingVisible":true,)"},
+        {"not an object", R"([{"floatingVisible":true}])"},
+        {"too deep", R"({"floatingVisible":true,"x":)" + nested(JSONValue::maxDepth) + "}"},
+        {"longer than the limit", R"({"floatingVisible":true,"pad":")" + std::string(70000, 'p') + R"("})"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : setAside()) fs::remove(temp.path() / name);
+        put(c.text);
+
+        SuiteSettingsRead read = SuiteSettings::readFile(folder);
+        EXPECT_EQ(read.status, SuiteSettingsRead::Status::unusable) << c.name;
+        EXPECT_FALSE(read.reason.empty()) << c.name;
+        EXPECT_EQ(SuiteSettings::read(folder), SuiteSettings{}) << c.name;
+
+        SuiteSettings changed;
+        changed.floatingExpanded = true;
+        changed.write(folder, SuiteSettings{});
+        EXPECT_EQ(content(), R"({"floatingExpanded":true,"floatingVisible":false})") << c.name;
+        EXPECT_EQ(SuiteSettings::readFile(folder).status, SuiteSettingsRead::Status::loaded) << c.name;
+
+        const std::vector<std::string> kept = setAside();
+        ASSERT_EQ(kept.size(), 1u) << c.name;
+        EXPECT_TRUE(readFile(temp.path() / kept[0]) == c.text) << c.name << ": the kept copy differs";
+        struct stat status {};
+        ASSERT_EQ(::stat(file().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << c.name;
+    }
+}
+
+// A foreign value nested far deeper than anything the suite writes survives
+// a member's write unchanged.
+TEST_F(SuiteSettingsFileTest, ADeeplyNestedForeignValueSurvives) {
+    const std::string deep = nested(150);
+    put(R"({"floatingVisible":true,"x":)" + deep + "}");
+    SuiteSettingsRead read = SuiteSettings::readFile(folder);
+    ASSERT_EQ(read.status, SuiteSettingsRead::Status::loaded);
+    SuiteSettings changed = read.settings;
+    changed.floatingExpanded = true;
+    changed.write(folder, read.settings);
+    EXPECT_EQ(content(), R"({"floatingExpanded":true,"floatingVisible":true,"x":)" + deep + "}");
+    EXPECT_EQ(setAside(), std::vector<std::string>{});
 }
 
 // A JSON object of `size` bytes, as every member writes it, with the
@@ -339,8 +405,8 @@ std::string documentOfSize(std::size_t size) {
 }
 
 // Around the read limit: a file of exactly the limit is used; one byte more
-// is read only up to the limit, so it is never rewritten, and what it reads
-// as is whatever those first bytes hold.
+// is read only up to the limit, and what it reads as is whatever those first
+// bytes hold. Such a file is kept aside, unchanged, by the next write.
 TEST_F(SuiteSettingsFileTest, TheReadLimitIsExact) {
     const auto limit = static_cast<std::size_t>(SuiteSettings::readLimit);
     struct Case {
@@ -362,10 +428,15 @@ TEST_F(SuiteSettingsFileTest, TheReadLimitIsExact) {
         EXPECT_EQ(read.status, c.status) << c.name;
         EXPECT_EQ(SuiteSettings::read(folder).floatingVisible, c.readsVisible) << c.name;
         if (c.status == SuiteSettingsRead::Status::unusable) {
+            for (const std::string& name : setAside()) fs::remove(temp.path() / name);
             SuiteSettings changed = read.settings;
             changed.floatingExpanded = true;
-            EXPECT_THROW(changed.write(folder, read.settings), SuiteSettingsError) << c.name;
-            EXPECT_TRUE(content() == c.text) << c.name << ": the file was changed";
+            changed.write(folder, read.settings);
+            EXPECT_EQ(SuiteSettings::readFile(folder).status, SuiteSettingsRead::Status::loaded) << c.name;
+            EXPECT_TRUE(SuiteSettings::read(folder).floatingExpanded) << c.name;
+            const std::vector<std::string> kept = setAside();
+            ASSERT_EQ(kept.size(), 1u) << c.name;
+            EXPECT_TRUE(readFile(temp.path() / kept[0]) == c.text) << c.name << ": the kept copy differs";
         }
     }
 }
@@ -399,6 +470,36 @@ TEST_F(SuiteSettingsFileTest, AWriteThatWouldPassTheReadLimitIsRefused) {
             EXPECT_EQ(SuiteSettings::readFile(folder).status, SuiteSettingsRead::Status::loaded) << c.name;
             EXPECT_EQ(SuiteSettings::read(folder), changed) << c.name;
         }
+    }
+}
+
+// Eight members write their own keys at once, in a loop, as real
+// processes: every update survives, because each write re-reads and merges
+// under the lock.
+TEST_F(SuiteSettingsFileTest, ConcurrentMembersLoseNoUpdate) {
+    constexpr int writers = 8;
+    constexpr int rounds = 40;
+    std::vector<std::unique_ptr<HelperProcess>> children;
+    for (int i = 0; i < writers; ++i) {
+        children.push_back(std::make_unique<HelperProcess>(
+            "settings_writer", std::vector<std::string>{temp.path().string(), "writer" + std::to_string(i),
+                                                        std::to_string(rounds)}));
+    }
+    for (auto& child : children) child->send("go");
+    for (int i = 0; i < writers; ++i) {
+        EXPECT_EQ(children[i]->readLine(), "lost 0") << "writer " << i;
+        EXPECT_EQ(children[i]->wait(), 0) << "writer " << i;
+    }
+    const SuiteSettingsRead read = SuiteSettings::readFile(folder);
+    ASSERT_EQ(read.status, SuiteSettingsRead::Status::loaded);
+    for (int i = 0; i < writers; ++i) {
+        const auto value = read.settings.unknown.find("writer" + std::to_string(i));
+        ASSERT_NE(value, read.settings.unknown.end()) << i;
+        EXPECT_EQ(value->second, JSONValue::integer(rounds)) << i;
+    }
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "settings.json.lock"));
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
     }
 }
 

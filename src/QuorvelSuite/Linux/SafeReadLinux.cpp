@@ -1,25 +1,22 @@
 #include "QuorvelSuite/GlanceStore.h"
 
-#include <algorithm>
-#include <cerrno>
+#include "Foundation/Linux/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::suite {
+namespace io = quorvel::linuxio;
 
 SafeRead GlanceStore::safeRead(const std::string& path, std::int64_t limit) {
     // O_NONBLOCK: a fifo or device at the path must not stall the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = io::openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return SafeRead::missing();
-        return SafeRead::failure("unreadable (errno " + std::to_string(error) + ")");
+        if (fd == -ENOENT) return SafeRead::missing();
+        return SafeRead::failure("unreadable (errno " + std::to_string(-fd) + ")");
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const io::UniqueFd owned(fd);
 
     // Judge the open descriptor, not the path: the path may change meanwhile.
     struct stat status{};
@@ -29,19 +26,7 @@ SafeRead GlanceStore::safeRead(const std::string& path, std::int64_t limit) {
 
     std::string result;
     if (limit <= 0) return SafeRead::data(std::move(result));
-    const auto wanted = static_cast<std::uint64_t>(limit);
-    char buffer[4096];
-    while (result.size() < wanted) {
-        const std::size_t ask =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, wanted - result.size()));
-        const ssize_t got = ::read(fd, buffer, ask);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return SafeRead::failure("unreadable");
-        }
-        if (got == 0) break;
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (io::readUpTo(fd, static_cast<std::size_t>(limit), result) < 0) return SafeRead::failure("unreadable");
     return SafeRead::data(std::move(result));
 }
 

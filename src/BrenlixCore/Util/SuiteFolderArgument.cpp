@@ -1,0 +1,155 @@
+#include "BrenlixCore/Util/SuiteFolderArgument.h"
+
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/PathText.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace brenlix::SuiteFolderArgument {
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+    return std::string(buffer);
+}
+
+// The last component of `path` ("" for "/"), trailing slashes ignored.
+std::pair<std::string, std::string> splitLast(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return {std::string(), trimmed};
+    std::string parent = trimmed.substr(0, slash);
+    if (parent.empty()) parent = "/";
+    return {parent, trimmed.substr(slash + 1)};
+}
+
+// The owner and mode a shared temporary folder demands of each component.
+bool isOurPrivateDirectory(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string Problem::description() const {
+    switch (kind) {
+        case Kind::notAbsolute: return "--suite-folder needs an absolute path: " + path;
+        case Kind::outsideTemporaryFolder: return "--suite-folder must be inside the temporary folder: " + path;
+        case Kind::realSuiteFolder: return "--suite-folder must not be the real suite folder: " + path;
+        case Kind::missingValue: return "--suite-folder needs a path";
+    }
+    return {};
+}
+
+std::optional<std::string> resolve(std::string_view input) {
+    std::string current(input);
+    std::vector<std::string> missing;
+    if (current != "/") {
+        for (;;) {
+            if (current.empty()) break;
+            if (exists(current)) break;
+            auto [parent, last] = splitLast(current);
+            missing.insert(missing.begin(), last);
+            current = parent;
+            if (current == "/") break;
+        }
+    }
+    if (current.empty()) current = "/";
+    const auto real = realPath(current);
+    if (!real) return std::nullopt;
+    std::vector<std::string> components = quorvel::pathtext::components(*real);
+    for (const std::string& component : missing) {
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        components.push_back(component);
+    }
+    std::string result = "/";
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) result += '/';
+        result += components[i];
+    }
+    return result;
+}
+
+Resolution resolve(const std::vector<std::string>& arguments, const std::vector<std::string>& temporaryRoots,
+                   const std::string& realFolder) {
+    const auto it = std::find(arguments.begin(), arguments.end(), name);
+    if (it == arguments.end()) return {};
+    if (std::next(it) == arguments.end()) return {Problem::missingValue(), {}, {}};
+    const std::string& value = *std::next(it);
+    if (value.empty() || value.front() != '/') {
+        return {value.empty() ? Problem::missingValue() : Problem::notAbsolute(value), {}, {}};
+    }
+    const auto resolved = resolve(value);
+    if (!resolved) return {Problem::outsideTemporaryFolder(value), {}, {}};
+    std::optional<std::string> acceptedBy;
+    for (const std::string& root : temporaryRoots) {
+        const auto resolvedRoot = resolve(root);
+        if (!resolvedRoot || *resolvedRoot == "/") continue;
+        const std::string prefix = *resolvedRoot + "/";
+        if (resolved->size() > prefix.size() && resolved->compare(0, prefix.size(), prefix) == 0) {
+            acceptedBy = *resolvedRoot;
+            break;
+        }
+    }
+    if (!acceptedBy) return {Problem::outsideTemporaryFolder(value), {}, {}};
+    const std::string real = lowered(resolve(realFolder).value_or(realFolder));
+    const std::string candidate = lowered(*resolved);
+    if (candidate == real || candidate.rfind(real + "/", 0) == 0) return {Problem::realSuiteFolder(value), {}, {}};
+    return {std::nullopt, resolved, acceptedBy};
+}
+
+bool claim(const std::string& root, const std::string& folder) {
+    if (!quorvel::pathtext::isWithin(folder, root) || quorvel::pathtext::standardized(folder) ==
+                                                          quorvel::pathtext::standardized(root))
+        return false;
+    const auto rootParts = quorvel::pathtext::components(root);
+    const auto parts = quorvel::pathtext::components(folder);
+    quorvel::linuxio::UniqueFd current(quorvel::linuxio::openAt(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY));
+    if (current.get() < 0) return false;
+    for (std::size_t i = rootParts.size(); i < parts.size(); ++i) {
+        const char* component = parts[i].c_str();
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+        int fd = quorvel::linuxio::openAt(current.get(), component, flags);
+        if (fd == -ENOENT) {
+            if (::mkdirat(current.get(), component, 0700) != 0 && errno != EEXIST) return false;
+            fd = quorvel::linuxio::openAt(current.get(), component, flags);
+            if (fd >= 0 && ::fchmod(fd, 0700) != 0) {
+                ::close(fd);
+                return false;
+            }
+        }
+        if (fd < 0) return false;
+        quorvel::linuxio::UniqueFd next(fd);
+        // Checked after opening: what is checked is what the next step uses.
+        if (!isOurPrivateDirectory(next.get())) return false;
+        current = std::move(next);
+    }
+    return true;
+}
+
+}  // namespace brenlix::SuiteFolderArgument
