@@ -1,0 +1,327 @@
+#include "QuorvelUI/Qt/LinuxDesktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Foundation/Log.h"
+#include "QuorvelUI/DesktopEntries.h"
+
+namespace quorvel::ui {
+
+namespace {
+
+const Logger& desktopLog() {
+    static const Logger logger("com.quorvel.suite", "desktop");
+    return logger;
+}
+
+class QObjectRegistration final : public Registration {
+public:
+    explicit QObjectRegistration(QObject* object) : object_(object) {}
+    ~QObjectRegistration() override { delete object_; }
+
+private:
+    QObject* object_;
+};
+
+}  // namespace
+
+bool preferX11() {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;  // offscreen and the like, chosen on purpose
+}
+
+// ---- folder watcher ----
+
+std::unique_ptr<Registration> QtFolderWatcher::watch(const std::string& folder, std::function<void()> onChange) {
+    auto* watcher = new QFileSystemWatcher();
+    if (!watcher->addPath(QString::fromStdString(folder))) {
+        delete watcher;
+        return nullptr;
+    }
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
+                     [onChange = std::move(onChange)](const QString&) {
+                         if (onChange) onChange();
+                     });
+    return std::make_unique<QObjectRegistration>(watcher);
+}
+
+// ---- open requests ----
+
+namespace {
+
+class OpenReceiver final : public QObject {
+    Q_OBJECT
+public:
+    OpenReceiver(QString self, std::function<void()> onOpen) : self_(std::move(self)), onOpen_(std::move(onOpen)) {}
+public slots:
+    void opened(const QString& target) {
+        // The bus matches on the argument already; check again rather than
+        // trust every sender's match rules.
+        if (target == self_ && onOpen_) onOpen_();
+    }
+
+private:
+    QString self_;
+    std::function<void()> onOpen_;
+};
+
+}  // namespace
+
+void SessionBusOpenRequests::requestOpen(suite::SuiteApp target) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
+    message << QString::fromUtf8(suite::rawValue(target).data(), static_cast<int>(suite::rawValue(target).size()));
+    bus.send(message);
+}
+
+std::unique_ptr<Registration> SessionBusOpenRequests::listen(suite::SuiteApp self, std::function<void()> onOpen) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return nullptr;
+    const QString id = QString::fromUtf8(suite::rawValue(self).data(), static_cast<int>(suite::rawValue(self).size()));
+    auto* receiver = new OpenReceiver(id, std::move(onOpen));
+    if (!bus.connect(QString(), path, interface, member, QStringList{id}, QStringLiteral("s"), receiver,
+                     SLOT(opened(QString)))) {
+        delete receiver;
+        return nullptr;
+    }
+    return std::make_unique<QObjectRegistration>(receiver);
+}
+
+// ---- terminate and wake ----
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals) : clock_(clock) {
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { terminating(); });
+
+    if (handleSignals && signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        ownsSignals_ = true;
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+        signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+        connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
+    }
+
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected() && system.interface() &&
+        system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value()) {
+        usesLogind_ = system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                     this, SLOT(prepareForSleep(bool)));
+    }
+    if (!usesLogind_) {
+        detector_.observe(clock_.monotonicNow(), clock_.bootNow());
+        wakeTimer_ = new QTimer(this);
+        wakeTimer_->setInterval(5000);
+        connect(wakeTimer_, &QTimer::timeout, this, [this] { tick(); });
+        wakeTimer_->start();
+    }
+}
+
+LinuxSystemEvents::~LinuxSystemEvents() {
+    if (ownsSignals_) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+        delete signalNotifier_;
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+}
+
+void LinuxSystemEvents::prepareForSleep(bool starting) {
+    if (!starting) wake_.notify();
+}
+
+void LinuxSystemEvents::tick() {
+    if (detector_.observe(clock_.monotonicNow(), clock_.bootNow())) wake_.notify();
+}
+
+void LinuxSystemEvents::signalArrived() {
+    unsigned char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    terminating();
+    if (auto* app = QCoreApplication::instance()) app->quit();
+}
+
+void LinuxSystemEvents::terminating() {
+    if (terminated_) return;
+    terminated_ = true;
+    terminate_.notify();
+}
+
+// ---- installed apps ----
+
+DesktopEntryDirectory::DesktopEntryDirectory()
+    : folders_(DesktopEntries::applicationFolders(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                  std::getenv("XDG_DATA_DIRS"))) {}
+
+std::vector<AppDirectory::Entry> DesktopEntryDirectory::installed() const {
+    std::vector<Entry> out;
+    for (suite::SuiteApp app : suite::allCases<suite::SuiteApp>()) {
+        for (const std::string& folder : folders_) {
+            const std::filesystem::path path = std::filesystem::path(folder) / (suite::bundleIdentifier(app) + ".desktop");
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path, error)) continue;
+            std::ifstream in(path);
+            std::stringstream content;
+            content << in.rdbuf();
+            if (DesktopEntries::value(content.str(), "Hidden") == "true") break;  // hidden by the user: not installed
+            if (!DesktopEntries::value(content.str(), "Exec")) continue;
+            out.push_back(Entry{app, path.string()});
+            break;
+        }
+    }
+    return out;
+}
+
+void DesktopEntryDirectory::open(const Entry& entry) {
+    std::ifstream in(entry.location);
+    std::stringstream content;
+    content << in.rdbuf();
+    const auto exec = DesktopEntries::value(content.str(), "Exec");
+    const auto args = exec ? DesktopEntries::execArguments(*exec) : std::nullopt;
+    if (!args) {
+        desktopLog().error("cannot start " + entry.location + ": no usable Exec line");
+        return;
+    }
+    QStringList rest;
+    for (std::size_t i = 1; i < args->size(); ++i) rest << QString::fromStdString((*args)[i]);
+    if (!QProcess::startDetached(QString::fromStdString(args->front()), rest))
+        desktopLog().error("cannot start " + entry.location);
+}
+
+// ---- X11 key grab ----
+
+XcbHotKeyBackend::XcbHotKeyBackend() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    connection_ = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem) {
+        connection_ = nullptr;
+        return;
+    }
+    root_ = screens.data->root;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+XcbHotKeyBackend::~XcbHotKeyBackend() {
+    if (!connection_) return;
+    if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    auto grabs = grabs_;
+    for (const auto& [key, protocol] : grabs) ungrab(protocol.first, protocol.second);
+}
+
+std::optional<XcbHotKeyBackend::XKey> XcbHotKeyBackend::resolve(std::uint32_t keyCode, std::uint32_t modifiers) const {
+    const auto keysym = HotKeyMapping::keysym(keyCode);
+    const auto mask = HotKeyMapping::x11Modifiers(modifiers);
+    if (!keysym || !mask || !connection_) return std::nullopt;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    if (!symbols) return std::nullopt;
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *keysym);
+    std::optional<XKey> out;
+    if (codes && codes[0] != XCB_NO_SYMBOL) out = XKey{codes[0], *mask};
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return out;
+}
+
+HotKeyGrab XcbHotKeyBackend::grab(std::uint32_t keyCode, std::uint32_t modifiers) {
+    const auto key = resolve(keyCode, modifiers);
+    if (!key) return HotKeyGrab::invalid;
+    if (grabs_.count(*key)) return HotKeyGrab::duplicateInProcess;
+    // Caps Lock (Lock) and Num Lock (Mod2) change the state a press reports:
+    // grab every combination of them.
+    const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    bool refused = false;
+    std::vector<std::uint16_t> taken;
+    for (std::uint16_t extra : variants) {
+        xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, key->mask | extra, key->keycode,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+            std::free(error);  // BadAccess: another client holds this combination
+            refused = true;
+            break;
+        }
+        taken.push_back(extra);
+    }
+    if (refused) {
+        for (std::uint16_t extra : taken) xcb_ungrab_key(connection_, key->keycode, root_, key->mask | extra);
+        xcb_flush(connection_);
+        return HotKeyGrab::heldByOtherProgram;
+    }
+    xcb_flush(connection_);
+    grabs_[*key] = {keyCode, modifiers};
+    return HotKeyGrab::registered;
+}
+
+void XcbHotKeyBackend::ungrab(std::uint32_t keyCode, std::uint32_t modifiers) {
+    const auto key = resolve(keyCode, modifiers);
+    if (!key || !grabs_.erase(*key)) return;
+    const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    for (std::uint16_t extra : variants)
+        xcb_ungrab_key(connection_, key->keycode, root_, key->mask | extra);
+    xcb_flush(connection_);
+}
+
+bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || !message) return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+    auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+    const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+    auto it = grabs_.find(XKey{press->detail, static_cast<std::uint16_t>(press->state & relevant)});
+    if (it == grabs_.end()) return false;
+    if (onPress) onPress(it->second.first, it->second.second);
+    return true;
+}
+
+}  // namespace quorvel::ui
+
+#include "LinuxDesktop.moc"

@@ -1,0 +1,122 @@
+#pragma once
+
+// The suite kit's desktop on Linux: folder watching, the session-bus open
+// request, terminate and wake events, the installed suite apps and the X11
+// key grab. Everything here runs on the GUI main thread.
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "Foundation/Clock.h"
+#include "QuorvelUI/Desktop.h"
+#include "QuorvelUI/GlobalHotKey.h"
+#include "QuorvelUI/WakeDetector.h"
+
+class QSocketNotifier;
+class QTimer;
+struct xcb_connection_t;
+
+namespace quorvel::ui {
+
+// Uses X11 whenever a display is there (also under XWayland): a pure Wayland
+// session can neither place the floating bar nor grab a key. Call before the
+// application object is made. False when there is no display at all.
+bool preferX11();
+
+// Folder watches over QFileSystemWatcher (inotify).
+class QtFolderWatcher final : public FolderWatcher {
+public:
+    std::unique_ptr<Registration> watch(const std::string& folder, std::function<void()> onChange) override;
+};
+
+// The open request as a signal on the session bus: path /com/quorvel/suite,
+// interface com.quorvel.suite, member "open", one string argument naming the
+// target app's catalog id. Listeners match on that argument.
+class SessionBusOpenRequests final : public OpenRequests {
+public:
+    static constexpr const char* path = "/com/quorvel/suite";
+    static constexpr const char* interface = "com.quorvel.suite";
+    static constexpr const char* member = "open";
+
+    void requestOpen(suite::SuiteApp target) override;
+    std::unique_ptr<Registration> listen(suite::SuiteApp self, std::function<void()> onOpen) override;
+};
+
+// Will-terminate from aboutToQuit and from SIGTERM, SIGINT and SIGHUP (a
+// signal only writes a byte to a pipe; the rest happens on the main thread,
+// which then quits the application). Did-wake from logind's
+// PrepareForSleep(false), or, without logind, from a jump of boot time
+// against monotonic time noticed at each tick.
+class LinuxSystemEvents final : public QObject, public SystemEvents {
+    Q_OBJECT
+public:
+    explicit LinuxSystemEvents(Clock& clock = systemClock(), bool handleSignals = true);
+    ~LinuxSystemEvents() override;
+
+    Subscription onWillTerminate(std::function<void()> fn) override { return terminate_.subscribe(std::move(fn)); }
+    Subscription onDidWake(std::function<void()> fn) override { return wake_.subscribe(std::move(fn)); }
+    bool usesLogind() const { return usesLogind_; }
+
+private slots:
+    void prepareForSleep(bool starting);
+
+private:
+    void terminating();
+    void signalArrived();
+    void tick();
+
+    Clock& clock_;
+    Signal0 terminate_;
+    Signal0 wake_;
+    bool terminated_ = false;
+    bool usesLogind_ = false;
+    bool ownsSignals_ = false;
+    QSocketNotifier* signalNotifier_ = nullptr;
+    QTimer* wakeTimer_ = nullptr;
+    WakeDetector detector_;
+};
+
+// The suite apps installed as desktop entries named after their bundle
+// identifier ("com.quorvel.kesmar.desktop"). Started without a shell.
+class DesktopEntryDirectory final : public AppDirectory {
+public:
+    DesktopEntryDirectory();  // the folders of the XDG environment
+    explicit DesktopEntryDirectory(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+    std::vector<Entry> installed() const override;
+    void open(const Entry& entry) override;
+
+private:
+    std::vector<std::string> folders_;
+};
+
+// Ctrl+Alt+M as a passive key grab on the X11 root window, with the Caps
+// Lock and Num Lock variants so the key works whatever their state.
+class XcbHotKeyBackend final : public HotKeyBackend, public QAbstractNativeEventFilter {
+public:
+    XcbHotKeyBackend();
+    ~XcbHotKeyBackend() override;
+    bool available() const { return connection_ != nullptr; }
+
+    HotKeyGrab grab(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    void ungrab(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct XKey {
+        std::uint8_t keycode;
+        std::uint16_t mask;
+        auto operator<=>(const XKey&) const = default;
+    };
+    std::optional<XKey> resolve(std::uint32_t keyCode, std::uint32_t modifiers) const;
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::map<XKey, std::pair<std::uint32_t, std::uint32_t>> grabs_;
+};
+
+}  // namespace quorvel::ui
