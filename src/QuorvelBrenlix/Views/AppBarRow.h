@@ -1,0 +1,85 @@
+#pragma once
+
+#include "BrenlixCore/Monitor/AppGroup.h"
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "QuorvelBrenlix/Views/Content/PieceContent.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMessageBox;
+class QVBoxLayout;
+
+namespace brenlix::app {
+
+class ActionButton;
+class AppActions;
+class CapsuleBar;
+
+// The icons of apps by their desktop entry (the group's bundle path): the
+// entry's Icon, loaded once per path and kept for the life of the process.
+namespace AppIconCache {
+// A null icon when the group has no entry or the entry names no loadable icon.
+QIcon icon(const AppGroup& app);
+}
+
+// One app in an app list: icon, name, process count, value, bar, and a
+// Quit button on hover for apps that run as an application.
+class AppBarRow : public QWidget {
+    Q_OBJECT
+public:
+    AppBarRow(AppActions& actions, bool compact, QWidget* parent = nullptr);
+    void setApp(const AppGroup& app, AppMetric metric, double maxValue);
+    const AppGroup& app() const { return app_; }
+    const AppRowContent& content() const { return content_; }
+    bool hovering() const { return hovering_; }
+    bool quitShown() const;
+    // As the pointer entering or leaving the row.
+    void setHovering(bool hovering);
+    // The confirmation of the Quit button (shown window-modal, not blocking).
+    void confirmQuit();
+    QMessageBox* confirmation() const { return dialog_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refreshQuit();
+    void quitConfirmed();
+
+    AppActions& actions_;
+    bool compact_;
+    AppGroup app_;
+    AppRowContent content_;
+    bool hovering_ = false;
+    QLabel* icon_;
+    QLabel* name_;
+    QLabel* count_;
+    ActionButton* quit_;
+    QLabel* value_;
+    CapsuleBar* bar_;
+    QMessageBox* dialog_ = nullptr;
+};
+
+// A column of app rows keyed by app id, so a row keeps its hover state
+// across snapshots.
+class AppRowList : public QWidget {
+    Q_OBJECT
+public:
+    AppRowList(AppActions& actions, bool compact, int spacing, QWidget* parent = nullptr);
+    void setApps(const std::vector<AppGroup>& apps, AppMetric metric, double maxValue);
+    std::vector<AppBarRow*> rows() const { return rows_; }
+
+private:
+    AppActions& actions_;
+    bool compact_;
+    QVBoxLayout* layout_;
+    std::vector<AppBarRow*> rows_;
+};
+
+}  // namespace brenlix::app
