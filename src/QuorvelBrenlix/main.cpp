@@ -1,5 +1,6 @@
 #include "QuorvelBrenlix/Models/Environment.h"
 #include "QuorvelBrenlix/Services/SuiteLaunch.h"
+#include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 #include <iostream>
 #include <string>
@@ -7,5 +8,9 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
-    return brenlix::app::runMain(arguments, brenlix::app::processEnvironment(), std::cerr);
+    brenlix::app::MainEntries entries;
+    entries.desktop = [&arguments](const brenlix::app::SuiteLaunch& launch) {
+        return brenlix::app::runDesktopApp(launch, arguments, std::cerr);
+    };
+    return brenlix::app::runMain(arguments, brenlix::app::processEnvironment(), std::cerr, std::move(entries));
 }

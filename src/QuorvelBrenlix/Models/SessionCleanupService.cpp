@@ -1,3 +1,4 @@
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/FutureDelivery.h"

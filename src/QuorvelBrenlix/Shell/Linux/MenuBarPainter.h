@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+#include <optional>
+
+#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+
+namespace brenlix::app {
+
+// The tray label's image, drawn at `scale` device pixels per point. Untinted
+// ("template") drawings use `foreground`, the tray's own text colour.
+QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge, double scale,
+                    const QColor& foreground);
+
+}  // namespace brenlix::app
