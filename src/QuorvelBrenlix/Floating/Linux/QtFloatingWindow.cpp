@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -74,6 +76,36 @@ void setCardinal(QWidget* widget, const char* name, std::uint32_t value) {
     xcb_flush(c);
 }
 
+// Asks the window manager to add states to a mapped window (_NET_WM_STATE
+// client messages; Qt rewrites the property itself when it maps a window).
+void addStates(QWidget* widget, std::initializer_list<const char*> names) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* c = x11->connection();
+    auto intern = [c](const char* name) -> xcb_atom_t {
+        const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return atom;
+    };
+    const xcb_atom_t state = intern("_NET_WM_STATE");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (const char* name : names) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = static_cast<xcb_window_t>(widget->winId());
+        event.type = state;
+        event.data.data32[0] = 1;  // add
+        event.data.data32[1] = intern(name);
+        event.data.data32[3] = 1;  // from an application
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
+}
+
 class QtFloatingWindow final : public FloatingWindow {
 public:
     QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent) {
@@ -89,6 +121,8 @@ public:
         widget_->winId();
         setCardinal(widget_, "_NET_WM_DESKTOP", 0xFFFFFFFFu);  // every desktop
         widget_->show();
+        addStates(widget_, {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                            "_NET_WM_STATE_ABOVE"});
         widget_->installEventFilter(&filter_);
         filter_.owner = this;
     }
@@ -191,6 +225,16 @@ void FloatingMonitorView::expandedChanged(bool expanded) {
         showsOptions_ = false;
     }
     update();
+}
+
+void FloatingMonitorView::resizeEvent(QResizeEvent*) {
+    // Without a compositor the window is opaque: cut it to its outline.
+    if (translucent_) return;
+    QPainterPath outline;
+    const QRectF area(rect());
+    const double radius = monitor_.floatingExpanded.get() ? 14 : area.height() / 2;
+    outline.addRoundedRect(area, radius, radius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void FloatingMonitorView::enterEvent(QEnterEvent*) { monitor_.floatingHovering.set(true); }

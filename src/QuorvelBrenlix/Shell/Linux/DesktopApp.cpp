@@ -333,11 +333,14 @@ void DesktopApp::updateTray() {
     if (!tray_) return;
     const bool shows = suite_->showsOwnIcon();
     if (shows) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const double scale = std::max(2.0, screen ? screen->devicePixelRatio() * 2 : 2.0);
-        const QImage image = menuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
-                                          monitor_->hasUndeliveredAlert.get(), scale, QColor(240, 240, 245));
-        tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+        // Trays give square slots; Qt picks the size that fits.
+        QIcon icon;
+        for (int side : {16, 22, 24, 32, 48, 64}) {
+            icon.addPixmap(QPixmap::fromImage(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
+                                                                 monitor_->hasUndeliveredAlert.get(), side,
+                                                                 QColor(240, 240, 245))));
+        }
+        tray_->setIcon(icon);
         tray_->setToolTip(QString::fromStdString(MenuBarLabel::accessibilityText(monitor_->glance.get())));
     }
     if (shows != tray_->isVisible()) {
@@ -356,6 +359,7 @@ void DesktopApp::togglePopover() {
     if (!popover_) {
         auto* frame = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         frame->setObjectName(QStringLiteral("popover"));
+        frame->setWindowTitle(QStringLiteral("Quorvel Brenlix Popover"));
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new MonitorPopover(*monitorView_, *suiteView_, *this, frame));

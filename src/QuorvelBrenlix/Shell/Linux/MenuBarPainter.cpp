@@ -116,4 +116,32 @@ QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay di
     return image;
 }
 
+QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge,
+                          int side, const QColor& foreground) {
+    using C = MenuBarLabelContent;
+    const C content = MenuBarLabel::content(glance, display, badge, symbolSize, 0);
+    const QColor color = tintColor(content.tint, foreground);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double unit = side / C::height;
+    p.scale(unit, unit);
+    const double symbolSide = content.showsBar ? 12.5 : 16;
+    drawSymbol(p, content.symbol, QRectF(0.25, (C::height - symbolSide) / 2, symbolSide, symbolSide), color);
+    if (content.showsBar) {
+        const QRectF track(C::height - C::barWidth, C::barY, C::barWidth - 0.5, C::barHeight);
+        QColor faded = color;
+        faded.setAlphaF(0.3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded);
+        p.drawRoundedRect(track, C::cornerRadius, C::cornerRadius);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(track.left(), track.bottom() - content.barFill, track.width(), content.barFill),
+                          C::cornerRadius, C::cornerRadius);
+    }
+    p.end();
+    return image;
+}
+
 }  // namespace brenlix::app
