@@ -1,6 +1,8 @@
 #include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QLayout>
 #include <QDBusConnection>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -365,16 +367,26 @@ void DesktopApp::togglePopover() {
         layout->addWidget(new MonitorPopover(*monitorView_, *suiteView_, *this, frame));
         popover_ = frame;
     }
-    popover_->adjustSize();
+    popover_->ensurePolished();
+    if (popover_->layout()) popover_->layout()->activate();
     const QRect icon = tray_->geometry();
-    QPoint anchor = icon.isValid() ? QPoint(icon.center().x(), icon.bottom() + 4) : QCursor::pos();
-    QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    if (QScreen* screen = QGuiApplication::screenAt(anchor)) area = screen->availableGeometry();
-    QRect frame(QPoint(anchor.x() - popover_->width() / 2, anchor.y()), popover_->size());
-    // Below a top panel, above a bottom one; always on the screen.
-    if (frame.bottom() > area.bottom()) frame.moveBottom((icon.isValid() ? icon.top() : anchor.y()) - 4);
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    QSize size = popover_->sizeHint().expandedTo(popover_->minimumSizeHint());
+    size.setHeight(std::min(size.height(), area.height() - 8));
+    popover_->resize(size);
+    // Below an icon in the upper half of the screen, above one in the lower.
+    const int edge = icon.isValid() ? (anchor.y() < area.center().y() ? icon.bottom() + 4 : icon.top() - 4) : anchor.y();
+    QRect frame(QPoint(anchor.x() - size.width() / 2, 0), size);
+    if (anchor.y() < area.center().y()) {
+        frame.moveTop(edge);
+    } else {
+        frame.moveBottom(edge);
+    }
+    frame.moveLeft(std::clamp(frame.left(), area.left() + 4, std::max(area.left() + 4, area.right() - 4 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top() + 4, std::max(area.top() + 4, area.bottom() - 4 - frame.height())));
     popover_->move(frame.topLeft());
     popover_->show();
 }

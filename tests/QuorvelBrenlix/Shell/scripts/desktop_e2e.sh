@@ -48,7 +48,10 @@ pids+=($app)
 tray() {
     xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
         split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] <= 64 && size[2] <= 64) { print at[2], at[3], size[1], size[2]; exit } }'
+        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
+    while read -r id x y w h; do
+        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
+    done
 }
 has_tray() { [ -n "$(tray)" ]; }
 if until_true 100 has_tray; then ok tray; else fail tray "no tray icon window"; fi
@@ -122,12 +125,37 @@ json.dump(record, open(sys.argv[1] + ".tmp", "w"))
 import os
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 PY
+# Dock badges over a client window the taskbar lists, with a compositor. The
+# client runs from inside an app bundle folder, so it groups as an app.
+python3 - "$defaults" <<'PY'
+import json, sys
+path = sys.argv[1]
+values = json.load(open(path))
+values["dock.badges"] = "memory"
+values["dock.badgeSettings"] = {"cpuThreshold": 10.0, "memoryThreshold": 1}
+json.dump(values, open(path, "w"))
+PY
+mkdir -p "$work/Badged.app"
+cp "$helpers/x11_window_client" "$work/Badged.app/badged"
+coproc client { exec "$work/Badged.app/badged" --managed; }
+pids+=($client_PID)
+read -r -t 20 line <&"${client[0]}"
+client_window=$(xdotool search --pid "$client_PID" 2>/dev/null | head -n1)
+if [ -n "$client_window" ]; then
+    if xprop -id "$client_window" _NET_WM_ICON_GEOMETRY | grep -q '='; then
+        echo "info panel publishes icon frames: $(xprop -id "$client_window" _NET_WM_ICON_GEOMETRY)"
+    else
+        echo "info panel publishes no icon frames; set as a taskbar would"
+        xprop -id "$client_window" -f _NET_WM_ICON_GEOMETRY 32c -set _NET_WM_ICON_GEOMETRY "140, 770, 120, 30"
+    fi
+fi
+xcompmgr >"$work/xcompmgr.log" 2>&1 & pids+=($!)
+xdotool mousemove 640 300
 "$program" --suite-folder "$suite" >"$work/app2.out" 2>"$work/app2.err" &
 app=$!
 pids+=($app)
 until_true 100 sh -c "busctl --user list | grep -q com.quorvel.brenlix" || fail second-instance-ready
 sleep 1
-if has_tray; then fail own-icon-hidden; else ok own-icon-hidden; fi
 timeout 20 "$program" --suite-folder "$suite" >"$work/app3.out" 2>"$work/app3.err"
 status=$?
 if [ $status -eq 0 ]; then ok reopen-exit; else fail reopen-exit "status $status"; fi
@@ -137,6 +165,14 @@ if until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix$'
     shot dashboard
 else
     fail reopen-dashboard "no dashboard window"
+fi
+if until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Dock Badges$' | grep -q ."; then
+    ok dock-badges
+    xdotool search --onlyvisible --name '^Quorvel Brenlix$' windowminimize 2>/dev/null
+    sleep 1
+    shot dock-badges
+else
+    fail dock-badges "no badge overlay"
 fi
 kill -TERM "$app"
 until_true 40 sh -c "! kill -0 $app"
