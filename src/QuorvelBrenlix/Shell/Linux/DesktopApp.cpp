@@ -143,6 +143,7 @@ private:
     void reopen();
     void updateTray();
     void togglePopover();
+    void placePopover();
     QWidget* makeWindow(const std::string& identifier);
     std::optional<std::string> bundlePathOf(std::int32_t pid) const;
 
@@ -353,6 +354,19 @@ void DesktopApp::updateTray() {
     }
 }
 
+// Calls `fn` whenever the watched widget changes size.
+class ResizeWatcher final : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fn_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
 void DesktopApp::togglePopover() {
     if (popover_ && popover_->isVisible()) {
         popover_->hide();
@@ -364,31 +378,35 @@ void DesktopApp::togglePopover() {
         frame->setWindowTitle(QStringLiteral("Quorvel Brenlix Popover"));
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The popup follows its content's height (the lists fill in later).
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(new MonitorPopover(*monitorView_, *suiteView_, *this, frame));
+        frame->installEventFilter(new ResizeWatcher(frame, [this] { placePopover(); }));
         popover_ = frame;
     }
-    popover_->ensurePolished();
-    if (popover_->layout()) popover_->layout()->activate();
+    popover_->show();
+    placePopover();
+}
+
+void DesktopApp::placePopover() {
+    if (!popover_ || !tray_) return;
     const QRect icon = tray_->geometry();
     const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    QSize size = popover_->sizeHint().expandedTo(popover_->minimumSizeHint());
-    size.setHeight(std::min(size.height(), area.height() - 8));
-    popover_->resize(size);
+    const QSize size = popover_->size();
+    const bool upper = anchor.y() < area.center().y();
     // Below an icon in the upper half of the screen, above one in the lower.
-    const int edge = icon.isValid() ? (anchor.y() < area.center().y() ? icon.bottom() + 4 : icon.top() - 4) : anchor.y();
     QRect frame(QPoint(anchor.x() - size.width() / 2, 0), size);
-    if (anchor.y() < area.center().y()) {
-        frame.moveTop(edge);
+    if (upper) {
+        frame.moveTop(icon.isValid() ? icon.bottom() + 4 : anchor.y());
     } else {
-        frame.moveBottom(edge);
+        frame.moveBottom(icon.isValid() ? icon.top() - 4 : anchor.y());
     }
     frame.moveLeft(std::clamp(frame.left(), area.left() + 4, std::max(area.left() + 4, area.right() - 4 - frame.width())));
     frame.moveTop(std::clamp(frame.top(), area.top() + 4, std::max(area.top() + 4, area.bottom() - 4 - frame.height())));
-    popover_->move(frame.topLeft());
-    popover_->show();
+    if (frame.topLeft() != popover_->pos()) popover_->move(frame.topLeft());
 }
 
 QWidget* DesktopApp::makeWindow(const std::string& identifier) {

@@ -87,10 +87,14 @@ if [ -n "$floating" ]; then
     if until_true 50 saved; then ok drag-saved; else fail drag-saved "floating.topLeft not written"; fi
     eval "$(xdotool getwindowgeometry --shell "$floating")"
     echo "info floating-at $X $Y $WIDTH $HEIGHT"
-    xdotool mousemove $((X + WIDTH - 18)) $((Y + HEIGHT / 2))
-    sleep 0.3
-    xdotool click 1
     expanded() { eval "$(xdotool getwindowgeometry --shell "$floating")"; [ "$HEIGHT" -ge 400 ]; }
+    # The window manager may still be ending the move when the first click
+    # comes; a user clicks again.
+    for _ in 1 2 3; do
+        eval "$(xdotool getwindowgeometry --shell "$floating")"
+        xdotool mousemove $((X + WIDTH - 18)) $((Y + HEIGHT / 2)) sleep 0.2 click 1
+        until_true 20 expanded && break
+    done
     if until_true 50 expanded; then ok floating-expanded; sleep 1; shot floating-expanded; else fail floating-expanded; fi
 fi
 for method in MemoryInUse TopMemoryApps OpenCleanup; do
