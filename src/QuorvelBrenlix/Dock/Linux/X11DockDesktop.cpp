@@ -97,10 +97,9 @@ private:
 }  // namespace
 
 X11DockDesktop::X11DockDesktop(BundlePathOf bundlePathOf) : bundlePathOf_(std::move(bundlePathOf)) {
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        connection_ = x11->connection();
-        const char* display = std::getenv("DISPLAY");
-        (void)display;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11) connection_ = x11->connection();
+    if (connection_) {
         const xcb_setup_t* setup = xcb_get_setup(connection_);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
         if (it.rem > 0) root_ = it.data->root;

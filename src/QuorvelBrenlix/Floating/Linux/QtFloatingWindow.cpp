@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QRegion>
 #include <QResizeEvent>
@@ -27,6 +28,13 @@
 namespace brenlix::app {
 
 namespace {
+
+// The X connection, when the app runs on X11 (not on the offscreen platform).
+xcb_connection_t* xConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 double primaryHeight() {
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -64,9 +72,8 @@ QString elided(const QFont& font, const QString& text, double width) {
 
 // Sets a 32-bit cardinal property on a window before it is mapped.
 void setCardinal(QWidget* widget, const char* name, std::uint32_t value) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xConnection();
+    if (!c) return;
     const auto atomCookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, atomCookie, nullptr);
     if (!atom) return;
@@ -79,9 +86,8 @@ void setCardinal(QWidget* widget, const char* name, std::uint32_t value) {
 // Asks the window manager to add states to a mapped window (_NET_WM_STATE
 // client messages; Qt rewrites the property itself when it maps a window).
 void addStates(QWidget* widget, std::initializer_list<const char*> names) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xConnection();
+    if (!c) return;
     auto intern = [c](const char* name) -> xcb_atom_t {
         const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
@@ -240,8 +246,22 @@ void FloatingMonitorView::resizeEvent(QResizeEvent*) {
 void FloatingMonitorView::enterEvent(QEnterEvent*) { monitor_.floatingHovering.set(true); }
 void FloatingMonitorView::leaveEvent(QEvent*) { monitor_.floatingHovering.set(false); }
 
+void FloatingMonitorView::layoutControls() {
+    // The control areas come from drawing; a window that was not painted
+    // yet (or not since a change) is drawn off screen to find them.
+    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    hits_.clear();
+    if (monitor_.floatingExpanded.get()) {
+        paintTable(p);
+    } else {
+        paintBar(p);
+    }
+}
+
 void FloatingMonitorView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    layoutControls();
     for (const Hit& hit : hits_) {
         if (hit.area.contains(event->position())) {
             act(hit.control);
@@ -253,6 +273,7 @@ void FloatingMonitorView::mousePressEvent(QMouseEvent* event) {
 }
 
 bool FloatingMonitorView::press(const QString& control) {
+    layoutControls();
     for (const Hit& hit : hits_) {
         if (hit.control == control) {
             act(control);

@@ -38,6 +38,7 @@ private:
         QRectF area;
         QString control;
     };
+    void layoutControls();
     void paintBar(QPainter& p);
     void paintTable(QPainter& p);
     void expandedChanged(bool expanded);
