@@ -338,7 +338,7 @@ void DesktopApp::updateTray() {
     if (shows) {
         // Trays give square slots; Qt picks the size that fits.
         QIcon icon;
-        for (int side : {16, 22, 24, 32, 48, 64}) {
+        for (int side : {16, 24, 48}) {
             icon.addPixmap(QPixmap::fromImage(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
                                                                  monitor_->hasUndeliveredAlert.get(), side,
                                                                  QColor(240, 240, 245))));
