@@ -19,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "Foundation/Clock.h"
@@ -503,7 +504,17 @@ std::optional<std::string> DesktopApp::bundlePathOf(std::int32_t pid) const {
 int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arguments, std::ostream& err) {
     if (!quorvel::ui::preferX11()) {
         err << "QuorvelBrenlix: no display: the desktop app needs an X11 display (set DISPLAY)\n";
-        return 1;
+        return 2;
+    }
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        // Qt would abort with several lines of its own on a display it cannot open.
+        xcb_connection_t* connection = xcb_connect(display, nullptr);
+        const bool usable = connection && xcb_connection_has_error(connection) == 0;
+        if (connection) xcb_disconnect(connection);
+        if (!usable) {
+            err << "QuorvelBrenlix: cannot open the display " << display << "\n";
+            return 2;
+        }
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string domain;
@@ -521,7 +532,7 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
     if (QGuiApplication::platformName() != QLatin1String("xcb") &&
         QGuiApplication::platformName() != QLatin1String("offscreen")) {
         err << "QuorvelBrenlix: no X11 display: the desktop app needs one\n";
-        return 1;
+        return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Quorvel Brenlix"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorvel.brenlix"));
