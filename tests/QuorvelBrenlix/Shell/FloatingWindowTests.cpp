@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QuorvelBrenlix/Shell/QtTestApplication.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -12,16 +14,6 @@
 namespace brenlix::app {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "shell-tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QApplication(argc, argv);
-    }
-    return *static_cast<QApplication*>(QCoreApplication::instance());
-}
 
 FloatingMonitorView* floatingView() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -39,7 +31,7 @@ void click(QWidget* widget, QPointF at) {
 // The Close button switches the floating monitor off from inside its own
 // click: the window goes at once, the view is deleted only afterwards.
 TEST(FloatingWindow, CloseButtonHidesAndDeletesLater) {
-    application();
+    testing::qtTestApplication();
     testing::MonitorFixture fixture;
     MonitorStore& monitor = fixture.create();
     QtFloatingBackend backend([] { return false; });
@@ -68,7 +60,7 @@ TEST(FloatingWindow, CloseButtonHidesAndDeletesLater) {
 }
 
 TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
-    application();
+    testing::qtTestApplication();
     testing::MonitorFixture fixture;
     MonitorStore& monitor = fixture.create();
     QtFloatingBackend backend([] { return false; });
