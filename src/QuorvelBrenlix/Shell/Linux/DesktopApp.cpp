@@ -184,7 +184,7 @@ private:
     X11WindowCloser windowCloser_;
     AppQuitter quitter_{runningApps_, &windowCloser_};
     QtSaveDialog saveDialog_;
-    QuitRule quitRule_{*this, cleanup_};
+    std::unique_ptr<QuitRule> quitRule_;
     LiveActionSampler actionSampler_;
     std::unique_ptr<DesktopActions> actions_;
     std::unique_ptr<ActionsBusService> busService_;
@@ -256,6 +256,8 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
         if (alive.lock() && desktop_) desktop_->dock().pointerMoved(p);
     };
 
+    quitRule_ = std::make_unique<QuitRule>(*this, cleanup_);
+
     // Surfaces.
     monitorView_ = std::make_unique<MonitorModelAdapter>(*monitor_);
     cleanupView_ = std::make_unique<CleanupModelAdapter>(*cleanup_);
@@ -318,7 +320,7 @@ DesktopApp::~DesktopApp() {
 
 void DesktopApp::requestQuit() {
     if (quitting_) return;
-    const auto reply = quitRule_.quit(scheduler_, [] { QCoreApplication::quit(); });
+    const auto reply = quitRule_->quit(scheduler_, [] { QCoreApplication::quit(); });
     quitting_ = reply == QuitRule::Reply::terminateNow;
 }
 
