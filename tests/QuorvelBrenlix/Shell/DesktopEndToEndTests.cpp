@@ -29,7 +29,7 @@ TEST(DesktopEndToEnd, TrayPopoverReopenFloatingActionsAlertAndQuit) {
     quorvel::testing::TemporaryFolder work;
     const std::string script = std::string(QUORVEL_TEST_SOURCE_DIR) + "/QuorvelBrenlix/Shell/scripts/desktop_e2e.sh";
     const std::string program = std::string(QUORVEL_BINARY_DIR) + "/src/QuorvelBrenlix/quorvel-brenlix";
-    const std::string shots = std::string(QUORVEL_BINARY_DIR) + "/screenshots";
+    const std::string shots = std::string(QUORVEL_BINARY_DIR) + "/screenshots/desktop";
     quorvel::testing::ChildProcess run("/usr/bin/dbus-run-session",
                      {"--", "/bin/bash", script, program, QUORVEL_TEST_HELPER_DIR, shots, work.path().string() + "/e2e"});
     std::map<std::string, std::string> steps;
