@@ -376,8 +376,12 @@ void FloatingMonitorView::paintBar(QPainter& p) {
         x += width + 10;
     };
     stat(QStringLiteral("▦"), glance && glance->cpuLoad ? percentText(*glance->cpuLoad) : QStringLiteral("—"), 34);
-    stat(QStringLiteral("▭"),
-         glance ? QString::fromStdString(ByteFormat::string(glance->diskFree)) : QStringLiteral("—"), 46);
+    // The last cell may run into the flexible space before the button, so
+    // wider fonts than the bar was laid out for still show the whole value.
+    const QString disk = glance ? QString::fromStdString(ByteFormat::string(glance->diskFree)) : QStringLiteral("—");
+    const double room = width() - 9 - 18 - 6 - (x + 12 + 4);
+    stat(QStringLiteral("▭"), disk,
+         std::max(46.0, std::min(QFontMetricsF(font).horizontalAdvance(disk) + 1, room)));
     // Expand button at the trailing edge.
     const QRectF button(width() - 9 - 18, mid - 9, 18, 18);
     p.setPen(Qt::NoPen);
