@@ -7,7 +7,7 @@ set -u
 program=$1 helpers=$2 shots=$3 work=$4
 mkdir -p "$shots" "$work"
 exec 2>"$work/script.err"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 suite=$XDG_RUNTIME_DIR/suite
@@ -130,7 +130,8 @@ import os
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 PY
 # Dock badges over a client window the taskbar lists, with a compositor. The
-# client runs from inside an app bundle folder, so it groups as an app.
+# client is an installed app (a desktop entry) and runs from inside an app
+# bundle folder, so either way of telling apps apart groups it as one.
 python3 - "$defaults" <<'PY'
 import json, sys
 path = sys.argv[1]
@@ -139,8 +140,11 @@ values["dock.badges"] = "memory"
 values["dock.badgeSettings"] = {"cpuThreshold": 10.0, "memoryThreshold": 1}
 json.dump(values, open(path, "w"))
 PY
-mkdir -p "$work/Badged.app"
+mkdir -p "$work/Badged.app" "$XDG_DATA_HOME/applications"
 cp "$helpers/x11_window_client" "$work/Badged.app/badged"
+# Installed as a desktop entry too, which is how apps are found on Linux.
+printf '[Desktop Entry]\nType=Application\nName=Badged\nExec=%s\n' "$work/Badged.app/badged" \
+    >"$XDG_DATA_HOME/applications/badged.desktop"
 coproc client { exec "$work/Badged.app/badged" --managed; }
 pids+=($client_PID)
 read -r -t 20 line <&"${client[0]}"
