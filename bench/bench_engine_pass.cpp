@@ -3,7 +3,9 @@
 // the pass does), and against one `ps` listing of the same processes (and a ps
 // run that lists nothing, its start-up cost);
 // first over the live /proc, then with 1000 extra sleeping children. Ends
-// with the peak resident memory of headless runs of the program.
+// with whole headless runs of the program against whole ps listings, side by
+// side (user+system CPU, medians of alternating runs) at about 200 and 1000
+// processes, and the peak resident memory of the headless runs.
 
 #include "BrenlixCore/Monitor/MonitorEngine.h"
 #include "BrenlixCore/Monitor/ProcessSampler.h"
@@ -19,10 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/ptrace.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,9 +39,9 @@ namespace {
 constexpr int syntheticCount = 1000;
 std::vector<pid_t> children;
 
-void spawnChildren() {
+void spawnChildren(int count = syntheticCount) {
     if (!children.empty()) return;
-    for (int i = 0; i < syntheticCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         const pid_t child = ::fork();
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -109,19 +115,76 @@ void plainLoopUserSpace() {
     ::closedir(dir);
 }
 
-// Runs `argv` with standard output to /dev/null; gives its peak RSS in KiB.
-long runQuietly(std::vector<const char*> argv) {
+// Runs `argv` with standard output to /dev/null; gives the user+system CPU
+// it used, in milliseconds.
+double runQuietly(std::vector<const char*> argv) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) return -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The peak resident memory of the program itself, in KiB: its VmHWM read at
+// its exit stop. (A child's ru_maxrss starts from the parent's high-water
+// mark, whether it was started by posix_spawn or by fork and exec.)
+long peakResidentKiB(std::vector<const char*> argv) {
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        ::execv(argv[0], const_cast<char**>(argv.data()));
+        ::_exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    long peak = -1;
+    while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        int forward = 0;
+        if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            std::ifstream in("/proc/" + std::to_string(child) + "/status");
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("VmHWM:", 0) == 0) peak = std::strtol(line.c_str() + 6, nullptr, 10);
+            }
+        } else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) {
+            forward = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(forward)));
+    }
+    return peak;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Whole runs, alternating, so both see the same machine.
+void compareWithPs(const std::string& program) {
+    constexpr int runs = 15;
+    std::vector<double> headless, ps;
+    for (int i = 0; i < runs; ++i) {
+        headless.push_back(runQuietly({program.c_str(), "--snapshot-json"}));
+        ps.push_back(runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"}));
+    }
+    const double h = median(headless), p = median(ps);
+    std::printf("%zu processes: headless run %.1f ms CPU, ps listing %.1f ms CPU, ratio %.2f; headless peak RSS %ld KiB\n",
+                countProcesses(), h, p, h / p, peakResidentKiB({program.c_str(), "--snapshot-json"}));
 }
 
 void setup(const benchmark::State& state) {
@@ -157,12 +220,12 @@ void BM_PlainLoopUserSpace(benchmark::State& state) {
 // process): its start-up, the part of a listing that is not per process.
 void BM_PsStartup(benchmark::State& state) {
     setup(state);
-    for (auto _ : state) runQuietly({"/bin/ps", "--version"});
+    for (auto _ : state) benchmark::DoNotOptimize(runQuietly({"/bin/ps", "--version"}));
 }
 
 void BM_PsListing(benchmark::State& state) {
     setup(state);
-    for (auto _ : state) runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"});
+    for (auto _ : state) benchmark::DoNotOptimize(runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"}));
 }
 
 // Live first (argument 0), then with the synthetic children (argument 1).
@@ -189,11 +252,11 @@ int main(int argc, char** argv) {
     const std::string program =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/QuorvelBrenlix/quorvel-brenlix")
             .string();
-    const long withChildren = runQuietly({program.c_str(), "--snapshot-json"});
-    const std::size_t processesWith = countProcesses();
     reapChildren();
-    const long live = runQuietly({program.c_str(), "--snapshot-json"});
-    std::printf("headless peak RSS: %ld KiB over %zu processes, %ld KiB over %zu processes\n", live, countProcesses(),
-                withChildren, processesWith);
+    compareWithPs(program);
+    const int topUp = 1000 - static_cast<int>(countProcesses());
+    if (topUp > 0) spawnChildren(topUp);
+    compareWithPs(program);
+    reapChildren();
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "BrenlixCore/Alerts/AlertKind.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

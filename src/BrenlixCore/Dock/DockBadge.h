@@ -2,6 +2,12 @@
 
 #include "BrenlixCore/Floating/Geometry.h"
 
+#include "Foundation/RawValue.h"
+
+#include <array>
+#include <span>
+#include <utility>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +17,24 @@ namespace brenlix {
 // The value a dock badge shows.
 enum class DockBadgeMetric { memory, cpu };
 
-inline constexpr DockBadgeMetric allDockBadgeMetrics[] = {DockBadgeMetric::memory, DockBadgeMetric::cpu};
-std::string_view rawValue(DockBadgeMetric metric);  // "memory", "cpu"; also the metric's id
-std::string_view title(DockBadgeMetric metric);     // "Memory", "CPU"
-std::optional<DockBadgeMetric> dockBadgeMetricFromRaw(std::string_view raw);
+}  // namespace brenlix
+
+// "memory", "cpu"; also the metric's id.
+template <>
+struct quorvel::RawValues<brenlix::DockBadgeMetric> {
+    using E = brenlix::DockBadgeMetric;
+    static constexpr std::array<std::pair<E, std::string_view>, 2> table{{{E::memory, "memory"}, {E::cpu, "cpu"}}};
+};
+
+namespace brenlix {
+
+using quorvel::rawValue;
+
+inline constexpr std::span<const DockBadgeMetric> allDockBadgeMetrics = quorvel::allCases<DockBadgeMetric>();
+std::string_view title(DockBadgeMetric metric);  // "Memory", "CPU"
+inline std::optional<DockBadgeMetric> dockBadgeMetricFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<DockBadgeMetric>(raw);
+}
 
 // One badge to draw over a dock icon.
 struct DockBadge {

@@ -1,6 +1,9 @@
 #include "BrenlixCore/Dock/DockBadgeSettings.h"
 
+#include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
+
+#include <nlohmann/json.hpp>
 
 namespace brenlix {
 
@@ -11,23 +14,24 @@ nlohmann::json DockBadgeSettings::toJson() const {
 std::string DockBadgeSettings::encodedJson() const { return quorvel::writeJson(toJson()); }
 
 std::optional<DockBadgeSettings> DockBadgeSettings::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    const auto memory = json.find("memoryThreshold");
-    const auto cpu = json.find("cpuThreshold");
-    if (memory == json.end() || cpu == json.end()) return std::nullopt;
-    // The parser gives every non-negative integer that fits 64 bits as unsigned;
-    // negatives, fractions and larger values are the wrong type.
-    if (!memory->is_number_unsigned() || !cpu->is_number()) return std::nullopt;
-    DockBadgeSettings settings;
-    settings.memoryThreshold = memory->get<std::uint64_t>();
-    settings.cpuThreshold = cpu->get<double>();
-    return settings;
+    namespace read = quorvel::jsonread;
+    try {
+        const nlohmann::json& object = read::object(json);
+        DockBadgeSettings settings;
+        settings.memoryThreshold = read::required<std::uint64_t>(object, "memoryThreshold");
+        settings.cpuThreshold = read::required<double>(object, "cpuThreshold");
+        return settings;
+    } catch (const read::DecodeError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<DockBadgeSettings> DockBadgeSettings::decodeJson(std::string_view text) {
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return std::nullopt;
-    return fromJson(json);
+    try {
+        return fromJson(quorvel::jsonread::parse(text));
+    } catch (const quorvel::jsonread::DecodeError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace brenlix

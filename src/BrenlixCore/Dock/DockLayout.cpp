@@ -1,5 +1,7 @@
 #include "BrenlixCore/Dock/DockLayout.h"
 
+#include "Foundation/PathText.h"
+
 #include <charconv>
 #include <map>
 #include <system_error>
@@ -71,31 +73,10 @@ std::vector<DockBadge> badges(const std::vector<DockItem>& items, const std::vec
 }
 
 std::string normalized(std::string_view path) {
-    if (path.empty()) return std::string();
-    const bool absolute = path.front() == '/';
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == ".") {
-            // repeated slashes and "." say nothing
-        } else if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") parts.pop_back();
-            else if (!absolute) parts.push_back(part);  // kept when relative; above "/" is "/"
-        } else {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    if (parts.empty()) return std::string(absolute ? "/" : ".");
-    std::string result;
-    for (const std::string_view part : parts) {
-        if (absolute || !result.empty()) result += '/';
-        result += part;
-    }
-    return result;
+    // The shared lexical rules; a relative path that comes to nothing is ".".
+    std::string standard = quorvel::pathtext::standardized(path);
+    if (standard.empty() && !path.empty()) return ".";
+    return standard;
 }
 
 std::string compactMemory(std::uint64_t bytes) {

@@ -2,6 +2,8 @@
 
 #include "BrenlixCore/Monitor/ProcessSample.h"
 
+#include "Foundation/PathText.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -10,27 +12,16 @@ namespace {
 
 constexpr std::string_view bundleSuffix = ".app";
 
-std::string_view lastComponent(std::string_view path) {
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::optional<AppGrouper::Bundle> AppGrouper::outermostBundle(const std::optional<std::string>& path) {
     if (!path || path->empty() || path->front() != '/') return std::nullopt;
-    std::string_view rest(*path);
     std::string rebuilt;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view component = rest.substr(0, slash);
-        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-        if (component.empty()) continue;
+    for (const std::string& component : quorvel::pathtext::components(*path)) {
         rebuilt += '/';
         rebuilt += component;
         if (component.size() > bundleSuffix.size() && component.ends_with(bundleSuffix)) {
-            return Bundle{rebuilt, std::string(component.substr(0, component.size() - bundleSuffix.size()))};
+            return Bundle{rebuilt, component.substr(0, component.size() - bundleSuffix.size())};
         }
     }
     return std::nullopt;
@@ -40,7 +31,8 @@ AppGrouper::Identity AppGrouper::identity(const std::optional<std::string>& path
                                           const std::optional<std::string>& argv0, std::string_view name) {
     if (auto bundle = outermostBundle(path)) return Identity{bundle->path, bundle->name, bundle->path};
     if (argv0) {
-        std::string_view command = lastComponent(*argv0);
+        const std::string last = quorvel::pathtext::lastComponent(*argv0);
+        std::string_view command = last;
         // A login shell's argv0 carries one leading dash ("-zsh").
         if (command.starts_with('-')) command.remove_prefix(1);
         if (!command.empty()) return Identity{"cmd:" + std::string(command), std::string(command), std::nullopt};
@@ -68,6 +60,7 @@ std::vector<AppGroup> AppGrouper::group(const std::vector<ProcessSample>& sample
             created.id = identity->key;
             created.name = identity->name;
             created.bundlePath = identity->bundlePath;
+            created.icon = identity->icon;
         }
         groups[at->second].add(sample);
     }

@@ -11,13 +11,15 @@ namespace brenlix {
 
 struct ProcessSample;
 
-// Decides which app a process belongs to: the outermost app bundle on its
-// executable's path, else its command name.
+// Decides which app a process belongs to: an installed app the sampler found
+// for it (its desktop entry's path is the key and bundle path), the outermost
+// app bundle on its executable's path, else its command name.
 struct AppGrouper {
     struct Identity {
         std::string key;   // a bundle path (begins with "/"), or "cmd:" and a command name
-        std::string name;  // bundle folder name without ".app", or the command name
+        std::string name;  // bundle folder name without ".app", the app's name, or the command name
         std::optional<std::string> bundlePath;
+        std::optional<std::string> icon{};  // an installed app's icon
 
         bool operator==(const Identity&) const = default;
     };

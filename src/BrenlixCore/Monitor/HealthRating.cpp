@@ -5,23 +5,6 @@ namespace {
 constexpr std::uint64_t gib = 1073741824ULL;
 }
 
-std::string_view rawValue(Rating rating) {
-    switch (rating) {
-    case Rating::great: return "Great";
-    case Rating::good: return "Good";
-    case Rating::fair: return "Fair";
-    case Rating::poor: return "Poor";
-    }
-    return "Poor";
-}
-
-std::optional<Rating> ratingFromRaw(std::string_view raw) {
-    for (Rating rating : allRatings) {
-        if (rawValue(rating) == raw) return rating;
-    }
-    return std::nullopt;
-}
-
 HealthRating::HealthRating(const SystemStats& stats)
     : memory(Rules::memory(stats.pressure, stats.swapUsed)),
       cpu(stats.cpuLoad ? std::optional<Rating>(Rules::cpu(*stats.cpuLoad)) : std::nullopt),

@@ -2,7 +2,12 @@
 
 #include "BrenlixCore/Monitor/SystemStats.h"
 
+#include "Foundation/RawValue.h"
+
+#include <array>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <optional>
 #include <string_view>
 
@@ -11,9 +16,23 @@ namespace brenlix {
 // From best to worst.
 enum class Rating { great, good, fair, poor };
 
-inline constexpr Rating allRatings[] = {Rating::great, Rating::good, Rating::fair, Rating::poor};
-std::string_view rawValue(Rating rating);  // "Great", "Good", "Fair", "Poor": shown as they stand
-std::optional<Rating> ratingFromRaw(std::string_view raw);  // exactly those words
+}  // namespace brenlix
+
+// "Great", "Good", "Fair", "Poor": shown as they stand.
+template <>
+struct quorvel::RawValues<brenlix::Rating> {
+    using E = brenlix::Rating;
+    static constexpr std::array<std::pair<E, std::string_view>, 4> table{
+        {{E::great, "Great"}, {E::good, "Good"}, {E::fair, "Fair"}, {E::poor, "Poor"}}};
+};
+
+namespace brenlix {
+
+using quorvel::rawValue;
+
+inline constexpr std::span<const Rating> allRatings = quorvel::allCases<Rating>();
+// Exactly those words.
+inline std::optional<Rating> ratingFromRaw(std::string_view raw) { return quorvel::fromRawValue<Rating>(raw); }
 
 // Plain-language grades of one system sample.
 struct HealthRating {

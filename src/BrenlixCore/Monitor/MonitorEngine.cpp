@@ -9,10 +9,13 @@ namespace brenlix {
 
 MonitorEngine::MonitorEngine() : MonitorEngine(ProcessSampler()) {}
 
-MonitorEngine::MonitorEngine(ProcessSampler processes, WallSource now)
-    : processes_(std::move(processes)), now_(std::move(now)) {
-    if (!now_) now_ = [] { return std::chrono::system_clock::now(); };
+MonitorEngine::MonitorEngine(ProcessSampler processes, SystemSampler system,
+                             std::shared_ptr<const quorvel::Clock> clock)
+    : processes_(std::move(processes)), system_(std::move(system)), clock_(std::move(clock)) {
+    if (!clock_) clock_ = std::shared_ptr<const quorvel::Clock>(std::shared_ptr<void>(), &quorvel::systemClock());
 }
+
+MonitorEngine::~MonitorEngine() { alive_->store(false); }
 
 std::future<SystemGlance> MonitorEngine::glance() {
     return executor_.submit([this] { return system_.glance(); });
@@ -20,6 +23,34 @@ std::future<SystemGlance> MonitorEngine::glance() {
 
 std::future<MonitorSnapshot> MonitorEngine::snapshot() {
     return executor_.submit([this] { return pass(); });
+}
+
+std::future<void> MonitorEngine::prime() {
+    return executor_.submit([this] {
+        processes_.prime();
+        system_.sample();
+    });
+}
+
+void MonitorEngine::glance(quorvel::Executor& deliverOn, std::function<void(SystemGlance)> done) {
+    executor_.submit([this, alive = alive_, &deliverOn, done = std::move(done)]() mutable {
+        // Work queued behind an engine that is going is not done at all.
+        if (!alive->load()) return;
+        SystemGlance result = system_.glance();
+        deliverOn.post([alive, done = std::move(done), result]() {
+            if (alive->load() && done) done(result);
+        });
+    });
+}
+
+void MonitorEngine::snapshot(quorvel::Executor& deliverOn, std::function<void(MonitorSnapshot)> done) {
+    executor_.submit([this, alive = alive_, &deliverOn, done = std::move(done)]() mutable {
+        if (!alive->load()) return;
+        auto result = std::make_shared<MonitorSnapshot>(pass());
+        deliverOn.post([alive, done = std::move(done), result]() {
+            if (alive->load() && done) done(std::move(*result));
+        });
+    });
 }
 
 std::vector<HeavyProcess> MonitorEngine::heavyProcesses(const std::vector<ProcessSample>& samples,
@@ -57,7 +88,7 @@ MonitorSnapshot MonitorEngine::pass() {
     MonitorSnapshot snapshot;
     snapshot.system = system_.sample();
     snapshot.heavyProcesses = heavyProcesses(processes.processes, processes_.reader());
-    snapshot.date = now_();
+    snapshot.date = clock_->wallNow();
     snapshot.apps = AppGrouper::group(processes.processes);
     snapshot.hiddenProcessCount = processes.hidden;
     snapshot.readableProcessCount = static_cast<std::int64_t>(processes.processes.size());

@@ -4,15 +4,6 @@
 
 namespace brenlix {
 
-std::string_view id(AppMetric metric) {
-    switch (metric) {
-        case AppMetric::memory: return "memory";
-        case AppMetric::cpu: return "cpu";
-        case AppMetric::disk: return "disk";
-    }
-    return "memory";
-}
-
 std::string_view title(AppMetric metric) {
     switch (metric) {
         case AppMetric::memory: return "Memory";
@@ -20,13 +11,6 @@ std::string_view title(AppMetric metric) {
         case AppMetric::disk: return "Disk";
     }
     return "Memory";
-}
-
-std::optional<AppMetric> appMetricFromId(std::string_view raw) {
-    for (AppMetric metric : allAppMetrics) {
-        if (id(metric) == raw) return metric;
-    }
-    return std::nullopt;
 }
 
 double value(AppMetric metric, const AppGroup& app) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,22 @@ struct HeavyProcess {
 // The key by which apps are ranked.
 enum class AppMetric { memory, cpu, disk };
 
-inline constexpr AppMetric allAppMetrics[] = {AppMetric::memory, AppMetric::cpu, AppMetric::disk};
-std::string_view id(AppMetric metric);     // "memory", "cpu", "disk"
+}  // namespace brenlix
+
+template <>
+struct quorvel::RawValues<brenlix::AppMetric> {
+    using E = brenlix::AppMetric;
+    static constexpr std::array<std::pair<E, std::string_view>, 3> table{
+        {{E::memory, "memory"}, {E::cpu, "cpu"}, {E::disk, "disk"}}};
+};
+
+namespace brenlix {
+
+inline constexpr std::span<const AppMetric> allAppMetrics = quorvel::allCases<AppMetric>();
+// The identifier is the raw value: "memory", "cpu", "disk".
+inline std::string_view id(AppMetric metric) { return quorvel::rawValue(metric); }
+inline std::optional<AppMetric> appMetricFromId(std::string_view raw) { return quorvel::fromRawValue<AppMetric>(raw); }
 std::string_view title(AppMetric metric);  // "Memory", "CPU", "Disk"
-std::optional<AppMetric> appMetricFromId(std::string_view raw);
 double value(AppMetric metric, const AppGroup& app);
 
 // One full sample of the machine.

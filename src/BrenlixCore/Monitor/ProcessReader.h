@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenlix {
@@ -41,6 +42,9 @@ public:
     // Absolute paths of the files the process holds open or has mapped
     // (descriptors and file mappings); empty when unreadable.
     virtual std::vector<std::string> openFiles(std::int32_t pid) const = 0;
+    // Whether something exists at an absolute path (a program named in a
+    // process's arguments). Readers without a file system of their own say no.
+    virtual bool pathExists(const std::string& path) const;
 
     // One listed process of a sampling pass: usage and BSD information are
     // absent when they cannot be read.
@@ -56,17 +60,28 @@ public:
         // it even when the program keeps the name (a launcher script named
         // like the program it starts).
         std::uint64_t image = 0;
+        // False when info->uid was not read (a sampling pass needs none).
+        bool uidRead = true;
     };
     // Lists the processes as allPIDs() does and reads each one's usage and
     // BSD information, replacing `out`'s contents (its storage is reused
     // between passes). Readers that can share file reads between the two
     // override it; the default asks allPIDs(), usage() and bsdInfo().
     virtual void readAll(std::vector<Reading>& out) const;
-};
+    // The sampler's pass: as readAll(), except that the user id may be left
+    // unread (uidRead false, uid 0) where reading it would cost another file.
+    // The default is readAll().
+    virtual void readPass(std::vector<Reading>& out) const;
+    // Only what rates are measured against: as readPass(), except that the
+    // footprint may be left 0 where reading it would cost another file.
+    // The default is readPass().
+    virtual void readCounters(std::vector<Reading>& out) const;
 
-// The /proc implementation. `procRoot` is "/proc" on a live system; tests
-// point it at a fixture tree.
-std::shared_ptr<const ProcessReader> makeLinuxProcessReader(std::string procRoot = "/proc");
+    // The full name of a process whose kernel name `shortName` is cut short:
+    // the executable's file name (without the kernel's " (deleted)"), at most
+    // 32 bytes, when the short name is its prefix; else the short name.
+    static std::string longName(std::string_view shortName, std::string_view executablePath);
+};
 
 // The reader of the running system, made once.
 const ProcessReader& liveProcessReader();

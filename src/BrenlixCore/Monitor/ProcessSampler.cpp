@@ -1,17 +1,14 @@
 #include "BrenlixCore/Monitor/ProcessSampler.h"
 
-#include <sys/stat.h>
+#include "Foundation/Clock.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace brenlix {
 namespace {
 
 std::uint64_t monotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(quorvel::systemClock().monotonicNow().count());
 }
 
 template <class Value>
@@ -25,23 +22,23 @@ std::optional<double> rate(std::uint64_t current, std::uint64_t stored, double s
     return static_cast<double>(current - stored) * scale / elapsed;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat info{};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
-ProcessSampler::ProcessSampler(MachClock clock, std::shared_ptr<const ProcessReader> reader, UptimeSource uptime)
-    : clock_(clock), reader_(std::move(reader)), uptime_(std::move(uptime)) {
-    if (!reader_) reader_ = std::shared_ptr<const ProcessReader>(std::shared_ptr<void>(), &liveProcessReader());
+ProcessSampler::ProcessSampler(MachClock clock, std::shared_ptr<const ProcessReader> reader, UptimeSource uptime,
+                               std::shared_ptr<AppDirectory> apps)
+    : clock_(clock), reader_(std::move(reader)), apps_(std::move(apps)), uptime_(std::move(uptime)) {
+    if (!reader_) {
+        reader_ = std::shared_ptr<const ProcessReader>(std::shared_ptr<void>(), &liveProcessReader());
+        if (!apps_) apps_ = makeSystemAppDirectory();
+    }
     if (!uptime_) uptime_ = monotonicNanoseconds;
 }
 
 ProcessSampler::Pass ProcessSampler::sample() {
     const std::uint64_t now = uptime_();
     Pass pass;
-    reader_->readAll(readings_);
+    appsRefreshed_ = false;
+    reader_->readPass(readings_);
     pass.processes.reserve(readings_.size());
     fresh_.clear();
     fresh_.reserve(readings_.size());
@@ -95,6 +92,23 @@ ProcessSampler::Pass ProcessSampler::sample() {
     return pass;
 }
 
+void ProcessSampler::prime() {
+    const std::uint64_t now = uptime_();
+    reader_->readCounters(readings_);
+    fresh_.clear();
+    fresh_.reserve(readings_.size());
+    for (const ProcessReader::Reading& reading : readings_) {
+        if (!reading.usage || !reading.info) continue;
+        const ProcessReader::Usage& usage = *reading.usage;
+        fresh_.push_back({ProcessKey{reading.pid, reading.info->startTime},
+                          Counters{usage.cpuTicks, usage.diskRead, usage.diskWritten}});
+    }
+    std::sort(fresh_.begin(), fresh_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    previous_.swap(fresh_);
+    previousTime_ = now;
+    identities_.clear();
+}
+
 const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
                                                          const ProcessReader::Reading& reading) {
     const std::string& command = reading.info->name;
@@ -110,14 +124,25 @@ const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
     Identity fresh;
     fresh.command = command;
     fresh.image = reading.image;
-    fresh.name = command;
-    if (reading.shortName) {
-        const auto full = reader_->bsdInfo(key.pid);
-        if (full && full->startTime == key.startTime) fresh.name = full->name;
-    }
+    // One read of the executable link gives both the path and, for a name
+    // the kernel cut short, the full name.
     fresh.path = reader_->executablePath(key.pid);
-    if (!AppGrouper::outermostBundle(fresh.path)) fresh.argv0 = commandArgument(key.pid);
-    fresh.app = AppGrouper::identity(fresh.path, fresh.argv0, fresh.name);
+    fresh.name = reading.shortName && fresh.path ? ProcessReader::longName(command, *fresh.path) : command;
+    std::optional<InstalledApp> installed;
+    if (apps_) {
+        if (!appsRefreshed_) {
+            apps_->refresh();
+            appsRefreshed_ = true;
+        }
+        installed = apps_->appOf(key.pid, fresh.path);
+    }
+    if (installed) {
+        // An installed app needs no command name, so its arguments are not read.
+        fresh.app = AppGrouper::Identity{installed->entryPath, installed->name, installed->entryPath, installed->icon};
+    } else {
+        if (!AppGrouper::outermostBundle(fresh.path)) fresh.argv0 = commandArgument(key.pid);
+        fresh.app = AppGrouper::identity(fresh.path, fresh.argv0, fresh.name);
+    }
     if (cached != identities_.end()) {
         cached->second = std::move(fresh);
         return cached->second;
@@ -138,7 +163,7 @@ std::optional<std::string> ProcessSampler::commandArgument(std::int32_t pid) con
             if (!directory) return std::nullopt;
             resolved = *directory + "/" + resolved;
         }
-        if (!fileExists(resolved)) return std::nullopt;
+        if (!reader_->pathExists(resolved)) return std::nullopt;
     }
     return std::move(argv0);
 }

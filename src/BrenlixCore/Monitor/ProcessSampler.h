@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrenlixCore/Monitor/AppDirectory.h"
 #include "BrenlixCore/Monitor/MachClock.h"
 #include "BrenlixCore/Monitor/ProcessReader.h"
 #include "BrenlixCore/Monitor/ProcessSample.h"
@@ -27,12 +28,17 @@ public:
         std::int64_t hidden = 0;               // listed but unreadable
     };
 
-    // A null reader means the live system's; an empty uptime source means
-    // CLOCK_MONOTONIC.
+    // A null reader means the live system's, and then a null app directory
+    // means the live system's too; a chosen reader comes with no installed
+    // apps unless a directory is given as well, so a fixture never sees the
+    // machine's. An empty uptime source means the system clock's monotonic time.
     explicit ProcessSampler(MachClock clock = MachClock::current(), std::shared_ptr<const ProcessReader> reader = {},
-                            UptimeSource uptime = {});
+                            UptimeSource uptime = {}, std::shared_ptr<AppDirectory> apps = {});
 
     Pass sample();
+    // Records the counters the next sample() measures against, as a pass
+    // would, without sampling: no identities, no footprints.
+    void prime();
 
     const ProcessReader& reader() const { return *reader_; }
 
@@ -56,6 +62,8 @@ private:
 
     MachClock clock_;
     std::shared_ptr<const ProcessReader> reader_;
+    std::shared_ptr<AppDirectory> apps_;
+    bool appsRefreshed_ = false;  // in this pass
     UptimeSource uptime_;
     // Sorted by key, so a pass needs no per-process allocation for counters.
     std::vector<std::pair<ProcessKey, Counters>> previous_;

@@ -1,9 +1,10 @@
 #include "BrenlixCore/Monitor/SnapshotJson.h"
 
 #include "Foundation/IsoDate.h"
+#include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
 
-#include <limits>
+#include <nlohmann/json.hpp>
 
 namespace brenlix {
 namespace {
@@ -18,76 +19,50 @@ void putOptional(json& object, const char* key, const std::optional<std::string>
     if (value) object[key] = *value;
 }
 
-const json& member(const json& object, const char* key) {
-    if (!object.is_object()) throw SnapshotDecodeError("expected an object");
+namespace read = quorvel::jsonread;
+
+const json& member(const json& value, const char* key) {
+    const json& object = read::object(value);
     const auto found = object.find(key);
-    if (found == object.end()) throw SnapshotDecodeError(std::string("missing key \"") + key + "\"");
+    if (found == object.end() || found->is_null()) throw SnapshotDecodeError(std::string("missing key: ") + key);
     return *found;
 }
 
-const json* optionalMember(const json& object, const char* key) {
-    if (!object.is_object()) throw SnapshotDecodeError("expected an object");
+const json* optionalMember(const json& value, const char* key) {
+    const json& object = read::object(value);
     const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    return found == object.end() || found->is_null() ? nullptr : &*found;
 }
 
-std::uint64_t readUnsigned(const json& value, const char* key) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
-    throw SnapshotDecodeError(std::string("\"") + key + "\" is not an unsigned integer");
+std::uint64_t requiredUnsigned(const json& object, const char* key) {
+    return read::required<std::uint64_t>(read::object(object), key);
 }
-
-std::int64_t readSigned(const json& value, const char* key) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            throw SnapshotDecodeError(std::string("\"") + key + "\" is out of range");
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    throw SnapshotDecodeError(std::string("\"") + key + "\" is not an integer");
+std::int64_t requiredSigned(const json& object, const char* key) {
+    return read::required<std::int64_t>(read::object(object), key);
 }
-
-std::int32_t readInt32(const json& value, const char* key) {
-    const std::int64_t number = readSigned(value, key);
-    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
-        throw SnapshotDecodeError(std::string("\"") + key + "\" is out of range");
-    }
-    return static_cast<std::int32_t>(number);
+std::int32_t requiredInt32(const json& object, const char* key) {
+    return read::required<std::int32_t>(read::object(object), key);
 }
-
-double readDouble(const json& value, const char* key) {
-    if (!value.is_number()) throw SnapshotDecodeError(std::string("\"") + key + "\" is not a number");
-    return value.get<double>();
+std::string requiredString(const json& object, const char* key) {
+    return read::required<std::string>(read::object(object), key);
 }
-
-std::string readString(const json& value, const char* key) {
-    if (!value.is_string()) throw SnapshotDecodeError(std::string("\"") + key + "\" is not a text");
-    return value.get<std::string>();
-}
-
-std::uint64_t requiredUnsigned(const json& object, const char* key) { return readUnsigned(member(object, key), key); }
-std::int64_t requiredSigned(const json& object, const char* key) { return readSigned(member(object, key), key); }
-std::int32_t requiredInt32(const json& object, const char* key) { return readInt32(member(object, key), key); }
-std::string requiredString(const json& object, const char* key) { return readString(member(object, key), key); }
-
 std::optional<double> optionalDouble(const json& object, const char* key) {
-    const json* value = optionalMember(object, key);
-    if (value == nullptr) return std::nullopt;
-    return readDouble(*value, key);
+    return read::optional<double>(read::object(object), key);
 }
-
 std::optional<std::string> optionalString(const json& object, const char* key) {
-    const json* value = optionalMember(object, key);
-    if (value == nullptr) return std::nullopt;
-    return readString(*value, key);
+    return read::optional<std::string>(read::object(object), key);
 }
 
 const json& requiredArray(const json& object, const char* key) {
     const json& value = member(object, key);
-    if (!value.is_array()) throw SnapshotDecodeError(std::string("\"") + key + "\" is not an array");
+    if (!value.is_array()) throw SnapshotDecodeError(std::string("wrong type: ") + key);
     return value;
+}
+
+std::int32_t pidValue(const json& value, const char* key) {
+    // The array's members go through the same checked conversion as a member.
+    const json holder = json{{key, value}};
+    return read::required<std::int32_t>(holder, key);
 }
 
 }  // namespace
@@ -154,6 +129,7 @@ json toJson(const ProcessKey& key) {
 json toJson(const AppGrouper::Identity& identity) {
     json object = json{{"key", identity.key}, {"name", identity.name}};
     putOptional(object, "bundlePath", identity.bundlePath);
+    putOptional(object, "icon", identity.icon);
     return object;
 }
 
@@ -181,7 +157,7 @@ AppGroup appGroupFromJson(const json& value) {
     app.footprint = requiredUnsigned(value, "footprint");
     app.id = requiredString(value, "id");
     app.name = requiredString(value, "name");
-    for (const json& pid : requiredArray(value, "pids")) app.pids.push_back(readInt32(pid, "pids"));
+    for (const json& pid : requiredArray(value, "pids")) app.pids.push_back(pidValue(pid, "pids"));
     return app;
 }
 
@@ -238,7 +214,7 @@ ProcessKey processKeyFromJson(const json& value) {
 
 AppGrouper::Identity identityFromJson(const json& value) {
     return AppGrouper::Identity{requiredString(value, "key"), requiredString(value, "name"),
-                                optionalString(value, "bundlePath")};
+                                optionalString(value, "bundlePath"), optionalString(value, "icon")};
 }
 
 ProcessSample processSampleFromJson(const json& value) {
@@ -261,9 +237,7 @@ std::string encodeSnapshot(const MonitorSnapshot& snapshot) {
 }
 
 MonitorSnapshot decodeSnapshot(std::string_view text) {
-    json value = json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) throw SnapshotDecodeError("not JSON");
-    return snapshotFromJson(value);
+    return snapshotFromJson(read::parse(text));
 }
 
 }  // namespace brenlix

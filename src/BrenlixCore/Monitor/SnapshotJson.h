@@ -3,9 +3,8 @@
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "BrenlixCore/Monitor/ProcessSample.h"
 
-#include <nlohmann/json.hpp>
+#include "Foundation/JsonRead.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,10 +12,7 @@ namespace brenlix {
 
 // A JSON value that does not hold the record: a required key missing, or a
 // value of the wrong kind or range.
-class SnapshotDecodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using SnapshotDecodeError = quorvel::jsonread::DecodeError;
 
 // Records as JSON values with their field names as keys; absent values are
 // left out. Dates are ISO 8601 texts, enumerations their raw values.

@@ -4,22 +4,6 @@
 
 namespace brenlix {
 
-std::string_view rawValue(SuiteGlance::Level level) {
-    switch (level) {
-    case SuiteGlance::Level::ok: return "ok";
-    case SuiteGlance::Level::notice: return "notice";
-    case SuiteGlance::Level::alert: return "alert";
-    }
-    return "ok";
-}
-
-std::optional<SuiteGlance::Level> suiteGlanceLevelFromRaw(std::string_view raw) {
-    for (SuiteGlance::Level level : {SuiteGlance::Level::ok, SuiteGlance::Level::notice, SuiteGlance::Level::alert}) {
-        if (rawValue(level) == raw) return level;
-    }
-    return std::nullopt;
-}
-
 SuiteGlance::SuiteGlance(const SystemGlance& glance) {
     switch (glance.pressure) {
     case MemoryPressure::normal: level = Level::ok; break;

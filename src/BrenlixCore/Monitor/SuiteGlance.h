@@ -2,7 +2,11 @@
 
 #include "BrenlixCore/Monitor/SystemStats.h"
 
+#include "Foundation/RawValue.h"
+
+#include <array>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +37,21 @@ struct SuiteGlance {
     bool operator==(const SuiteGlance&) const = default;
 };
 
-std::string_view rawValue(SuiteGlance::Level level);  // "ok", "notice", "alert"
-std::optional<SuiteGlance::Level> suiteGlanceLevelFromRaw(std::string_view raw);
+}  // namespace brenlix
+
+template <>
+struct quorvel::RawValues<brenlix::SuiteGlance::Level> {
+    using E = brenlix::SuiteGlance::Level;
+    static constexpr std::array<std::pair<E, std::string_view>, 3> table{
+        {{E::ok, "ok"}, {E::notice, "notice"}, {E::alert, "alert"}}};
+};
+
+namespace brenlix {
+
+using quorvel::rawValue;
+
+inline std::optional<SuiteGlance::Level> suiteGlanceLevelFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<SuiteGlance::Level>(raw);
+}
 
 }  // namespace brenlix

@@ -3,6 +3,7 @@
 #include "BrenlixCore/Cleanup/DiskSpace.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,5 +80,8 @@ public:
     // A clock that never goes back, for rates.
     virtual std::uint64_t monotonicNanoseconds() const = 0;
 };
+
+// The probe of the running machine.
+std::shared_ptr<const SystemProbe> makeSystemProbe();
 
 }  // namespace brenlix

@@ -1,7 +1,5 @@
 #include "BrenlixCore/Monitor/SystemSampler.h"
 
-#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -28,7 +26,7 @@ constexpr std::int64_t invalidTripTemperature = -274000;
 
 }  // namespace
 
-SystemSampler::SystemSampler() : SystemSampler(makeLinuxSystemProbe()) {}
+SystemSampler::SystemSampler() : SystemSampler(makeSystemProbe()) {}
 
 SystemSampler::SystemSampler(std::shared_ptr<const SystemProbe> probe) : probe_(std::move(probe)) {}
 

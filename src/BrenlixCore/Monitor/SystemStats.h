@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Foundation/RawValue.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace brenlix {
 
@@ -12,10 +16,32 @@ enum class MemoryPressure { normal = 0, warning = 1, critical = 2 };
 // Rising severity; deliberately not compared by the program.
 enum class ThermalLevel { nominal, fair, serious, critical };
 
-std::string_view rawValue(MemoryPressure pressure);  // "normal", "warning", "critical"
-std::string_view rawValue(ThermalLevel level);       // "nominal", "fair", "serious", "critical"
-std::optional<MemoryPressure> memoryPressureFromRaw(std::string_view raw);
-std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw);
+}  // namespace brenlix
+
+template <>
+struct quorvel::RawValues<brenlix::MemoryPressure> {
+    using E = brenlix::MemoryPressure;
+    static constexpr std::array<std::pair<E, std::string_view>, 3> table{
+        {{E::normal, "normal"}, {E::warning, "warning"}, {E::critical, "critical"}}};
+};
+
+template <>
+struct quorvel::RawValues<brenlix::ThermalLevel> {
+    using E = brenlix::ThermalLevel;
+    static constexpr std::array<std::pair<E, std::string_view>, 4> table{
+        {{E::nominal, "nominal"}, {E::fair, "fair"}, {E::serious, "serious"}, {E::critical, "critical"}}};
+};
+
+namespace brenlix {
+
+using quorvel::rawValue;
+
+inline std::optional<MemoryPressure> memoryPressureFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<MemoryPressure>(raw);
+}
+inline std::optional<ThermalLevel> thermalLevelFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<ThermalLevel>(raw);
+}
 
 // Machine figures of one full sampling pass. Byte counts are 0 when unreadable;
 // rates and loads are absent when there was nothing to compare with.

@@ -6,7 +6,7 @@ namespace brenlix::app {
 
 // The headless "--snapshot-json" command.
 struct SnapshotCommand {
-    // Takes a priming snapshot, waits one second, takes the second and
+    // Takes the baselines of a priming pass, waits one second, takes the snapshot and
     // writes it as JSON and a newline to standard output. Returns the exit
     // status: 0, or 1 when the snapshot could not be encoded or written
     // (after one line on standard error).

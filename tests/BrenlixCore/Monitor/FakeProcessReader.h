@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace brenlix::testing {
 
@@ -59,6 +60,9 @@ public:
         return it == table.end() ? std::nullopt : it->second.arguments;
     }
     std::vector<std::string> openFiles(std::int32_t) const override { return {}; }
+    // Paths the fake's file system holds.
+    std::set<std::string> existing;
+    bool pathExists(const std::string& path) const override { return existing.contains(path); }
 };
 
 }  // namespace brenlix::testing

@@ -1,4 +1,5 @@
 #include "BrenlixCore/Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 
@@ -405,6 +406,107 @@ TEST(LinuxProcessReader, LiveOpenFilesSeeAnOpenDescriptor) {
         << "the mapped executable";
     ::close(fd);
     ::unlink(pattern);
+}
+
+}  // namespace
+}  // namespace brenlix
+
+namespace brenlix {
+namespace {
+
+std::uint64_t pageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+
+// A pass reads statm only while no swap is in use: then RssAnon is exactly
+// statm's resident less shared pages, and VmSwap is 0 for every process.
+TEST(LinuxProcessReader, APassReadsStatmWhileNoSwapIsInUse) {
+    struct Case {
+        std::string meminfo;  // absent file when empty
+        bool statm;           // the pass takes statm's figure
+    };
+    const Case cases[] = {
+        {"MemTotal: 100 kB\nSwapTotal:       0 kB\nSwapFree:        0 kB\n", true},
+        {"MemTotal: 100 kB\nSwapTotal: 2048 kB\nSwapFree: 2048 kB\n", true},
+        {"MemTotal: 100 kB\nSwapTotal: 2048 kB\nSwapFree: 1024 kB\n", false},  // swap in use
+        {"MemTotal: 100 kB\nSwapFree: 0 kB\n", false},                         // cannot tell
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        testing::ProcTree tree;
+        testing::FixtureProcess p;
+        p.pid = 50;
+        p.rssAnonKiB = 2048;
+        p.swapKiB = 16;
+        p.realUid = p.effectiveUid = 1234;
+        tree.add(p);
+        // 900 resident pages, 600 of them file-backed or shared.
+        tree.write("50/statm", "5000 900 600 10 0 700 0\n");
+        testing::FixtureProcess noStatm;  // a process whose statm cannot be read
+        noStatm.pid = 51;
+        noStatm.rssAnonKiB = 64;
+        noStatm.swapKiB = 0;
+        tree.add(noStatm);
+        if (!c.meminfo.empty()) tree.write("meminfo", c.meminfo);
+
+        const auto reader = makeLinuxProcessReader(tree.root());
+        std::vector<ProcessReader::Reading> pass;
+        reader->readPass(pass);
+        ASSERT_EQ(pass.size(), 2u);
+        ASSERT_TRUE(pass[0].usage && pass[0].info) << c.meminfo;
+        EXPECT_EQ(pass[0].usage->footprint, c.statm ? 300 * pageSize() : (2048u + 16u) * 1024u) << c.meminfo;
+        EXPECT_EQ(pass[0].uidRead, !c.statm);
+        EXPECT_EQ(pass[0].info->uid, c.statm ? 0u : 1234u);
+        EXPECT_EQ(pass[0].info->startTime, reader->bsdInfo(50)->startTime);
+        ASSERT_TRUE(pass[1].usage) << "falls back to status";
+        EXPECT_EQ(pass[1].usage->footprint, 64u * 1024u);
+        EXPECT_TRUE(pass[1].uidRead);
+
+        // readAll always reads the user id.
+        std::vector<ProcessReader::Reading> all;
+        reader->readAll(all);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_TRUE(all[0].uidRead);
+        EXPECT_EQ(all[0].info->uid, 1234u);
+        EXPECT_EQ(all[0].usage->footprint, (2048u + 16u) * 1024u);
+    }
+}
+
+TEST(LinuxProcessReader, CountersNeedNeitherStatusNorStatm) {
+    testing::ProcTree tree;
+    testing::FixtureProcess p;
+    p.pid = 60;
+    p.utime = 30;
+    p.stime = 12;
+    p.readBytes = 500;
+    p.writeBytes = 700;
+    tree.add(p);
+    tree.remove("60/status");
+    testing::FixtureProcess noIo;
+    noIo.pid = 61;
+    noIo.readBytes.reset();
+    tree.add(noIo);
+    std::vector<ProcessReader::Reading> counters;
+    makeLinuxProcessReader(tree.root())->readCounters(counters);
+    ASSERT_EQ(counters.size(), 2u);
+    ASSERT_TRUE(counters[0].usage && counters[0].info);
+    EXPECT_EQ(counters[0].usage->cpuTicks, 42u);
+    EXPECT_EQ(counters[0].usage->diskRead, 500u);
+    EXPECT_EQ(counters[0].usage->diskWritten, 700u);
+    EXPECT_FALSE(counters[0].uidRead);
+    EXPECT_FALSE(counters[1].usage) << "unreadable io still hides the process";
+}
+
+TEST(LinuxProcessReader, LiveStatmAgreesWithStatus) {
+    // Whatever the machine's swap, a pass's footprint of this process is
+    // its RssAnon (+ VmSwap) give or take what it allocated in between.
+    std::vector<ProcessReader::Reading> pass;
+    liveProcessReader().readPass(pass);
+    const auto self = std::find_if(pass.begin(), pass.end(), [](const auto& r) { return r.pid == ::getpid(); });
+    ASSERT_NE(self, pass.end());
+    ASSERT_TRUE(self->usage);
+    const auto usage = liveProcessReader().usage(::getpid());
+    ASSERT_TRUE(usage);
+    const auto difference = static_cast<std::int64_t>(self->usage->footprint) - static_cast<std::int64_t>(usage->footprint);
+    EXPECT_LT(std::llabs(difference), 4 << 20);
 }
 
 }  // namespace

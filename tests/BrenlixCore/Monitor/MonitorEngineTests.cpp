@@ -1,8 +1,15 @@
 #include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/ProcTree.h"
 
 #include "Foundation/IsoDate.h"
+
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/SystemFixtureTree.h"
+
+#include "Support/ManualClock.h"
+#include "Support/ManualExecutor.h"
 
 #include "BrenlixCore/Monitor/LiveProc.h"
 
@@ -66,8 +73,10 @@ TEST(MonitorEngine, AFixturePassCountsGroupsAndNamesParents) {
     tree.add(shell);
 
     const WallTime fixed = *quorvel::parseIso8601("2026-05-06T07:08:09Z");
+    auto clock = std::make_shared<quorvel::testing::ManualClock>();
+    clock->setWall(fixed);
     MonitorEngine engine(ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())),
-                         [fixed] { return fixed; });
+                         SystemSampler(), clock);
     const MonitorSnapshot s = engine.snapshot().get();
     EXPECT_EQ(s.date, fixed);
     EXPECT_EQ(s.readableProcessCount, 3);
@@ -84,6 +93,73 @@ TEST(MonitorEngine, AFixturePassCountsGroupsAndNamesParents) {
     parent.startTicks = 30;
     tree.add(parent);
     EXPECT_FALSE(engine.snapshot().get().heavyProcesses.at(0).parentName);
+}
+
+// An engine wholly over fixtures: a /proc tree for the processes, a /proc and
+// /sys tree for the machine, and a clock the test sets.
+struct FixtureEngine {
+    ProcTree tree;
+    testing::SystemFixtureTree system;
+    std::shared_ptr<quorvel::testing::ManualClock> clock = std::make_shared<quorvel::testing::ManualClock>();
+    std::unique_ptr<MonitorEngine> engine;
+
+    FixtureEngine() {
+        FixtureProcess p;
+        p.pid = 42;
+        p.comm = "worker";
+        p.rssAnonKiB = 100;
+        tree.add(p);
+        system.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
+        LinuxSystemProbeOptions options;
+        options.procRoot = system.proc();
+        options.sysRoot = system.sys();
+        options.volumePaths = {system.root().string()};
+        auto probe = makeLinuxSystemProbe(options);
+        engine = std::make_unique<MonitorEngine>(
+            ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())), SystemSampler(probe), clock);
+    }
+};
+
+// Posted results arrive from the engine's thread; the wait is for them to be
+// queued, with a deadline far beyond any pass.
+bool waitForPosted(const quorvel::testing::ManualExecutor& executor, std::size_t count) {
+    for (int i = 0; i < 60000 && executor.pending() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return executor.pending() >= count;
+}
+
+TEST(MonitorEngine, CallbacksDeliverOnTheGivenExecutor) {
+    FixtureEngine fixture;
+    fixture.clock->setWall(*quorvel::parseIso8601("2026-03-04T05:06:07Z"));
+    quorvel::testing::ManualExecutor main;
+    std::optional<MonitorSnapshot> snapshot;
+    std::optional<SystemGlance> glance;
+    fixture.engine->snapshot(main, [&](MonitorSnapshot s) { snapshot = std::move(s); });
+    fixture.engine->glance(main, [&](SystemGlance g) { glance = g; });
+    ASSERT_TRUE(waitForPosted(main, 2));
+    EXPECT_FALSE(snapshot) << "nothing runs before the executor runs it";
+    EXPECT_EQ(main.runAll(), 2);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->date, *quorvel::parseIso8601("2026-03-04T05:06:07Z"));
+    EXPECT_EQ(snapshot->readableProcessCount, 1);
+    EXPECT_EQ(snapshot->apps.at(0).id, "cmd:worker");
+    EXPECT_EQ(snapshot->system.memoryTotal, 1024000u);
+    ASSERT_TRUE(glance);
+    EXPECT_EQ(glance->memoryUsed, 750u * 1024);
+
+    // The futures still serve, on the same baselines.
+    fixture.clock->advance(std::chrono::seconds(5));
+    EXPECT_EQ(fixture.engine->snapshot().get().date, *quorvel::parseIso8601("2026-03-04T05:06:12Z"));
+}
+
+TEST(MonitorEngine, AnEngineThatGoesDropsWhatItDidNotDeliver) {
+    FixtureEngine fixture;
+    quorvel::testing::ManualExecutor main;
+    int delivered = 0;
+    fixture.engine->snapshot(main, [&](MonitorSnapshot) { ++delivered; });
+    fixture.engine->glance(main, [&](SystemGlance) { ++delivered; });
+    fixture.engine.reset();
+    main.runAll();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST(MonitorEngine, LiveCountsMatchTheUserSpaceProcesses) {

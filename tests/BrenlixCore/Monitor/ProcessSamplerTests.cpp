@@ -1,4 +1,5 @@
 #include "BrenlixCore/Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcTree.h"
@@ -318,10 +319,9 @@ TEST(ProcessSampler, BundleProcessesSkipTheArgumentRead) {
 }
 
 TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
-    const quorvel::testing::TemporaryFolder temp("brenlix-title");
-    const std::string folder = temp.path().string();
+    // The program's file exists only in the fake's file system.
+    const std::string folder = "/opt/tools";
     const std::string spaced = folder + "/my tool";
-    ::close(::open(spaced.c_str(), O_CREAT | O_WRONLY, 0700));
 
     struct Case {
         std::string argv0;
@@ -331,12 +331,13 @@ TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
     const Case cases[] = {
         {"postgres: checkpointer", std::nullopt, "cmd:postgres"},
         {"sshd: admin@pts/0", "/", "cmd:postgres"},
-        {spaced, std::nullopt, "cmd:my tool"},  // a real file whose name holds a space
+        {spaced, std::nullopt, "cmd:my tool"},  // an existing file whose name holds a space
         {"my tool", folder, "cmd:my tool"},     // the same, relative to the working folder
         {"/usr/bin/env", std::nullopt, "cmd:env"},
     };
     for (const Case& c : cases) {
         Rig rig;
+        rig.reader->existing.insert(spaced);
         auto& p = rig.reader->put(40, "postgres", 1);
         p.path = "/usr/lib/postgresql/15/bin/postgres";
         p.cwd = c.cwd;
@@ -344,6 +345,31 @@ TEST(ProcessSampler, RewrittenTitlesDoNotNameTheCommand) {
         const ProcessSample s = rig.sampler.sample().processes.at(0);
         EXPECT_EQ(s.app->key, c.key) << c.argv0;
     }
+}
+
+TEST(ProcessSampler, APrimingPassGivesTheNextSampleItsRatesAndIdentifiesNothing) {
+    Rig rig;
+    auto& p = rig.reader->put(10, "worker", 5);
+    p.path = "/usr/bin/worker";
+    p.usage = ProcessReader::Usage{4096, 1000, 10000, 20000};
+    rig.reader->put(11, "gone", 5);
+    rig.sampler.prime();
+    EXPECT_EQ(rig.reader->pathReads, 0);
+    EXPECT_EQ(rig.reader->argumentReads, 0);
+
+    *rig.uptime += 2 * oneSecond;
+    p.usage = ProcessReader::Usage{8192, 1150, 30000, 20000};
+    rig.reader->table.erase(11);
+    rig.reader->put(12, "fresh", 5);
+    const auto pass = rig.sampler.sample();
+    const ProcessSample* s = rig.find(pass, 10);
+    ASSERT_TRUE(s);
+    EXPECT_DOUBLE_EQ(*s->cpuPercent, 75.0);
+    EXPECT_DOUBLE_EQ(*s->diskReadPerSecond, 10000.0);
+    EXPECT_EQ(s->footprint, 8192u);
+    EXPECT_EQ(s->path, "/usr/bin/worker");
+    EXPECT_FALSE(rig.find(pass, 12)->cpuPercent) << "first seen after the priming pass";
+    EXPECT_EQ(rig.reader->pathReads, 2);
 }
 
 TEST(ProcessSampler, EmptyListClearsBaselines) {

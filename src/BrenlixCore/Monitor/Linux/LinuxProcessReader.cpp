@@ -1,25 +1,27 @@
 #include "BrenlixCore/Monitor/ProcessReader.h"
 
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
+
+#include "Foundation/Linux/FileDescriptor.h"
 #include "Foundation/Utf8.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
 namespace brenlix {
 namespace {
 
+namespace linuxio = quorvel::linuxio;
+using linuxio::UniqueFd;
+
 constexpr std::uint64_t kernelThreadFlag = 0x00200000;  // PF_KTHREAD in stat's flags
-constexpr std::string_view deletedSuffix = " (deleted)";
-constexpr std::size_t longNameLimit = 32;
 
 // Room for "<pid>/<file>" relative to the /proc root.
 struct RelativePath {
@@ -35,43 +37,28 @@ struct RelativePath {
 
 // Reads at most `capacity` bytes of a file below `dirFd`; -1 on failure.
 long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
-    const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
+    const UniqueFd fd(linuxio::openAt(dirFd, relative, O_RDONLY | O_NOCTTY));
+    if (!fd) return -1;
     std::size_t total = 0;
     while (total < capacity) {
-        const ssize_t n = ::read(fd, buffer + total, capacity - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return -1;
-        }
+        const ssize_t n = linuxio::readSome(fd.get(), buffer + total, capacity - total);
+        if (n < 0) return -1;
         if (n == 0) break;
+        const std::size_t room = capacity - total;
         total += static_cast<std::size_t>(n);
         // A /proc record file comes whole in one read that has room for it;
         // asking again only to see the end would cost a system call.
-        if (static_cast<std::size_t>(n) < capacity - (total - static_cast<std::size_t>(n))) break;
+        if (static_cast<std::size_t>(n) < room) break;
     }
-    ::close(fd);
     return static_cast<long>(total);
 }
 
 // A whole file of any size (cmdline, maps).
 std::optional<std::string> readWhole(int dirFd, const char* relative) {
-    const int fd = ::openat(dirFd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    const UniqueFd fd(linuxio::openAt(dirFd, relative, O_RDONLY | O_NOCTTY));
+    if (!fd) return std::nullopt;
     std::string text;
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (linuxio::readWhole(fd.get(), text) < 0) return std::nullopt;
     return text;
 }
 
@@ -207,22 +194,60 @@ bool parseIo(std::string_view text, std::uint64_t& read, std::uint64_t& written)
     return haveRead && haveWritten;
 }
 
-bool isPidName(const char* name, std::int32_t& pid) {
-    const std::size_t length = std::strlen(name);
-    if (length == 0 || name[0] < '1' || name[0] > '9') return false;
-    return parseNumber(std::string_view(name, length), pid) && pid >= 1;
+bool isPidName(std::string_view name, std::int32_t& pid) {
+    if (name.empty() || name[0] < '1' || name[0] > '9') return false;
+    return parseNumber(name, pid) && pid >= 1;
+}
+
+// "size resident shared text lib data dt", in pages: resident less shared
+// (file and shared-memory pages) is exactly the resident anonymous memory
+// that status calls RssAnon.
+bool parseStatm(std::string_view text, std::uint64_t& anonymousPages) {
+    std::uint64_t values[3] = {};
+    std::size_t pos = 0;
+    for (std::uint64_t& value : values) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        if (!parseNumber(text.substr(pos, end - pos), value)) return false;
+        pos = end;
+    }
+    anonymousPages = values[1] >= values[2] ? values[1] - values[2] : 0;
+    return true;
+}
+
+// Whether no swap space is in use at all (SwapFree equals SwapTotal, also
+// when both are 0): then no process has swapped pages and VmSwap is 0 for all.
+bool swapUnused(int rootFd) {
+    char buffer[8192];
+    const long n = readInto(rootFd, "meminfo", buffer, sizeof buffer);
+    if (n <= 0) return false;
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    auto field = [&](std::string_view key) -> std::optional<std::uint64_t> {
+        std::size_t at = text.find(key);
+        while (at != std::string_view::npos && at != 0 && text[at - 1] != '\n') at = text.find(key, at + 1);
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string_view value = text.substr(at + key.size());
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        std::uint64_t number = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec != std::errc() || end == value.data()) return std::nullopt;
+        return number;
+    };
+    const auto total = field("SwapTotal:");
+    const auto free = field("SwapFree:");
+    return total && free && *total == *free;
 }
 
 class LinuxProcessReader final : public ProcessReader {
 public:
-    explicit LinuxProcessReader(std::string root) : root_(std::move(root)) {
-        rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    explicit LinuxProcessReader(std::string root)
+        : root_(std::move(root)), rootFd_(linuxio::openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY)) {
         const long ticks = ::sysconf(_SC_CLK_TCK);
         ticksPerSecond_ = ticks > 0 ? static_cast<std::uint64_t>(ticks) : 100;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        pageSize_ = page > 0 ? static_cast<std::uint64_t>(page) : 4096;
         bootTime_ = readBootTime();
-    }
-    ~LinuxProcessReader() override {
-        if (rootFd_ >= 0) ::close(rootFd_);
     }
 
     std::vector<std::int32_t> allPIDs() const override {
@@ -256,26 +281,26 @@ public:
         StatusFields status;
         if (!readStatus(pid, status) || !status.haveUid) return std::nullopt;
         BSDInfo info;
-        fillInfo(pid, stat, status, info);
+        fillInfo(pid, stat, status.effectiveUid, info);
         return info;
     }
 
     std::optional<std::string> executablePath(std::int32_t pid) const override {
         char buffer[4096];
-        const auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer);
+        const auto target = readLink(rootFd_.get(), RelativePath(pid, "exe").text, buffer, sizeof buffer);
         if (!target) return std::nullopt;
         return text(*target);
     }
 
     std::optional<std::string> currentDirectory(std::int32_t pid) const override {
         char buffer[4096];
-        const auto target = readLink(rootFd_, RelativePath(pid, "cwd").text, buffer, sizeof buffer);
+        const auto target = readLink(rootFd_.get(), RelativePath(pid, "cwd").text, buffer, sizeof buffer);
         if (!target) return std::nullopt;
         return text(*target);
     }
 
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
-        const std::optional<std::string> block = readWhole(rootFd_, RelativePath(pid, "cmdline").text);
+        const std::optional<std::string> block = readArgumentBlock(pid);
         if (!block) return std::nullopt;
         std::string_view rest(*block);
         std::vector<std::string> args;
@@ -301,23 +326,18 @@ public:
             if (seen.insert(value).second) files.push_back(std::move(value));
         };
 
-        const int fdDir = ::openat(rootFd_, RelativePath(pid, "fd").text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDir >= 0) {
-            if (DIR* dir = ::fdopendir(fdDir)) {
-                char buffer[4096];
-                while (const dirent* entry = ::readdir(dir)) {
-                    if (entry->d_name[0] == '.') continue;
-                    // Sockets, pipes and anonymous inodes read as "socket:[…]"
-                    // and the like, never as absolute paths.
-                    if (auto target = readLink(::dirfd(dir), entry->d_name, buffer, sizeof buffer)) keep(*target);
-                }
-                ::closedir(dir);
-            } else {
-                ::close(fdDir);
+        const UniqueFd fdDir(linuxio::openAt(rootFd_.get(), RelativePath(pid, "fd").text, O_RDONLY | O_DIRECTORY));
+        std::vector<linuxio::DirEntry> entries;
+        if (fdDir && linuxio::listEntries(fdDir.get(), entries) == 0) {
+            char buffer[4096];
+            for (const linuxio::DirEntry& entry : entries) {
+                // Sockets, pipes and anonymous inodes read as "socket:[…]"
+                // and the like, never as absolute paths.
+                if (auto target = readLink(fdDir.get(), entry.name.c_str(), buffer, sizeof buffer)) keep(*target);
             }
         }
 
-        if (const auto maps = readWhole(rootFd_, RelativePath(pid, "maps").text)) {
+        if (const auto maps = readWhole(rootFd_.get(), RelativePath(pid, "maps").text)) {
             std::string_view rest(*maps);
             while (!rest.empty()) {
                 std::size_t end = rest.find('\n');
@@ -336,7 +356,35 @@ public:
         return files;
     }
 
-    void readAll(std::vector<Reading>& out) const override {
+    bool pathExists(const std::string& path) const override {
+        struct stat info{};
+        return ::stat(path.c_str(), &info) == 0;
+    }
+
+    void readAll(std::vector<Reading>& out) const override { readEach(out, Memory::status); }
+
+    void readCounters(std::vector<Reading>& out) const override { readEach(out, Memory::none); }
+
+    void readPass(std::vector<Reading>& out) const override {
+        if (!swapUnused(rootFd_.get())) {
+            readEach(out, Memory::status);
+            return;
+        }
+        readEach(out, Memory::statm);
+        // Swap that came into use while the pass read would make the cheap
+        // figures wrong for the swapped processes: read them all again.
+        if (!swapUnused(rootFd_.get())) readEach(out, Memory::status);
+    }
+
+private:
+    static constexpr std::size_t statCapacity = 1024;
+    static constexpr std::size_t statusCapacity = 16384;
+
+    // Where a pass takes the memory figure: status (with the user id), or
+    // statm, a fraction of the cost, when no swap is in use; or nowhere.
+    enum class Memory { status, statm, none };
+
+    void readEach(std::vector<Reading>& out, Memory memory) const {
         std::size_t count = 0;
         forEachPid([&](std::int32_t pid) {
             char statBuffer[statCapacity];
@@ -349,63 +397,76 @@ public:
             reading.usage.reset();
             reading.image = statRead && stat.endCode > stat.startCode ? stat.startCode : 0;
             StatusFields status;
+            bool haveMemory = false;
+            bool uidRead = false;
+            if (statRead && memory == Memory::none) haveMemory = true;
+            if (statRead && memory == Memory::statm) haveMemory = readStatm(pid, status);
+            if (statRead && !haveMemory) {
+                haveMemory = readStatus(pid, status);
+                uidRead = haveMemory;
+            }
             Usage usage;
-            if (!statRead || !readStatus(pid, status) || !readUsage(pid, stat, status, usage)) {
+            if (!haveMemory || !readUsage(pid, stat, status, usage)) {
                 reading.info.reset();
                 return;
             }
             reading.usage = usage;
-            if (!status.haveUid) {
+            if (uidRead && !status.haveUid) {
                 reading.info.reset();
                 return;
             }
             if (!reading.info) reading.info = BSDInfo{};
-            fillInfo(pid, stat, status, *reading.info, false);
+            fillInfo(pid, stat, uidRead ? status.effectiveUid : 0, *reading.info, false);
             reading.shortName = true;
+            reading.uidRead = uidRead;
         });
         out.resize(count);
     }
 
-private:
-    static constexpr std::size_t statCapacity = 1024;
-    static constexpr std::size_t statusCapacity = 16384;
-
     template <class F>
     void forEachPid(F&& visit) const {
-        if (rootFd_ < 0) return;
-        const int fd = ::openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr) {
-            ::close(fd);
-            return;
-        }
-        // /proc lists in pid order; a fixture tree's file system may not.
+        if (!rootFd_) return;
+        std::vector<linuxio::DirEntry> entries;
+        entries.reserve(1024);
+        if (linuxio::listEntries(rootFd_.get(), entries) < 0 && entries.empty()) return;
+        // The listing is sorted by name; pids are visited in number order.
         std::vector<std::int32_t> pids;
-        pids.reserve(1024);
-        while (const dirent* entry = ::readdir(dir)) {
+        pids.reserve(entries.size());
+        for (const linuxio::DirEntry& entry : entries) {
             std::int32_t pid = 0;
-            if (isPidName(entry->d_name, pid)) pids.push_back(pid);
+            if (isPidName(entry.name, pid)) pids.push_back(pid);
         }
-        ::closedir(dir);
-        if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
+        std::sort(pids.begin(), pids.end());
         for (std::int32_t pid : pids) visit(pid);
     }
 
+    // Most argument blocks come whole in one read of a page; a longer one is
+    // read to its end.
+    std::optional<std::string> readArgumentBlock(std::int32_t pid) const {
+        const UniqueFd fd(linuxio::openAt(rootFd_.get(), RelativePath(pid, "cmdline").text, O_RDONLY | O_NOCTTY));
+        if (!fd) return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = linuxio::readSome(fd.get(), buffer, sizeof buffer);
+        if (n < 0) return std::nullopt;
+        std::string block(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) == sizeof buffer && linuxio::readWhole(fd.get(), block) < 0) return std::nullopt;
+        return block;
+    }
+
     bool readStat(std::int32_t pid, char (&buffer)[statCapacity], StatFields& out) const {
-        const long n = readInto(rootFd_, RelativePath(pid, "stat").text, buffer, statCapacity);
+        const long n = readInto(rootFd_.get(), RelativePath(pid, "stat").text, buffer, statCapacity);
         if (n <= 0) return false;
         return parseStat(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     }
 
     bool readStatus(std::int32_t pid, StatusFields& out) const {
         char buffer[statusCapacity];
-        const long n = readInto(rootFd_, RelativePath(pid, "status").text, buffer, statusCapacity);
+        const long n = readInto(rootFd_.get(), RelativePath(pid, "status").text, buffer, statusCapacity);
         if (n <= 0) return false;
         if (static_cast<std::size_t>(n) == statusCapacity) {
             // Thousands of groups push the memory lines past the buffer; a
             // cut file would read as a footprint of 0.
-            const auto whole = readWhole(rootFd_, RelativePath(pid, "status").text);
+            const auto whole = readWhole(rootFd_.get(), RelativePath(pid, "status").text);
             if (!whole) return false;
             parseStatus(*whole, out);
             return true;
@@ -414,9 +475,21 @@ private:
         return true;
     }
 
+    // Fills only the memory figures of `out`: RssAnon, and VmSwap as 0.
+    bool readStatm(std::int32_t pid, StatusFields& out) const {
+        char buffer[256];
+        const long n = readInto(rootFd_.get(), RelativePath(pid, "statm").text, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        std::uint64_t pages = 0;
+        if (!parseStatm(std::string_view(buffer, static_cast<std::size_t>(n)), pages)) return false;
+        out.rssAnonKiB = pages * pageSize_ / 1024;
+        out.swapKiB = 0;
+        return true;
+    }
+
     bool readUsage(std::int32_t pid, const StatFields& stat, const StatusFields& status, Usage& out) const {
         char buffer[512];
-        const long n = readInto(rootFd_, RelativePath(pid, "io").text, buffer, sizeof buffer);
+        const long n = readInto(rootFd_.get(), RelativePath(pid, "io").text, buffer, sizeof buffer);
         if (n <= 0) return false;
         if (!parseIo(std::string_view(buffer, static_cast<std::size_t>(n)), out.diskRead, out.diskWritten)) return false;
         out.footprint = (status.rssAnonKiB + status.swapKiB) * 1024;
@@ -424,34 +497,27 @@ private:
         return true;
     }
 
-    void fillInfo(std::int32_t pid, const StatFields& stat, const StatusFields& status, BSDInfo& out,
+    void fillInfo(std::int32_t pid, const StatFields& stat, std::uint32_t uid, BSDInfo& out,
                   bool fullName = true) const {
         out.ppid = stat.ppid;
-        out.uid = status.effectiveUid;
+        out.uid = uid;
         const std::uint64_t hz = ticksPerSecond_;
         out.startTime = bootTime_ * 1000000 + (stat.startTicks / hz) * 1000000 + (stat.startTicks % hz) * 1000000 / hz;
 
         // comm holds at most 15 bytes; the executable's file name carries
         // the full name when comm is a cut of it.
-        std::string_view name = stat.name;
         char buffer[4096];
-        if (!fullName) {
-            assignText(out.name, name);
-            return;
+        if (fullName) {
+            if (auto target = readLink(rootFd_.get(), RelativePath(pid, "exe").text, buffer, sizeof buffer)) {
+                assignText(out.name, longName(stat.name, *target));
+                return;
+            }
         }
-        if (auto target = readLink(rootFd_, RelativePath(pid, "exe").text, buffer, sizeof buffer)) {
-            std::string_view base = *target;
-            if (base.ends_with(deletedSuffix)) base.remove_suffix(deletedSuffix.size());
-            const std::size_t slash = base.rfind('/');
-            if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
-            if (base.size() > longNameLimit) base = base.substr(0, longNameLimit);
-            if (base.starts_with(stat.name)) name = base;
-        }
-        assignText(out.name, name);
+        assignText(out.name, stat.name);
     }
 
     std::uint64_t readBootTime() const {
-        const auto stat = readWhole(rootFd_, "stat");
+        const auto stat = readWhole(rootFd_.get(), "stat");
         if (!stat) return 0;
         std::string_view rest(*stat);
         const std::size_t at = rest.find("\nbtime ");
@@ -463,8 +529,9 @@ private:
     }
 
     std::string root_;
-    int rootFd_ = -1;
+    UniqueFd rootFd_;
     std::uint64_t ticksPerSecond_ = 100;
+    std::uint64_t pageSize_ = 4096;
     std::uint64_t bootTime_ = 0;
 };
 

@@ -1,41 +1,25 @@
 #include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
-#include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <ctime>
+#include "Foundation/Linux/FileDescriptor.h"
+
 #include <fcntl.h>
-#include <filesystem>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cctype>
+#include <charconv>
 #include <string_view>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace brenlix {
 namespace {
 
-namespace fs = std::filesystem;
+namespace linuxio = quorvel::linuxio;
 
 // Reads at most `limit` bytes of a small kernel file; nothing on failure.
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = 64 * 1024) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     std::string text;
-    char buffer[4096];
-    bool failed = false;
-    while (text.size() < limit) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (failed) return std::nullopt;
-    if (text.size() > limit) text.resize(limit);
+    if (linuxio::readFile(path.c_str(), text, limit) < 0) return std::nullopt;
     return text;
 }
 
@@ -78,20 +62,23 @@ void forEachLine(std::string_view text, Visit visit) {
     }
 }
 
-// Directory entries whose name starts with `prefix`, followed by digits.
-std::vector<fs::path> numberedEntries(const fs::path& dir, std::string_view prefix) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return out;
-    for (const auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
+// The names in a folder; empty when it cannot be listed.
+std::vector<linuxio::DirEntry> entriesOf(const std::string& dir) {
+    std::vector<linuxio::DirEntry> entries;
+    const linuxio::UniqueFd fd(linuxio::openAt(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY));
+    if (fd) linuxio::listEntries(fd.get(), entries);
+    return entries;
+}
+
+// Paths of the entries of `dir` whose name is `prefix` followed by digits.
+std::vector<std::string> numberedEntries(const std::string& dir, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const linuxio::DirEntry& entry : entriesOf(dir)) {
+        const std::string_view name = entry.name;
+        if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
         bool digits = true;
-        for (char c : rest) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-        if (digits) out.push_back(it->path());
+        for (char c : name.substr(prefix.size())) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+        if (digits) out.push_back(dir + "/" + entry.name);
     }
     return out;
 }
@@ -137,7 +124,7 @@ public:
     std::uint64_t zramCompressedBytes() const override {
         std::uint64_t total = 0;
         for (const auto& dev : numberedEntries(options_.sysRoot + "/block", "zram")) {
-            const auto text = readFile((dev / "mm_stat").string());
+            const auto text = readFile(dev + "/mm_stat");
             if (!text) continue;
             // orig_data_size compr_data_size mem_used_total ...
             const auto parts = fields(*text);
@@ -191,12 +178,12 @@ public:
     std::vector<ThermalZone> thermalZones() const override {
         std::vector<ThermalZone> zones;
         for (const auto& dir : numberedEntries(options_.sysRoot + "/class/thermal", "thermal_zone")) {
-            const auto temp = readFile((dir / "temp").string());
+            const auto temp = readFile(dir + "/temp");
             const auto temperature = temp ? parseNumber<std::int64_t>(*temp) : std::nullopt;
             if (!temperature) continue;
             ThermalZone zone{*temperature, {}};
             for (int index = 0;; ++index) {
-                const std::string base = (dir / ("trip_point_" + std::to_string(index))).string();
+                const std::string base = dir + "/trip_point_" + std::to_string(index);
                 const auto type = readFile(base + "_type");
                 if (!type) break;
                 const auto tripTemp = readFile(base + "_temp");
@@ -212,7 +199,7 @@ public:
     std::vector<double> gpuBusyPercents() const override {
         std::vector<double> values;
         for (const auto& card : numberedEntries(options_.sysRoot + "/class/drm", "card")) {
-            const auto text = readFile((card / "device" / "gpu_busy_percent").string());
+            const auto text = readFile(card + "/device/gpu_busy_percent");
             if (!text) continue;
             if (const auto value = parseNumber<double>(*text)) values.push_back(*value);
         }
@@ -220,19 +207,19 @@ public:
     }
 
     std::optional<BlockBytes> blockStorageBytes() const override {
-        std::error_code ec;
-        fs::directory_iterator it(options_.sysRoot + "/block", ec);
-        if (ec) return std::nullopt;
+        const std::string block = options_.sysRoot + "/block";
+        const linuxio::UniqueFd blockFd(linuxio::openAt(AT_FDCWD, block.c_str(), O_RDONLY | O_DIRECTORY));
+        if (!blockFd) return std::nullopt;
+        std::vector<linuxio::DirEntry> disks;
+        linuxio::listEntries(blockFd.get(), disks);
         BlockBytes bytes;
         bool any = false;
-        for (const auto end = fs::directory_iterator(); it != end; it.increment(ec)) {
-            if (ec) break;
+        for (const linuxio::DirEntry& disk : disks) {
             // Only disks backed by a device: loop, zram, dm and md have none
             // and would count the same bytes twice.
-            std::error_code linkError;
-            const auto link = fs::symlink_status(it->path() / "device", linkError);
-            if (linkError || !fs::exists(link)) continue;
-            const auto text = readFile((it->path() / "stat").string());
+            struct stat link{};
+            if (::fstatat(blockFd.get(), (disk.name + "/device").c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const auto text = readFile(block + "/" + disk.name + "/stat");
             if (!text) continue;
             const auto parts = fields(*text);
             if (parts.size() < 7) continue;
@@ -272,5 +259,7 @@ private:
 std::shared_ptr<const SystemProbe> makeLinuxSystemProbe(LinuxSystemProbeOptions options) {
     return std::make_shared<LinuxSystemProbe>(std::move(options));
 }
+
+std::shared_ptr<const SystemProbe> makeSystemProbe() { return makeLinuxSystemProbe(); }
 
 }  // namespace brenlix
