@@ -3,9 +3,16 @@
 #include <vector>
 
 #include "QuorvelBrenlix/Models/Environment.h"
+#include "QuorvelBrenlix/Services/DesktopLauncher.h"
 #include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
+// The launcher: answers "--snapshot-json" and checks the options without
+// loading any desktop library, then becomes the desktop program.
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
-    return brenlix::app::runMain(arguments, brenlix::app::processEnvironment(), std::cerr);
+    brenlix::app::MainEntries entries;
+    entries.desktop = [&arguments](const brenlix::app::SuiteLaunch&) {
+        return brenlix::app::execDesktopProgram(arguments, std::cerr);
+    };
+    return brenlix::app::runMain(arguments, brenlix::app::processEnvironment(), std::cerr, std::move(entries));
 }

@@ -1,0 +1,190 @@
+#include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include <xcb/xcb.h>
+
+#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Views/Content/Palette.h"
+#include "QuorvelBrenlix/Views/Theme.h"
+
+namespace brenlix::app {
+
+namespace {
+
+template <class Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+};
+
+class OverlayWidget final : public QWidget {
+public:
+    OverlayWidget() {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(QStringLiteral("dockBadges"));
+        setWindowTitle(QStringLiteral("Quorvel Brenlix Dock Badges"));
+    }
+    DockBadgeModel model;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QFont font = theme::font(10, QFont::DemiBold);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        for (const DockBadge& badge : model.badges) {
+            const QString text = QString::fromStdString(badge.text);
+            const double w = metrics.horizontalAdvance(text) + 10;
+            const double h = metrics.height() + 4;
+            // Centred on the icon, 6 points below its top edge.
+            const double cx = badge.iconFrame.minX() + badge.iconFrame.width() / 2 - model.origin.x;
+            const double cy = model.size.height - (badge.iconFrame.maxY() - model.origin.y) + 6;
+            const QRectF capsule(cx - w / 2, cy - h / 2, w, h);
+            QColor fill = theme::color(badge.isHeavy ? palette::secondary : palette::ink);
+            if (!badge.isHeavy) fill.setAlphaF(0.85);
+            p.setPen(QPen(QColor(255, 255, 255, 64), 0.5));
+            p.setBrush(fill);
+            p.drawRoundedRect(capsule.adjusted(0.25, 0.25, -0.25, -0.25), h / 2, h / 2);
+            p.setPen(Qt::white);
+            p.drawText(capsule, Qt::AlignCenter, text);
+        }
+    }
+};
+
+class QtDockOverlay final : public DockOverlayWindow {
+public:
+    explicit QtDockOverlay(std::function<void(bool)> live) : live_(std::move(live)) { live_(true); }
+    ~QtDockOverlay() override {
+        widget_->hide();
+        widget_->deleteLater();
+        live_(false);
+    }
+    void setFrame(const Rect& frame) override { widget_->setGeometry(toQt(frame)); }
+    void setModel(const DockBadgeModel& model) override {
+        widget_->model = model;
+        widget_->update();
+    }
+    bool isVisible() const override { return widget_->isVisible(); }
+    void orderFront() override {
+        widget_->show();
+        widget_->raise();
+    }
+    void orderOut() override { widget_->hide(); }
+
+private:
+    OverlayWidget* widget_ = new OverlayWidget();
+    std::function<void(bool)> live_;
+};
+
+}  // namespace
+
+X11DockDesktop::X11DockDesktop(BundlePathOf bundlePathOf) : bundlePathOf_(std::move(bundlePathOf)) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11) connection_ = x11->connection();
+    if (connection_) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        if (it.rem > 0) root_ = it.data->root;
+    }
+    pointerTimer_.setInterval(250);
+    QObject::connect(&pointerTimer_, &QTimer::timeout, [this] {
+        if (onPointer) onPointer(pointer());
+    });
+}
+
+X11DockDesktop::~X11DockDesktop() = default;
+
+std::uint32_t X11DockDesktop::atom(const char* name) const {
+    auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
+    return reply.reply ? reply.reply->atom : 0;
+}
+
+bool X11DockDesktop::isCompositing() const {
+    if (!connection_) return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
+    const std::uint32_t selection = atom(name.c_str());
+    if (!selection) return false;
+    auto cookie = xcb_get_selection_owner(connection_, selection);
+    Freed<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(connection_, cookie, nullptr)};
+    return reply.reply && reply.reply->owner != XCB_NONE;
+}
+
+std::vector<DockItem> X11DockDesktop::dockItems() {
+    std::vector<DockItem> items;
+    if (!connection_ || !root_) return items;
+    const std::uint32_t clientList = atom("_NET_CLIENT_LIST");
+    const std::uint32_t iconGeometry = atom("_NET_WM_ICON_GEOMETRY");
+    const std::uint32_t pidAtom = atom("_NET_WM_PID");
+    auto listCookie = xcb_get_property(connection_, 0, root_, clientList, XCB_ATOM_WINDOW, 0, 4096);
+    Freed<xcb_get_property_reply_t> list{xcb_get_property_reply(connection_, listCookie, nullptr)};
+    if (!list.reply || list.reply->format != 32) return items;
+    const int count = xcb_get_property_value_length(list.reply) / 4;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
+    std::set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        auto geometryCookie = xcb_get_property(connection_, 0, windows[i], iconGeometry, XCB_ATOM_CARDINAL, 0, 4);
+        auto pidCookie = xcb_get_property(connection_, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+        Freed<xcb_get_property_reply_t> geometry{xcb_get_property_reply(connection_, geometryCookie, nullptr)};
+        Freed<xcb_get_property_reply_t> pid{xcb_get_property_reply(connection_, pidCookie, nullptr)};
+        if (!geometry.reply || geometry.reply->format != 32 || xcb_get_property_value_length(geometry.reply) < 16) continue;
+        if (!pid.reply || pid.reply->format != 32 || xcb_get_property_value_length(pid.reply) < 4) continue;
+        const auto* g = static_cast<const std::uint32_t*>(xcb_get_property_value(geometry.reply));
+        const auto processId = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)));
+        if (g[2] == 0 || g[3] == 0) continue;
+        DockItem item;
+        item.axFrame = Rect(static_cast<std::int32_t>(g[0]), static_cast<std::int32_t>(g[1]), g[2], g[3]);
+        item.bundlePath = bundlePathOf_ ? bundlePathOf_(processId) : std::nullopt;
+        // One icon per app: the taskbar may list several windows of it.
+        if (item.bundlePath && !seen.insert(*item.bundlePath).second) continue;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<Rect> X11DockDesktop::screenFrames() const {
+    std::vector<Rect> frames;
+    for (QScreen* screen : QGuiApplication::screens()) frames.push_back(fromQt(screen->geometry()));
+    return frames;
+}
+
+double X11DockDesktop::primaryScreenHeight() const {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().height() : 0;
+}
+
+Point X11DockDesktop::pointer() const {
+    const QPoint p = QCursor::pos();
+    return Point{static_cast<double>(p.x()), primaryScreenHeight() - p.y()};
+}
+
+std::unique_ptr<DockOverlayWindow> X11DockDesktop::makeOverlay() {
+    return std::make_unique<QtDockOverlay>([this](bool live) {
+        overlays_ += live ? 1 : -1;
+        if (overlays_ > 0) {
+            pointerTimer_.start();
+        } else {
+            pointerTimer_.stop();
+        }
+    });
+}
+
+}  // namespace brenlix::app

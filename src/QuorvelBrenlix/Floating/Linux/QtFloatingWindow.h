@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "Foundation/Observable.h"
+#include "QuorvelBrenlix/Floating/FloatingMonitorController.h"
+
+namespace brenlix::app {
+
+class MonitorStore;
+class WindowOpener;
+
+// The floating monitor's content: the collapsed bar or the expanded table,
+// drawn from the monitor model; every control writes to the model.
+class FloatingMonitorView final : public QWidget {
+    Q_OBJECT
+public:
+    FloatingMonitorView(MonitorStore& monitor, bool translucent, QWidget* parent = nullptr);
+    ~FloatingMonitorView() override;
+
+    // Presses a control as the user would ("expand", "collapse", "options",
+    // "close", "tile-cpu", "dashboard", ...); false when it is not shown.
+    bool press(const QString& control);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Hit {
+        QRectF area;
+        QString control;
+    };
+    void layoutControls();
+    void paintBar(QPainter& p);
+    void paintTable(QPainter& p);
+    void expandedChanged(bool expanded);
+    void act(const QString& control);
+
+    MonitorStore& monitor_;
+    bool translucent_;
+    bool surfaceShown_ = false;
+    AppMetric metric_ = AppMetric::memory;
+    bool showsOptions_ = false;
+    std::vector<Hit> hits_;
+    std::vector<quorvel::Subscription> tokens_;
+};
+
+// Frameless tool windows above the others, on every desktop, shown without
+// taking focus and moved by the window manager when dragged.
+class QtFloatingBackend final : public FloatingWindowBackend {
+public:
+    // `compositing` tells whether translucency can be drawn.
+    explicit QtFloatingBackend(std::function<bool()> compositing) : compositing_(std::move(compositing)) {}
+    std::unique_ptr<FloatingWindow> makeWindow(MonitorStore& monitor, const Rect& frame) override;
+    std::vector<Rect> visibleFrames() const override;
+    std::optional<Rect> mainVisibleFrame() const override;
+
+private:
+    std::function<bool()> compositing_;
+};
+
+// Screen coordinates (origin bottom left of the primary screen, y up) and
+// Qt's (top left, y down).
+QRect toQt(const Rect& frame);
+Rect fromQt(const QRect& rect);
+
+}  // namespace brenlix::app
