@@ -94,6 +94,7 @@ void TrayStatusItem::togglePopup() {
         popup_ = makePopup_(host_.participant());
         if (!popup_) return;
         popup_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        popup_->setWindowTitle(QStringLiteral("Quorvel Suite"));
         popup_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     if (!popup_) return;
@@ -105,7 +106,8 @@ void TrayStatusItem::togglePopup() {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
-    const QSize size = popup_->sizeHint().expandedTo(popup_->minimumSizeHint());
+    // The size it will really have: a fixed width can exceed the size hint.
+    const QSize size = popup_->size().expandedTo(popup_->sizeHint()).expandedTo(popup_->minimumSize());
     int x = anchor.center().x() - size.width() / 2;
     int y = anchor.center().y() < area.center().y() ? anchor.bottom() + 4 : anchor.top() - 4 - size.height();
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));

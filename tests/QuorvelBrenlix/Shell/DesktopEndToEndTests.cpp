@@ -44,11 +44,11 @@ TEST(DesktopEndToEnd, TrayPopoverReopenFloatingActionsAlertAndQuit) {
     EXPECT_EQ(run.wait(), 0);
     for (const char* step : {"tray", "popover", "floating-shown", "drag-saved", "floating-expanded",
                              "action-MemoryInUse", "action-TopMemoryApps", "action-OpenCleanup", "alert", "sigterm",
-                             "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges"}) {
+                             "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover"}) {
         ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
         EXPECT_EQ(steps[step].rfind("ok ", 0), 0u) << steps[step] << "\n" << transcript.str();
     }
-    for (const char* shot : {"tray", "popover", "floating-collapsed", "floating-expanded", "dashboard", "dock-badges"}) {
+    for (const char* shot : {"tray", "popover", "floating-collapsed", "floating-expanded", "dashboard", "dock-badges", "suite-popover"}) {
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot + ".png")) << shot;
     }
 }

@@ -62,6 +62,8 @@
 #include "QuorvelUI/Qt/QtScheduler.h"
 #include "QuorvelUI/Qt/TrayStatusItem.h"
 #include "QuorvelUI/SuiteParticipant.h"
+#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
+#include "QuorvelUI/Widgets/SuitePopover.h"
 
 namespace brenlix::app {
 
@@ -160,6 +162,8 @@ private:
     quorvel::ui::XcbHotKeyBackend hotKeyBackend_;
     quorvel::ui::HotKeyRegistry hotKeys_{hotKeyBackend_, main_};
     quorvel::ui::DesktopEntryDirectory appDirectory_;
+    // The suite's own floating bar, shown while this app hosts the suite.
+    quorvel::ui::WidgetPanelBackend suitePanels_;
     std::shared_ptr<DesktopNotifier> notifier_;
     IntentRouter router_;
     std::shared_ptr<WindowOpener> opener_;
@@ -213,11 +217,15 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
                                       scheduler_,
                                       main_,
                                       keyValues_,
-                                      quorvel::ui::TrayStatusItem::factory(keyValues_, nullptr),
+                                      quorvel::ui::TrayStatusItem::factory(
+                                          keyValues_,
+                                          [](quorvel::ui::SuiteParticipant& participant) -> QWidget* {
+                                              return new quorvel::ui::SuitePopover(participant);
+                                          }),
                                       &watcher_,
                                       &openRequests_,
                                       &systemEvents_,
-                                      nullptr,
+                                      &suitePanels_,
                                       &hotKeys_,
                                       &appDirectory_};
     std::weak_ptr<bool> alive = alive_;

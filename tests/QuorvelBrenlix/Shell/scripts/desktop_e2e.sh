@@ -182,6 +182,22 @@ if until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix D
 else
     fail dock-badges "no badge overlay"
 fi
+# The suite is active and this app hosts it: its shared tray item opens the
+# suite's popover.
+icon=$(tray)
+if [ -n "$icon" ]; then
+    read -r X Y WIDTH HEIGHT <<<"$icon"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    if until_true 50 sh -c "xdotool search --onlyvisible --name '^Quorvel Suite$' | grep -q ."; then
+        ok suite-popover
+        sleep 0.5
+        shot suite-popover
+    else
+        fail suite-popover "no suite popover after the click"
+    fi
+else
+    fail suite-popover "no shared tray item"
+fi
 kill -TERM "$app"
 until_true 40 sh -c "! kill -0 $app"
 exit 0
