@@ -8,6 +8,7 @@
 
 #include "BrenlixCore/Alerts/AlertSettings.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
+#include "Support/Unprivileged.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -195,17 +196,19 @@ TEST(FileUserDefaults, AFileThatCannotBeReadIsLeftAloneAndTheWriteFails) {
     EXPECT_EQ(readFile(f.config.path() / "elsewhere.json"), "{\"a\": 1}");  // the link's target is untouched
 }
 
+// Root reads every file, so the body runs as an unprivileged user.
 TEST(FileUserDefaults, AFileWithoutPermissionIsLeftAlone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    DefaultsFixture f;
-    writeFile(f.file, "{\"a\": 1}");
-    ::chmod(f.file.c_str(), 0);
-    LogSinkScope log;
-    FileUserDefaults defaults(f.file);
-    defaults.setValue("a", 2);
-    EXPECT_FALSE(defaults.lastWriteSucceeded());
-    ::chmod(f.file.c_str(), 0600);
-    EXPECT_EQ(readFile(f.file), "{\"a\": 1}");
+    quorvel::testing::runUnprivileged([] {
+        DefaultsFixture f;
+        writeFile(f.file, "{\"a\": 1}");
+        ::chmod(f.file.c_str(), 0);
+        LogSinkScope log;
+        FileUserDefaults defaults(f.file);
+        defaults.setValue("a", 2);
+        EXPECT_FALSE(defaults.lastWriteSucceeded());
+        ::chmod(f.file.c_str(), 0600);
+        EXPECT_EQ(readFile(f.file), "{\"a\": 1}");
+    });
 }
 
 }  // namespace
