@@ -112,6 +112,40 @@ void addStates(QWidget* widget, std::initializer_list<const char*> names) {
     xcb_flush(c);
 }
 
+// Hands the drag to the window manager (_NET_WM_MOVERESIZE) with the
+// pointer's position on the screen. Qt's startSystemMove can send the press
+// position relative to the window instead, and the window manager then adds
+// the window's own offset to the move: a drag of a panel near the right edge
+// throws it off the screen.
+bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
+    xcb_connection_t* c = xConnection();
+    if (!c) return false;
+    const char* name = "_NET_WM_MOVERESIZE";
+    const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t moveResize = atom ? atom->atom : XCB_ATOM_NONE;
+    free(atom);
+    if (moveResize == XCB_ATOM_NONE) return false;  // no window manager announced it
+    const double ratio = widget->devicePixelRatioF();
+    // The window manager takes the pointer over; the press's own grab must go.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(widget->winId());
+    event.type = moveResize;
+    event.data.data32[0] = static_cast<std::uint32_t>(std::lround(globalPosition.x() * ratio));
+    event.data.data32[1] = static_cast<std::uint32_t>(std::lround(globalPosition.y() * ratio));
+    event.data.data32[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+    event.data.data32[3] = 1;  // the left button
+    event.data.data32[4] = 1;  // from an application
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+}
+
 class QtFloatingWindow final : public FloatingWindow {
 public:
     QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent) {
@@ -269,6 +303,7 @@ void FloatingMonitorView::mousePressEvent(QMouseEvent* event) {
         }
     }
     // The background moves the window.
+    if (startWindowManagerMove(this, event->globalPosition())) return;
     if (QWindow* window = windowHandle()) window->startSystemMove();
 }
 

@@ -73,9 +73,27 @@ if [ -n "$icon" ]; then
         fail popover "no popover after the click"
     fi
 fi
+# X, Y, WIDTH and HEIGHT of a window on the screen, from the X server's own
+# translation to root coordinates (xdotool's geometry can add a reparenting
+# frame's offset to the window's position).
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
 if [ -n "$floating" ]; then
     shot floating-collapsed
-    eval "$(xdotool getwindowgeometry --shell "$floating")"
+    geometry "$floating"
+    # As a user would, drag only once the window manager has taken the
+    # panel in (its frame extents and the states the app asked for are set).
+    managed() { xprop -id "$floating" _NET_FRAME_EXTENTS _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE'; }
+    until_true 50 managed || echo "info floating-not-managed $(xprop -id "$floating" _NET_FRAME_EXTENTS _NET_WM_STATE 2>&1 | tr '\n' ' ')"
+    sleep 0.5
+    geometry "$floating"
+    echo "info floating-before $X $Y $WIDTH $HEIGHT"
     before=$(python3 -c "import json;print(json.load(open('$defaults')).get('floating.topLeft',''))" 2>/dev/null)
     # Drag by the background (left of the cells) 200 points left and 150 down.
     xdotool mousemove $((X + 6)) $((Y + HEIGHT / 2)) mousedown 1
@@ -85,13 +103,13 @@ if [ -n "$floating" ]; then
     xdotool mousemove_relative -- -100 75 mouseup 1
     saved() { python3 -c "import json,sys;v=json.load(open('$defaults')).get('floating.topLeft','');sys.exit(0 if v and v!='$before' else 1)"; }
     if until_true 50 saved; then ok drag-saved; else fail drag-saved "floating.topLeft not written"; fi
-    eval "$(xdotool getwindowgeometry --shell "$floating")"
+    geometry "$floating"
     echo "info floating-at $X $Y $WIDTH $HEIGHT"
-    expanded() { eval "$(xdotool getwindowgeometry --shell "$floating")"; [ "$HEIGHT" -ge 400 ]; }
+    expanded() { geometry "$floating"; [ "$HEIGHT" -ge 400 ]; }
     # The window manager may still be ending the move when the first click
     # comes; a user clicks again.
     for _ in 1 2 3; do
-        eval "$(xdotool getwindowgeometry --shell "$floating")"
+        geometry "$floating"
         xdotool mousemove $((X + WIDTH - 18)) $((Y + HEIGHT / 2)) sleep 0.2 click 1
         until_true 20 expanded && break
     done
