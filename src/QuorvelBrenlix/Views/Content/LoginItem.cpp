@@ -50,7 +50,7 @@ LoginItem::LoginItem(std::string entryPath, std::string executable)
 
 std::string LoginItem::autostartFolder() {
     const char* config = ::getenv("XDG_CONFIG_HOME");
-    // The specification ignores a relative value.
+    // The XDG base-directory rules ignore a relative value.
     const std::string base = config && config[0] == '/' ? std::string(config) : homeFolder() + "/.config";
     return base + "/autostart";
 }
