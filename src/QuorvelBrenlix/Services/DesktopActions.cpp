@@ -1,32 +1,21 @@
 #include "QuorvelBrenlix/Services/DesktopActions.h"
 
 #include "BrenlixCore/Util/IntentAnswers.h"
+#include "QuorvelBrenlix/Services/NotificationRequest.h"
 
 namespace brenlix::app {
 namespace {
 
+// An attribute value: the markup escape, and the quotes as well.
 std::string escapeXml(std::string_view text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
+    for (char c : escapeBodyMarkup(text)) {
+        if (c == '"')
+            out += "&quot;";
+        else if (c == '\'')
+            out += "&apos;";
+        else
+            out += c;
     }
     return out;
 }

@@ -66,6 +66,23 @@ QLabel* wrapping(QLabel* label) {
     return label;
 }
 
+// A page that scrolls vertically inside `into`, with the window's margins;
+// answers the column its content goes in.
+QVBoxLayout* scrollingPage(QWidget* owner, QBoxLayout* into) {
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    auto* stack = new QVBoxLayout(page);
+    stack->setContentsMargins(28, 28, 28, 28);
+    stack->setSpacing(18);
+    scroll->setWidget(page);
+    into->addWidget(scroll, 1);
+    return stack;
+}
+
 }  // namespace
 
 // Item rows ---------------------------------------------------------------------
@@ -174,15 +191,8 @@ ReportView::ReportView(CleanupViewModel& cleanup, ReportExport exporter, QWidget
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* page = new QWidget;
-    auto* stack = new QVBoxLayout(page);
-    stack->setContentsMargins(28, 28, 28, 28);
-    stack->setSpacing(18);
+    QVBoxLayout* stack = scrollingPage(this, root);
+    QWidget* page = stack->parentWidget();
     title_ = theme::label({}, 28, QFont::DemiBold, theme::Tone::primary, page);
     stack->addWidget(title_);
     refusal_ = wrapping(theme::label({}, 13, QFont::Normal, theme::Tone::secondary, page));
@@ -209,8 +219,6 @@ ReportView::ReportView(CleanupViewModel& cleanup, ReportExport exporter, QWidget
     skipped_->content()->addWidget(skippedRows_);
     stack->addWidget(skipped_);
     stack->addStretch(1);
-    scroll->setWidget(page);
-    root->addWidget(scroll, 1);
     root->addWidget(new Divider(this));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(28, 14, 28, 14);
@@ -309,15 +317,8 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     auto* stepsLayout = new QVBoxLayout(steps_);
     stepsLayout->setContentsMargins(0, 0, 0, 0);
     stepsLayout->setSpacing(0);
-    auto* scroll = new QScrollArea(steps_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* page = new QWidget;
-    auto* stack = new QVBoxLayout(page);
-    stack->setContentsMargins(28, 28, 28, 28);
-    stack->setSpacing(18);
+    QVBoxLayout* stack = scrollingPage(steps_, stepsLayout);
+    QWidget* page = stack->parentWidget();
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
@@ -440,8 +441,6 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     approval_->content()->addWidget(approvalEmpty_);
     stack->addWidget(approval_);
     stack->addStretch(1);
-    scroll->setWidget(page);
-    stepsLayout->addWidget(scroll, 1);
 
     // Run bar, pinned under the steps
     runBar_ = new QWidget(steps_);
