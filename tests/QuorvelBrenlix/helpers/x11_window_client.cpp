@@ -84,23 +84,28 @@ int main(int argc, char** argv) {
         std::free(reply);
         return found;
     };
+    // Whether the window now sits in a frame and is viewable. Read from the
+    // server rather than pieced together from events, so a notification
+    // that arrives in an unexpected order cannot leave the helper waiting.
+    auto framedAndViewable = [&] {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+        const bool framed = tree && tree->parent != screen->root;
+        std::free(tree);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return (framed || !managed) && viewable;
+    };
     xcb_map_window(conn, window);
     xcb_flush(conn);
 
-    bool reparented = false;
-    bool mapped = false;
     bool ready = false;
+    int waits = 0;
     std::string line;
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_REPARENT_NOTIFY) reparented = true;
-            if (type == XCB_MAP_NOTIFY) mapped = true;
-            if (type == XCB_UNMAP_NOTIFY) mapped = false;
-            if (mapped && (!managed || (reparented && listed())) && !ready) {
-                ready = true;
-                say("ready\n");
-            }
             if (type == XCB_CLIENT_MESSAGE) {
                 auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
                 if (message->type == protocols && message->data.data32[0] == deleteWindow) {
@@ -112,9 +117,19 @@ int main(int argc, char** argv) {
             }
             std::free(event);
         }
+        if (!ready && framedAndViewable() && (!managed || listed())) {
+            ready = true;
+            say("ready\n");
+        }
+        // A window manager still settling can drop a map request; ask again
+        // now and then until the window is up.
+        if (!ready && ++waits % 20 == 0) {
+            xcb_map_window(conn, window);
+            xcb_flush(conn);
+        }
         if (xcb_connection_has_error(conn)) return 3;
         struct pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) continue;
+        if (::poll(fds, 2, ready ? -1 : 50) < 0) continue;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char c;
             if (::read(STDIN_FILENO, &c, 1) != 1) return 4;
