@@ -105,7 +105,14 @@ private:
 // folder must exist. On failure nothing is left behind and
 // std::filesystem::filesystem_error is thrown. Stale temporary files in the
 // folder are removed first.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+//
+// `shortLived` is for small records that are rewritten every few seconds and
+// expire on their own: written and renamed without syncing or clearing the
+// folder (readers still never see a part; after a crash the record may be
+// missing or old, which its readers treat as absent or stale).
+enum class Durability { durable, shortLived };
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         Durability durability = Durability::durable);
 
 // Removes the temporary files of the two writers above that belong to this
 // user and are older than a minute: leftovers of writers that were killed.

@@ -12,6 +12,9 @@ namespace quorvel::suite {
 // temporary file is removed, the old file stays as it was, and
 // std::filesystem::filesystem_error is thrown. Temporary files that killed
 // writers of this user left in the directory over a minute ago go first.
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `frequent` skips the syncs and that clean-up, for glance records that are
+// rewritten every few seconds and expire on their own; folders are still
+// cleared when they are prepared.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool frequent = false);
 
 }  // namespace quorvel::suite

@@ -106,19 +106,23 @@ TEST(SafeRead, RefusesAFileOfAnotherUser) {
 
 // --- the atomic write ------------------------------------------------------------
 
+// Both the durable write and the frequent one of glance records.
 TEST(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
-    TemporaryFolder temp;
-    const fs::path file = temp.path() / "settings.json";
-    writeAtomically(file, "first");
-    EXPECT_EQ(readFile(file), "first");
-    writeAtomically(file, "second, longer");
-    EXPECT_EQ(readFile(file), "second, longer");
-    writeAtomically(file, "");
-    EXPECT_EQ(readFile(file), "");
-    EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"settings.json"});
-    struct stat status{};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    for (const bool frequent : {false, true}) {
+        SCOPED_TRACE(frequent ? "frequent" : "durable");
+        TemporaryFolder temp;
+        const fs::path file = temp.path() / "settings.json";
+        writeAtomically(file, "first", frequent);
+        EXPECT_EQ(readFile(file), "first");
+        writeAtomically(file, "second, longer", frequent);
+        EXPECT_EQ(readFile(file), "second, longer");
+        writeAtomically(file, "", frequent);
+        EXPECT_EQ(readFile(file), "");
+        EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"settings.json"});
+        struct stat status{};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(AtomicWrite, ReplacesALinkInsteadOfWritingThroughIt) {
@@ -134,22 +138,25 @@ TEST(AtomicWrite, ReplacesALinkInsteadOfWritingThroughIt) {
 }
 
 TEST(AtomicWrite, FailureLeavesTheOldStateAndNoTemporaryFile) {
-    TemporaryFolder temp;
-    // A non-empty directory in the way: the rename fails after the data was written.
-    const fs::path blocked = temp.path() / "blocked";
-    fs::create_directory(blocked);
-    writeFile(blocked / "inside", "keep");
-    EXPECT_THROW(writeAtomically(blocked, "data"), fs::filesystem_error);
-    EXPECT_EQ(readFile(blocked / "inside"), "keep");
-    EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"blocked"});
+    for (const bool frequent : {false, true}) {
+        SCOPED_TRACE(frequent ? "frequent" : "durable");
+        TemporaryFolder temp;
+        // A non-empty directory in the way: the rename fails after the data was written.
+        const fs::path blocked = temp.path() / "blocked";
+        fs::create_directory(blocked);
+        writeFile(blocked / "inside", "keep");
+        EXPECT_THROW(writeAtomically(blocked, "data", frequent), fs::filesystem_error);
+        EXPECT_EQ(readFile(blocked / "inside"), "keep");
+        EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"blocked"});
 
-    try {
-        writeAtomically(temp.path() / "missing" / "file", "data");
-        ADD_FAILURE() << "wrote into a missing folder";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::error_code(ENOENT, std::generic_category()));
+        try {
+            writeAtomically(temp.path() / "missing" / "file", "data", frequent);
+            ADD_FAILURE() << "wrote into a missing folder";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::error_code(ENOENT, std::generic_category()));
+        }
+        EXPECT_FALSE(fs::exists(temp.path() / "missing"));
     }
-    EXPECT_FALSE(fs::exists(temp.path() / "missing"));
 }
 
 // --- the store ---------------------------------------------------------------------

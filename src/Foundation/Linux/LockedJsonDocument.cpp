@@ -121,10 +121,10 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    void write(std::string_view bytes, const fs::path& target) {
+    void write(std::string_view bytes, const fs::path& target, bool sync = true) {
         if (const int error = linuxio::writeAll(fd_.get(), bytes); error < 0)
             fail("cannot write temporary file", target, -error);
-        if (::fsync(fd_.get()) != 0) fail("cannot sync temporary file", target, errno);
+        if (sync && ::fsync(fd_.get()) != 0) fail("cannot sync temporary file", target, errno);
         // close(2) reports delayed write errors on some file systems.
         if (::close(fd_.release()) != 0 && errno != EINTR) fail("cannot close temporary file", target, errno);
     }
@@ -455,14 +455,15 @@ LockedJsonDocument::Outcome LockedJsonDocument::updateKeys(const KeyChanges& cha
     });
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+void writeFileAtomically(const fs::path& path, std::string_view bytes, Durability durability) {
     if (!path.has_filename()) fail("no file name", path, EINVAL);
+    const bool durable = durability == Durability::durable;
     UniqueFd folder = openFolder(folderOf(path), path);
-    removeStaleIn(folder.get());
+    if (durable) removeStaleIn(folder.get());
     TemporaryFile temporary(folder.get(), path.filename().native(), path);
-    temporary.write(bytes, path);
+    temporary.write(bytes, path, durable);
     temporary.renameOver(path.filename().native(), path);
-    syncFolder(folder.get());
+    if (durable) syncFolder(folder.get());
 }
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder) {

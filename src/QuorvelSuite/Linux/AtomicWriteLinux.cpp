@@ -4,8 +4,9 @@
 
 namespace quorvel::suite {
 
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    quorvel::writeFileAtomically(path, bytes);
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool frequent) {
+    quorvel::writeFileAtomically(path, bytes,
+                                 frequent ? quorvel::Durability::shortLived : quorvel::Durability::durable);
 }
 
 }  // namespace quorvel::suite

@@ -85,7 +85,11 @@ std::vector<std::string> numberedEntries(const std::string& dir, std::string_vie
 
 class LinuxSystemProbe final : public SystemProbe {
 public:
-    explicit LinuxSystemProbe(LinuxSystemProbeOptions options) : options_(std::move(options)) {}
+    explicit LinuxSystemProbe(LinuxSystemProbeOptions options) : options_(std::move(options)) {
+        // The home folder is looked up once: a password-database lookup per
+        // sample reads and parses /etc/passwd every two seconds.
+        if (options_.volumePaths.empty()) options_.volumePaths = {DiskSpace::dataVolumePath(), "/"};
+    }
 
     std::optional<Memory> memory() const override {
         const auto text = readFile(options_.procRoot + "/meminfo");
@@ -235,7 +239,6 @@ public:
     }
 
     std::optional<DiskSpace::Volume> dataVolume() const override {
-        if (options_.volumePaths.empty()) return DiskSpace::dataVolume();
         for (const auto& path : options_.volumePaths) {
             if (auto volume = DiskSpace::volume(path)) return volume;
         }

@@ -14,7 +14,7 @@ struct LinuxSystemProbeOptions {
     std::string procRoot = "/proc";
     std::string sysRoot = "/sys";
     // Volumes tried in order for the data volume; empty means the user's
-    // home folder, then "/".
+    // home folder (looked up once, when the probe is made), then "/".
     std::vector<std::string> volumePaths;
     // Replaces CLOCK_MONOTONIC when set.
     std::function<std::uint64_t()> clock;

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -195,6 +196,8 @@ private:
     std::map<std::string, QPointer<QWidget>> windows_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
+    std::vector<QImage> trayImages_;  // what the tray shows now
+    QString trayTip_;
     QPointer<QWidget> popover_;
     std::vector<quorvel::Subscription> tokens_;
     std::unique_ptr<QSocketNotifier> quitNotifier_;
@@ -347,15 +350,25 @@ void DesktopApp::updateTray() {
     if (!tray_) return;
     const bool shows = suite_->showsOwnIcon();
     if (shows) {
-        // Trays give square slots; Qt picks the size that fits.
-        QIcon icon;
+        // Trays give square slots; Qt picks the size that fits. Most glances
+        // change no pixel; handing the tray the same icon again would repaint
+        // it and resend it to the panel every two seconds.
+        std::vector<QImage> images;
         for (int side : {16, 24, 48}) {
-            icon.addPixmap(QPixmap::fromImage(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
-                                                                 monitor_->hasUndeliveredAlert.get(), side,
-                                                                 QColor(240, 240, 245))));
+            images.push_back(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
+                                                monitor_->hasUndeliveredAlert.get(), side, QColor(240, 240, 245)));
         }
-        tray_->setIcon(icon);
-        tray_->setToolTip(QString::fromStdString(MenuBarLabel::accessibilityText(monitor_->glance.get())));
+        if (images != trayImages_) {
+            QIcon icon;
+            for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+            tray_->setIcon(icon);
+            trayImages_ = std::move(images);
+        }
+        const QString tip = QString::fromStdString(MenuBarLabel::accessibilityText(monitor_->glance.get()));
+        if (tip != trayTip_) {
+            tray_->setToolTip(tip);
+            trayTip_ = tip;
+        }
     }
     if (shows != tray_->isVisible()) {
         tray_->setVisible(shows);
