@@ -122,10 +122,19 @@ private:
 
 }  // namespace quorvel::ui
 
+#include <QColor>
+
 class QWindow;
 
 namespace quorvel::ui {
+// The colour tray icons are drawn in: the foreground the system tray
+// advertises (_NET_SYSTEM_TRAY_COLORS), else a light grey, since most
+// panels are dark. A dark mark on a dark panel would not be seen at all.
+QColor trayForeground();
+
 // Asks the window manager to show `window` on every virtual desktop
-// (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state); nothing off X11.
+// (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state), above others and out of
+// the taskbar and pager; nothing off X11. The states are requests that a
+// window manager takes only for a mapped window: call it again after show().
 void showOnAllDesktops(QWindow* window);
 }  // namespace quorvel::ui

@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Qt/SuiteMarkPainter.h"
 #include "QuorvelUI/SuiteHost.h"
 #include "QuorvelUI/SuiteParticipant.h"
@@ -25,7 +26,7 @@ namespace {
 const char* watcherService = "org.kde.StatusNotifierWatcher";
 
 QIcon markIcon(suite::GlanceLevel level, const std::optional<Rgb>& tint) {
-    const QColor colour = tint ? toQColor(*tint) : QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor colour = tint ? toQColor(*tint) : trayForeground();
     QIcon icon;
     for (double scale : {1.0, 2.0, 3.0}) icon.addPixmap(QPixmap::fromImage(SuiteMarkPainter::image(level, colour, scale)));
     return icon;

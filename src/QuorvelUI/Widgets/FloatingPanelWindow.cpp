@@ -56,8 +56,9 @@ void FloatingPanelWindow::setFrame(const Rect& frame) {
 void FloatingPanelWindow::orderFront() {
     if (!isVisible()) {
         winId();  // the window exists before the window manager is asked
-        showOnAllDesktops(windowHandle());
+        showOnAllDesktops(windowHandle());  // the desktop property, read at the mapping
         show();
+        showOnAllDesktops(windowHandle());  // the states, taken once it is mapped
     }
     raise();
 }

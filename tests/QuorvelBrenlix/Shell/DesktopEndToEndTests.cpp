@@ -42,13 +42,15 @@ TEST(DesktopEndToEnd, TrayPopoverReopenFloatingActionsAlertAndQuit) {
         if (verdict == "ok" || verdict == "fail") steps[step] = line;
     }
     EXPECT_EQ(run.wait(), 0);
-    for (const char* step : {"tray", "popover", "floating-shown", "drag-saved", "floating-expanded",
+    for (const char* step : {"tray", "tray-visible", "popover", "floating-shown", "drag-saved", "floating-expanded",
                              "action-MemoryInUse", "action-TopMemoryApps", "action-OpenCleanup", "alert", "sigterm",
-                             "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover"}) {
+                             "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover",
+                             "suite-tray-visible", "suite-floating-bar", "suite-floating-bar-hidden"}) {
         ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
         EXPECT_EQ(steps[step].rfind("ok ", 0), 0u) << steps[step] << "\n" << transcript.str();
     }
-    for (const char* shot : {"tray", "popover", "floating-collapsed", "floating-expanded", "dashboard", "dock-badges", "suite-popover"}) {
+    for (const char* shot : {"tray", "popover", "floating-collapsed", "floating-expanded", "dashboard", "dock-badges", "suite-popover",
+                             "suite-floating-bar"}) {
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot + ".png")) << shot;
     }
 }

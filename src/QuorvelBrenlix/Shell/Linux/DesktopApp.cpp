@@ -356,7 +356,7 @@ void DesktopApp::updateTray() {
         std::vector<QImage> images;
         for (int side : {16, 24, 48}) {
             images.push_back(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
-                                                monitor_->hasUndeliveredAlert.get(), side, QColor(240, 240, 245)));
+                                                monitor_->hasUndeliveredAlert.get(), side, quorvel::ui::trayForeground()));
         }
         if (images != trayImages_) {
             QIcon icon;

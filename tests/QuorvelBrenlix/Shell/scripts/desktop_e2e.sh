@@ -54,13 +54,24 @@ tray() {
     done
 }
 has_tray() { [ -n "$(tray)" ]; }
+# Whether the tray icon at "x y width height" stands out from the panel: its
+# brightest pixel against the panel's darkest (tint2's panel is dark).
+tray_visible() {
+    local x y w h
+    read -r x y w h <<<"$1"
+    import -window root -crop "${w}x${h}+${x}+${y}" "$work/icon.png" 2>/dev/null || return 1
+    awk -v v="$(convert "$work/icon.png" -colorspace Gray -format '%[fx:maxima]' info: 2>/dev/null)" \
+        'BEGIN { exit !(v > 0.5) }'
+}
 if until_true 100 has_tray; then ok tray; else fail tray "no tray icon window"; fi
 sleep 1  # the tray icon paints on the panel's next redraw
+if tray_visible "$(tray)"; then ok tray-visible; else fail tray-visible "the icon does not stand out from the panel"; fi
 floating=$(xdotool search --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
 if [ -n "$floating" ]; then ok floating-shown; else fail floating-shown; fi
 shot tray
 icon=$(tray)
 if [ -n "$icon" ]; then
+    if tray_visible "$icon"; then ok suite-tray-visible; else fail suite-tray-visible "the mark does not stand out from the panel"; fi
     read -r X Y WIDTH HEIGHT <<<"$icon"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
     if until_true 50 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Popover$' | grep -q ."; then
@@ -204,6 +215,7 @@ fi
 # suite's popover.
 icon=$(tray)
 if [ -n "$icon" ]; then
+    if tray_visible "$icon"; then ok suite-tray-visible; else fail suite-tray-visible "the mark does not stand out from the panel"; fi
     read -r X Y WIDTH HEIGHT <<<"$icon"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
     if until_true 50 sh -c "xdotool search --onlyvisible --name '^Quorvel Suite$' | grep -q ."; then
@@ -215,6 +227,30 @@ if [ -n "$icon" ]; then
     fi
 else
     fail suite-popover "no shared tray item"
+fi
+# While it hosts, Ctrl+Alt+M toggles the suite's floating bar (the app's own
+# floating monitor stays suppressed); the place and visibility are the suite's.
+xdotool key Escape
+suite_bar_shown() { xdotool search --onlyvisible --name '^Quorvel$' | grep -q .; }
+xdotool key ctrl+alt+m
+if until_true 50 suite_bar_shown; then
+    if xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | grep -q .; then
+        fail suite-floating-bar "the app's own floating monitor shows too"
+    elif until_true 50 grep -q '"floatingVisible": *true' "$suite/settings.json"; then
+        ok suite-floating-bar
+        sleep 0.5
+        shot suite-floating-bar
+    else
+        fail suite-floating-bar "not saved: $(head -c 300 "$suite/settings.json" 2>&1)"
+    fi
+    xdotool key ctrl+alt+m
+    if until_true 50 sh -c "! xdotool search --onlyvisible --name '^Quorvel\$' | grep -q ."; then
+        ok suite-floating-bar-hidden
+    else
+        fail suite-floating-bar-hidden
+    fi
+else
+    fail suite-floating-bar "nothing after Ctrl+Alt+M"
 fi
 kill -TERM "$app"
 until_true 40 sh -c "! kill -0 $app"
