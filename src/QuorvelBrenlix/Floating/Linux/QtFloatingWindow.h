@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Floating/FloatingMonitorController.h"
+#include "QuorvelBrenlix/Floating/FloatingTableContent.h"
 
 namespace brenlix::app {
 
@@ -26,8 +30,22 @@ public:
     // "close", "tile-cpu", "dashboard", ...); false when it is not shown.
     bool press(const QString& control);
 
+    // What the expanded table shows now, for the metric chosen in it.
+    FloatingTableContent tableContent() const;
+    AppMetric metric() const { return metric_; }
+    bool showsOptions() const { return showsOptions_; }
+    // Where a control (or a chip, "chip-CPU") is drawn now; absent when not shown.
+    std::optional<QRectF> controlArea(const QString& control);
+    // The help text under a point, as its tooltip shows it; empty for none.
+    QString helpAt(QPointF position);
+    // Whether the busy indicator is animating (only while it shows).
+    bool busyIndicatorRunning() const { return busyTimer_.isActive(); }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -37,10 +55,14 @@ private:
     struct Hit {
         QRectF area;
         QString control;
+        QString help;
+        bool clickable = true;  // false: only a tooltip; a press there moves the window
     };
     void layoutControls();
     void paintBar(QPainter& p);
     void paintTable(QPainter& p);
+    void paintBusyIndicator(QPainter& p, QPointF centre, const QColor& color);
+    void updateBusyIndicator();
     void expandedChanged(bool expanded);
     void act(const QString& control);
 
@@ -50,6 +72,8 @@ private:
     AppMetric metric_ = AppMetric::memory;
     bool showsOptions_ = false;
     std::vector<Hit> hits_;
+    QTimer busyTimer_;
+    QElapsedTimer busyClock_;
     std::vector<quorvel::Subscription> tokens_;
 };
 
