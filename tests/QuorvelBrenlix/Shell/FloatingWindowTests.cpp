@@ -3,13 +3,17 @@
 #include "QuorvelBrenlix/Shell/QtTestApplication.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 
 #include <cstdlib>
 
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
+#include "QuorvelBrenlix/Views/ContentFixtures.h"
 
 namespace brenlix::app {
 namespace {
@@ -82,6 +86,136 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
     monitor.floatingVisible.set(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     monitor.onDesktopChange = nullptr;
+}
+
+
+// A shown floating monitor over a model in virtual time.
+struct FloatingRig {
+    testing::MonitorFixture fixture;
+    MonitorStore& monitor = fixture.create();
+    QtFloatingBackend backend{[] { return false; }};
+    FloatingMonitorController controller{monitor, backend, fixture.defaults, fixture.scheduler};
+    FloatingRig() {
+        testing::qtTestApplication();
+        monitor.onDesktopChange = [this] { controller.sync(); };
+    }
+    ~FloatingRig() {
+        monitor.floatingVisible.set(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        monitor.onDesktopChange = nullptr;
+    }
+    FloatingMonitorView* showExpanded() {
+        monitor.floatingExpanded.set(true);
+        monitor.floatingVisible.set(true);
+        return floatingView();
+    }
+};
+
+QPointF centreOf(FloatingMonitorView* view, const char* control) {
+    const auto area = view->controlArea(QString::fromLatin1(control));
+    EXPECT_TRUE(area) << control;
+    return area ? area->center() : QPointF(-1, -1);
+}
+
+TEST(FloatingWindow, TooltipsComeFromTheAreaUnderThePointer) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    rig.fixture.nextSnapshot.system.cpuLoad.reset();
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(rig.monitor.snapshot.get());
+    struct Row {
+        const char* control;
+        const char* help;
+    };
+    const Row rows[] = {{"collapse", "Collapse"},    {"options", "Appearance"}, {"close", "Close"},
+                        {"chip-Memory", "Memory: Great"}, {"chip-CPU", "CPU"},        {"chip-Disk", "Disk: Great"},
+                        {"chip-Heat", "Heat: Great"},     {"tile-cpu", ""},            {"dashboard", ""}};
+    for (const Row& row : rows) EXPECT_EQ(view->helpAt(centreOf(view, row.control)), QString::fromUtf8(row.help));
+    EXPECT_EQ(view->helpAt(QPointF(3, 250)), QString());  // the margin
+
+    // The real tooltip event shows that text, and hides it over nothing.
+    const QPointF close = centreOf(view, "close");
+    QHelpEvent help(QEvent::ToolTip, close.toPoint(), view->mapToGlobal(close.toPoint()));
+    QApplication::sendEvent(view, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Close"));
+    QHelpEvent none(QEvent::ToolTip, QPoint(3, 250), view->mapToGlobal(QPoint(3, 250)));
+    QApplication::sendEvent(view, &none);
+    EXPECT_FALSE(none.isAccepted());
+    // Qt lets a tooltip fade out on its own timer: polled, with a generous deadline.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QToolTip::text().isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+
+    // A chip only explains itself: pressing it is no control.
+    EXPECT_FALSE(view->press(QStringLiteral("chip-CPU")));
+
+    // The collapsed bar's button.
+    rig.monitor.floatingExpanded.set(false);
+    view = floatingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->helpAt(centreOf(view, "expand")), QStringLiteral("Expand"));
+}
+
+TEST(FloatingWindow, CpuTileReranksAndAnExpansionStartsOverWithMemory) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();  // Firefox leads by memory, code by CPU
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->metric(), AppMetric::memory);
+    ASSERT_FALSE(view->tableContent().apps.empty());
+    EXPECT_EQ(view->tableContent().apps[0].app.name, "Firefox");
+
+    ASSERT_TRUE(view->press(QStringLiteral("tile-cpu")));
+    const FloatingTableContent cpu = view->tableContent();
+    EXPECT_EQ(view->metric(), AppMetric::cpu);
+    EXPECT_FALSE(cpu.tiles[0].selected);
+    EXPECT_TRUE(cpu.tiles[1].selected);
+    EXPECT_EQ(cpu.apps[0].app.name, "code");
+    EXPECT_EQ(cpu.chart, floatingChart(rig.monitor.history.get(), AppMetric::cpu));
+    ASSERT_TRUE(view->press(QStringLiteral("options")));
+    EXPECT_TRUE(view->showsOptions());
+    EXPECT_TRUE(view->controlArea(QStringLiteral("look-faint")));
+
+    ASSERT_TRUE(view->press(QStringLiteral("collapse")));
+    EXPECT_FALSE(rig.monitor.floatingExpanded.get());
+    rig.monitor.floatingExpanded.set(true);
+    view = floatingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->metric(), AppMetric::memory);
+    EXPECT_FALSE(view->showsOptions());
+    EXPECT_FALSE(view->controlArea(QStringLiteral("look-faint")));
+    EXPECT_TRUE(view->tableContent().tiles[0].selected);
+}
+
+TEST(FloatingWindow, BusyIndicatorRunsOnlyWhileItShows) {
+    FloatingRig rig;
+    // No sample answered yet: the table is measuring.
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(rig.monitor.snapshot.get());
+    EXPECT_TRUE(view->busyIndicatorRunning());
+    EXPECT_EQ(view->tableContent().subtitle, "Measuring\u2026");
+    EXPECT_TRUE(view->controlArea(QStringLiteral("dashboard")));
+    EXPECT_TRUE(view->controlArea(QStringLiteral("cleanup")));
+    EXPECT_FALSE(view->controlArea(QStringLiteral("tile-memory")));
+    EXPECT_FALSE(view->controlArea(QStringLiteral("chip-CPU")));
+
+    // Collapsed, the bar shows and nothing spins.
+    rig.monitor.floatingExpanded.set(false);
+    EXPECT_FALSE(view->busyIndicatorRunning());
+    rig.monitor.floatingExpanded.set(true);
+    EXPECT_TRUE(view->busyIndicatorRunning());
+
+    rig.fixture.settle();
+    ASSERT_TRUE(rig.monitor.snapshot.get());
+    EXPECT_FALSE(view->busyIndicatorRunning());
+    EXPECT_TRUE(view->controlArea(QStringLiteral("tile-memory")));
+    EXPECT_TRUE(view->controlArea(QStringLiteral("chip-Heat")));
 }
 
 }  // namespace
