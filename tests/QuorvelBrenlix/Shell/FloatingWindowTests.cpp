@@ -218,5 +218,36 @@ TEST(FloatingWindow, BusyIndicatorRunsOnlyWhileItShows) {
     EXPECT_TRUE(view->controlArea(QStringLiteral("chip-Heat")));
 }
 
+
+// The appearance options take room from the app list: the rows that no
+// longer fit are left out rather than drawn over the chips and the footer.
+TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    for (int i = 0; i < 4; ++i)
+        rig.fixture.nextSnapshot.apps.push_back(testing::app("extra" + std::to_string(i), 1'000'000 - i));
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tableContent().apps.size(), 5u);
+    for (bool options : {false, true}) {
+        if (options) ASSERT_TRUE(view->press(QStringLiteral("options")));
+        std::vector<QRectF> rows;
+        for (const FloatingAppRow& row : view->tableContent().apps)
+            if (auto area = view->controlArea(QStringLiteral("app-") + QString::fromStdString(row.app.id)))
+                rows.push_back(*area);
+        const auto tile = view->controlArea(QStringLiteral("tile-memory"));
+        const auto chip = view->controlArea(QStringLiteral("chip-Memory"));
+        const auto footer = view->controlArea(QStringLiteral("dashboard"));
+        ASSERT_TRUE(tile && chip && footer);
+        EXPECT_EQ(rows.size(), options ? 3u : 5u);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GT(rows.front().top(), tile->bottom());
+        EXPECT_LE(rows.back().bottom(), chip->top());
+        EXPECT_LE(chip->bottom(), footer->top());
+        EXPECT_LE(footer->bottom(), view->height());
+    }
+}
+
 }  // namespace
 }  // namespace brenlix::app
