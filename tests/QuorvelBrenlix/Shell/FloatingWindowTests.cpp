@@ -2,6 +2,7 @@
 
 #include "QuorvelBrenlix/Shell/QtTestApplication.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -11,9 +12,12 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "QuorvelBrenlix/Views/ContentFixtures.h"
+#include "QuorvelBrenlix/Views/ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {
@@ -93,7 +97,8 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
 struct FloatingRig {
     testing::MonitorFixture fixture;
     MonitorStore& monitor = fixture.create();
-    QtFloatingBackend backend{[] { return false; }};
+    testing::FakeActions actions;
+    QtFloatingBackend backend{[] { return false; }, &actions};
     FloatingMonitorController controller{monitor, backend, fixture.defaults, fixture.scheduler};
     FloatingRig() {
         testing::qtTestApplication();
@@ -231,7 +236,9 @@ TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->tableContent().apps.size(), 5u);
     for (bool options : {false, true}) {
-        if (options) ASSERT_TRUE(view->press(QStringLiteral("options")));
+        if (options) {
+            ASSERT_TRUE(view->press(QStringLiteral("options")));
+        }
         std::vector<QRectF> rows;
         for (const FloatingAppRow& row : view->tableContent().apps)
             if (auto area = view->controlArea(QStringLiteral("app-") + QString::fromStdString(row.app.id)))
@@ -247,6 +254,64 @@ TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
         EXPECT_LE(chip->bottom(), footer->top());
         EXPECT_LE(footer->bottom(), view->height());
     }
+}
+
+
+// An app row offers Quit while hovered, for a running application other
+// than this program, asks first, and looks the app up again on confirming.
+TEST(FloatingWindow, HoveredAppRowOffersQuitAfterAConfirmation) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    rig.fixture.settle();
+    const std::string firefox = "/usr/share/applications/firefox.desktop";
+    rig.actions.running[firefox] = 4242;
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    const QString row = QStringLiteral("app-") + QString::fromStdString(firefox);
+    const QString quit = QStringLiteral("quit-") + QString::fromStdString(firefox);
+    EXPECT_FALSE(view->controlArea(quit));  // not without the pointer over it
+
+    view->hover(centreOf(view, row.toLatin1().constData()));
+    EXPECT_EQ(view->hoveredApp(), firefox);
+    ASSERT_TRUE(view->controlArea(quit));
+    EXPECT_EQ(view->helpAt(centreOf(view, row.toLatin1().constData())), QString());
+    ASSERT_TRUE(view->press(quit));
+    QMessageBox* dialog = view->quitConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Quit Firefox?"));
+    EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("Firefox is using 3.00 GB.")));
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == QStringLiteral("Quit Firefox")) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    // Gone by the time the user confirms: nothing is asked.
+    rig.actions.running.erase(firefox);
+    confirm->click();
+    EXPECT_TRUE(rig.actions.quitRequests.empty());
+    rig.actions.running[firefox] = 4242;
+    ASSERT_TRUE(view->press(quit));
+    dialog = view->quitConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == QStringLiteral("Quit Firefox")) button->click();
+    EXPECT_EQ(rig.actions.quitRequests, std::vector<std::string>{firefox});
+
+    // This program itself is never offered.
+    rig.actions.running[firefox] = static_cast<std::int64_t>(::getpid());
+    view->update();
+    EXPECT_FALSE(view->controlArea(quit));
+
+    // A command without a desktop entry: no Quit, and the row says why.
+    view->hover(centreOf(view, "app-cmd:code"));
+    EXPECT_EQ(view->hoveredApp(), "cmd:code");
+    EXPECT_FALSE(view->controlArea(QStringLiteral("quit-cmd:code")));
+    EXPECT_EQ(view->helpAt(centreOf(view, "app-cmd:code")),
+              QStringLiteral("Quit it from the app or terminal that started it."));
+
+    // Leaving the rows takes the offer away.
+    view->hover(QPointF(3, 3));
+    EXPECT_EQ(view->hoveredApp(), std::nullopt);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QHelpEvent>
 #include <QLinearGradient>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "BrenlixCore/Util/ByteFormat.h"
@@ -28,6 +31,7 @@
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 
@@ -154,8 +158,8 @@ bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
 
 class QtFloatingWindow final : public FloatingWindow {
 public:
-    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent) {
-        widget_ = new FloatingMonitorView(monitor, translucent);
+    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent, AppActions* actions) {
+        widget_ = new FloatingMonitorView(monitor, translucent, actions);
         widget_->setWindowTitle(QStringLiteral("Quorvel Brenlix Floating Monitor"));
         widget_->setObjectName(QStringLiteral("floating"));
         widget_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -225,7 +229,7 @@ Rect fromQt(const QRect& rect) {
 }
 
 std::unique_ptr<FloatingWindow> QtFloatingBackend::makeWindow(MonitorStore& monitor, const Rect& frame) {
-    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_ && compositing_());
+    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_ && compositing_(), actions_);
 }
 
 std::vector<Rect> QtFloatingBackend::visibleFrames() const {
@@ -242,8 +246,9 @@ std::optional<Rect> QtFloatingBackend::mainVisibleFrame() const {
 
 // ---- the view ----
 
-FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, QWidget* parent)
-        : QWidget(parent), monitor_(monitor), translucent_(translucent) {
+FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions,
+                                         QWidget* parent)
+        : QWidget(parent), monitor_(monitor), translucent_(translucent), actions_(actions) {
     setMouseTracking(true);
     // A spinner at about 30 frames a second, running only while it shows.
     busyTimer_.setInterval(33);
@@ -275,6 +280,7 @@ void FloatingMonitorView::expandedChanged(bool expanded) {
         monitor_.surfaceDisappeared();
         metric_ = AppMetric::memory;
         showsOptions_ = false;
+        hoveredApp_.reset();
     }
     updateBusyIndicator();
     update();
@@ -346,7 +352,54 @@ void FloatingMonitorView::resizeEvent(QResizeEvent*) {
 }
 
 void FloatingMonitorView::enterEvent(QEnterEvent*) { monitor_.floatingHovering.set(true); }
-void FloatingMonitorView::leaveEvent(QEvent*) { monitor_.floatingHovering.set(false); }
+void FloatingMonitorView::leaveEvent(QEvent*) {
+    monitor_.floatingHovering.set(false);
+    if (hoveredApp_) {
+        hoveredApp_.reset();
+        update();
+    }
+}
+
+void FloatingMonitorView::mouseMoveEvent(QMouseEvent* event) {
+    hover(event->position());
+}
+
+void FloatingMonitorView::hover(QPointF position) {
+    std::optional<std::string> hovered;
+    if (monitor_.floatingExpanded.get()) {
+        layoutControls();
+        for (const Hit& hit : hits_)
+            if (hit.control.startsWith(QLatin1String("app-")) && hit.area.contains(position))
+                hovered = hit.control.mid(4).toStdString();
+    }
+    if (hovered == hoveredApp_) return;
+    hoveredApp_ = std::move(hovered);
+    update();
+}
+
+void FloatingMonitorView::confirmQuit(const AppGroup& app) {
+    const QuitDialogContent text = quitDialog(app);
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    if (quitDialog_) quitDialog_->deleteLater();
+    quitDialog_ = new QMessageBox(this);
+    // The name comes from another process: plain text only.
+    quitDialog_->setTextFormat(Qt::PlainText);
+    quitDialog_->setIcon(QMessageBox::NoIcon);
+    quitDialog_->setWindowTitle(q(text.title));
+    quitDialog_->setText(q(text.title));
+    quitDialog_->setInformativeText(q(text.message));
+    auto* confirm = quitDialog_->addButton(q(text.confirm), QMessageBox::AcceptRole);
+    quitDialog_->addButton(q(text.cancel), QMessageBox::RejectRole);
+    connect(confirm, &QPushButton::clicked, this, [this, app] {
+        // Looked up again: the app may be gone by now, and this program never quits itself here.
+        if (!actions_ || !rowOffersQuit(app, actions_->runningApplication(app), static_cast<std::int64_t>(::getpid())))
+            return;
+        actions_->quitApplication(app);
+    });
+    connect(quitDialog_, &QMessageBox::finished, quitDialog_, &QObject::deleteLater);
+    quitDialog_->setWindowModality(Qt::WindowModal);
+    quitDialog_->open();
+}
 
 void FloatingMonitorView::layoutControls() {
     // The control areas come from drawing; a window that was not painted
@@ -406,6 +459,10 @@ void FloatingMonitorView::act(const QString& control) {
             opener->openWindow(control.toStdString());
             opener->activateApp();
         }
+    } else if (control.startsWith(QLatin1String("quit-"))) {
+        const std::string id = control.mid(5).toStdString();
+        for (const FloatingAppRow& row : tableContent().apps)
+            if (row.app.id == id) confirmQuit(row.app);
     } else if (control.startsWith(QLatin1String("theme-"))) {
         const auto theme = quorvel::fromRawValue<FloatingTheme>(control.mid(6).toStdString());
         if (theme) monitor_.floatingTheme.set(*theme);
@@ -584,7 +641,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
             p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 6, 6);
             p.setPen(on ? QColor(Qt::white) : primary);
             p.drawText(cell, Qt::AlignCenter, elided(p.font(), choices[i].second, w - 4));
-            hits_.push_back({cell, choices[i].first});
+            hits_.push_back({cell, choices[i].first, {}});
         }
         y += 22 + 8;
     };
@@ -625,7 +682,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         p.setFont(font);
         p.setPen(ink);
         p.drawText(QRectF(lx + 18, button.top(), textW + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-        hits_.push_back({button, q(footer.control)});
+        hits_.push_back({button, q(footer.control), {}});
         fx += bw + 8;
     }
 
@@ -665,7 +722,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         p.setPen(tertiary);
         p.drawText(QRectF(tx + 8, y + 42, inner, 11), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(small, q(tile.subtitle), inner));
-        hits_.push_back({box, q(tile.control)});
+        hits_.push_back({box, q(tile.control), {}});
         tx += tileW + 8;
     }
     y += tileHeight + 10;
@@ -715,6 +772,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
     QFont nameFont = theme::font(12, QFont::Medium);
     QFont valueFont = theme::font(12);
     QFont countFont = theme::font(10);
+    QFont quitFont = theme::font(11, QFont::Medium);
     for (std::size_t i = 0; i < rows; ++i) {
         const FloatingAppRow& row = content.apps[i];
         const double top = y + 3;
@@ -735,7 +793,16 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         const double valueW = QFontMetricsF(valueFont).horizontalAdvance(value) + 1;
         const QString count = row.row.processCount ? q(*row.row.processCount) : QString();
         const double countW = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count) + 1;
-        const double nameRoom = std::max(0.0, columnWidth - valueW - 6 - (countW > 0 ? countW + 6 : 0));
+        // Quit is offered on the hovered row only, decided afresh at every drawing.
+        std::optional<QRectF> quit;
+        if (actions_ && hoveredApp_ == row.app.id && row.row.mayOfferQuit &&
+            rowOffersQuit(row.app, actions_->runningApplication(row.app), static_cast<std::int64_t>(::getpid()))) {
+            const double quitW = QFontMetricsF(quitFont).horizontalAdvance(QStringLiteral("Quit")) + 8;
+            quit = QRectF(right - valueW - 6 - quitW, top - 2, quitW, 19);
+        }
+        const double quitRoom = quit ? quit->width() + 6 : 0;
+        const double nameRoom =
+            std::max(0.0, columnWidth - valueW - 6 - quitRoom - (countW > 0 ? countW + 6 : 0));
         // Names come from other processes: drawn as plain text, elided.
         const QString name = elided(nameFont, q(row.row.name), nameRoom);
         const double nameW = std::min(nameRoom, QFontMetricsF(nameFont).horizontalAdvance(name) + 1);
@@ -750,6 +817,11 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         p.setFont(valueFont);
         p.setPen(secondary);
         p.drawText(QRectF(right - valueW, top, valueW, 15), Qt::AlignRight | Qt::AlignVCenter, value);
+        if (quit) {
+            p.setFont(quitFont);
+            p.setPen(rgb(palette::accent));
+            p.drawText(*quit, Qt::AlignCenter, QStringLiteral("Quit"));
+        }
         const QRectF track(columnLeft, top + 15 + 5, columnWidth, 4);
         p.setPen(Qt::NoPen);
         p.setBrush(faint(0.06));
@@ -760,7 +832,9 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         gradient.setColorAt(1, rgb(palette::accent));
         p.setBrush(gradient);
         p.drawRoundedRect(filled, 2, 2);
-        hits_.push_back({QRectF(left, y, right - left, rowHeight), QStringLiteral("app-") + q(row.app.id), {}, false});
+        if (quit) hits_.push_back({*quit, QStringLiteral("quit-") + q(row.app.id), {}});
+        hits_.push_back({QRectF(left, y, right - left, rowHeight), QStringLiteral("app-") + q(row.app.id),
+                         q(row.row.tooltip), false});
         y += rowHeight;
     }
     y += 10;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
@@ -15,6 +18,7 @@
 
 namespace brenlix::app {
 
+class AppActions;
 class MonitorStore;
 class WindowOpener;
 
@@ -23,7 +27,9 @@ class WindowOpener;
 class FloatingMonitorView final : public QWidget {
     Q_OBJECT
 public:
-    FloatingMonitorView(MonitorStore& monitor, bool translucent, QWidget* parent = nullptr);
+    // `actions` (optional) lets an app row offer Quit, as the other app lists do.
+    FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions = nullptr,
+                        QWidget* parent = nullptr);
     ~FloatingMonitorView() override;
 
     // Presses a control as the user would ("expand", "collapse", "options",
@@ -40,6 +46,12 @@ public:
     QString helpAt(QPointF position);
     // Whether the busy indicator is animating (only while it shows).
     bool busyIndicatorRunning() const { return busyTimer_.isActive(); }
+    // The app row under the pointer (its app id), if any.
+    std::optional<std::string> hoveredApp() const { return hoveredApp_; }
+    // As the pointer moving to a point of the view.
+    void hover(QPointF position);
+    // The open quit confirmation of an app row, if any.
+    QMessageBox* quitConfirmation() const { return quitDialog_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -47,6 +59,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -65,9 +78,13 @@ private:
     void updateBusyIndicator();
     void expandedChanged(bool expanded);
     void act(const QString& control);
+    void confirmQuit(const AppGroup& app);
 
     MonitorStore& monitor_;
     bool translucent_;
+    AppActions* actions_;
+    std::optional<std::string> hoveredApp_;
+    QPointer<QMessageBox> quitDialog_;
     bool surfaceShown_ = false;
     AppMetric metric_ = AppMetric::memory;
     bool showsOptions_ = false;
@@ -82,13 +99,17 @@ private:
 class QtFloatingBackend final : public FloatingWindowBackend {
 public:
     // `compositing` tells whether translucency can be drawn.
-    explicit QtFloatingBackend(std::function<bool()> compositing) : compositing_(std::move(compositing)) {}
+    // `compositing` tells whether translucency can be drawn; `actions`, when
+    // given, lets the table's app rows offer Quit.
+    explicit QtFloatingBackend(std::function<bool()> compositing, AppActions* actions = nullptr)
+        : compositing_(std::move(compositing)), actions_(actions) {}
     std::unique_ptr<FloatingWindow> makeWindow(MonitorStore& monitor, const Rect& frame) override;
     std::vector<Rect> visibleFrames() const override;
     std::optional<Rect> mainVisibleFrame() const override;
 
 private:
     std::function<bool()> compositing_;
+    AppActions* actions_;
 };
 
 // Screen coordinates (origin bottom left of the primary screen, y up) and
