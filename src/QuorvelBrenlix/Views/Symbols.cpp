@@ -9,7 +9,7 @@ namespace brenlix::app::symbols {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> known{"terminal",
+constexpr std::array<std::string_view, 12> known{"terminal",
                                                 "exclamationmark.triangle.fill",
                                                 "chart.xyaxis.line",
                                                 "sparkles",
@@ -17,7 +17,10 @@ constexpr std::array<std::string_view, 9> known{"terminal",
                                                 "pip.fill",
                                                 "gearshape",
                                                 "power",
-                                                "lock.shield"};
+                                                "lock.shield",
+                                                "chevron.left",
+                                                "slider.horizontal.3",
+                                                "xmark"};
 
 QPainterPath star(QPointF c, qreal r) {
     // A four-pointed sparkle with concave sides.
@@ -108,6 +111,23 @@ void draw(QPainter& p, std::string_view name, const QColor& color) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(color, 1.6));
         p.drawArc(QRectF(9.5, 7.5, 5, 6), 0, 180 * 16);
+    } else if (name == "chevron.left") {
+        p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(15, 4.5), QPointF(8, 12), QPointF(15, 19.5)}));
+    } else if (name == "slider.horizontal.3") {
+        // Three tracks, each with its knob at a different place.
+        const qreal rows[] = {5.5, 12, 18.5};
+        const qreal knobs[] = {15.5, 8, 13};
+        for (int i = 0; i < 3; ++i) {
+            p.drawLine(QPointF(3, rows[i]), QPointF(21, rows[i]));
+            p.setBrush(color);
+            p.drawEllipse(QPointF(knobs[i], rows[i]), 2.6, 2.6);
+            p.setBrush(Qt::NoBrush);
+        }
+    } else if (name == "xmark") {
+        p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(18.5, 18.5));
+        p.drawLine(QPointF(18.5, 5.5), QPointF(5.5, 18.5));
     } else {
         p.drawEllipse(QRectF(6, 6, 12, 12));
     }

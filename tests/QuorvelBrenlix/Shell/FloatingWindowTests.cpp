@@ -2,14 +2,22 @@
 
 #include "QuorvelBrenlix/Shell/QtTestApplication.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
+#include "QuorvelBrenlix/Views/ContentFixtures.h"
+#include "QuorvelBrenlix/Views/ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {
@@ -82,6 +90,228 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
     monitor.floatingVisible.set(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     monitor.onDesktopChange = nullptr;
+}
+
+
+// A shown floating monitor over a model in virtual time.
+struct FloatingRig {
+    testing::MonitorFixture fixture;
+    MonitorStore& monitor = fixture.create();
+    testing::FakeActions actions;
+    QtFloatingBackend backend{[] { return false; }, &actions};
+    FloatingMonitorController controller{monitor, backend, fixture.defaults, fixture.scheduler};
+    FloatingRig() {
+        testing::qtTestApplication();
+        monitor.onDesktopChange = [this] { controller.sync(); };
+    }
+    ~FloatingRig() {
+        monitor.floatingVisible.set(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        monitor.onDesktopChange = nullptr;
+    }
+    FloatingMonitorView* showExpanded() {
+        monitor.floatingExpanded.set(true);
+        monitor.floatingVisible.set(true);
+        return floatingView();
+    }
+};
+
+QPointF centreOf(FloatingMonitorView* view, const char* control) {
+    const auto area = view->controlArea(QString::fromLatin1(control));
+    EXPECT_TRUE(area) << control;
+    return area ? area->center() : QPointF(-1, -1);
+}
+
+TEST(FloatingWindow, TooltipsComeFromTheAreaUnderThePointer) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    rig.fixture.nextSnapshot.system.cpuLoad.reset();
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(rig.monitor.snapshot.get());
+    struct Row {
+        const char* control;
+        const char* help;
+    };
+    const Row rows[] = {{"collapse", "Collapse"},    {"options", "Appearance"}, {"close", "Close"},
+                        {"chip-Memory", "Memory: Great"}, {"chip-CPU", "CPU"},        {"chip-Disk", "Disk: Great"},
+                        {"chip-Heat", "Heat: Great"},     {"tile-cpu", ""},            {"dashboard", ""}};
+    for (const Row& row : rows) EXPECT_EQ(view->helpAt(centreOf(view, row.control)), QString::fromUtf8(row.help));
+    EXPECT_EQ(view->helpAt(QPointF(3, 250)), QString());  // the margin
+
+    // The real tooltip event shows that text, and hides it over nothing.
+    const QPointF close = centreOf(view, "close");
+    QHelpEvent help(QEvent::ToolTip, close.toPoint(), view->mapToGlobal(close.toPoint()));
+    QApplication::sendEvent(view, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Close"));
+    QHelpEvent none(QEvent::ToolTip, QPoint(3, 250), view->mapToGlobal(QPoint(3, 250)));
+    QApplication::sendEvent(view, &none);
+    EXPECT_FALSE(none.isAccepted());
+    // Qt lets a tooltip fade out on its own timer: polled, with a generous deadline.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QToolTip::text().isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+
+    // A chip only explains itself: pressing it is no control.
+    EXPECT_FALSE(view->press(QStringLiteral("chip-CPU")));
+
+    // The collapsed bar's button.
+    rig.monitor.floatingExpanded.set(false);
+    view = floatingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->helpAt(centreOf(view, "expand")), QStringLiteral("Expand"));
+}
+
+TEST(FloatingWindow, CpuTileReranksAndAnExpansionStartsOverWithMemory) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();  // Firefox leads by memory, code by CPU
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->metric(), AppMetric::memory);
+    ASSERT_FALSE(view->tableContent().apps.empty());
+    EXPECT_EQ(view->tableContent().apps[0].app.name, "Firefox");
+
+    ASSERT_TRUE(view->press(QStringLiteral("tile-cpu")));
+    const FloatingTableContent cpu = view->tableContent();
+    EXPECT_EQ(view->metric(), AppMetric::cpu);
+    EXPECT_FALSE(cpu.tiles[0].selected);
+    EXPECT_TRUE(cpu.tiles[1].selected);
+    EXPECT_EQ(cpu.apps[0].app.name, "code");
+    EXPECT_EQ(cpu.chart, floatingChart(rig.monitor.history.get(), AppMetric::cpu));
+    ASSERT_TRUE(view->press(QStringLiteral("options")));
+    EXPECT_TRUE(view->showsOptions());
+    EXPECT_TRUE(view->controlArea(QStringLiteral("look-faint")));
+
+    ASSERT_TRUE(view->press(QStringLiteral("collapse")));
+    EXPECT_FALSE(rig.monitor.floatingExpanded.get());
+    rig.monitor.floatingExpanded.set(true);
+    view = floatingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->metric(), AppMetric::memory);
+    EXPECT_FALSE(view->showsOptions());
+    EXPECT_FALSE(view->controlArea(QStringLiteral("look-faint")));
+    EXPECT_TRUE(view->tableContent().tiles[0].selected);
+}
+
+TEST(FloatingWindow, BusyIndicatorRunsOnlyWhileItShows) {
+    FloatingRig rig;
+    // No sample answered yet: the table is measuring.
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(rig.monitor.snapshot.get());
+    EXPECT_TRUE(view->busyIndicatorRunning());
+    EXPECT_EQ(view->tableContent().subtitle, "Measuring\u2026");
+    EXPECT_TRUE(view->controlArea(QStringLiteral("dashboard")));
+    EXPECT_TRUE(view->controlArea(QStringLiteral("cleanup")));
+    EXPECT_FALSE(view->controlArea(QStringLiteral("tile-memory")));
+    EXPECT_FALSE(view->controlArea(QStringLiteral("chip-CPU")));
+
+    // Collapsed, the bar shows and nothing spins.
+    rig.monitor.floatingExpanded.set(false);
+    EXPECT_FALSE(view->busyIndicatorRunning());
+    rig.monitor.floatingExpanded.set(true);
+    EXPECT_TRUE(view->busyIndicatorRunning());
+
+    rig.fixture.settle();
+    ASSERT_TRUE(rig.monitor.snapshot.get());
+    EXPECT_FALSE(view->busyIndicatorRunning());
+    EXPECT_TRUE(view->controlArea(QStringLiteral("tile-memory")));
+    EXPECT_TRUE(view->controlArea(QStringLiteral("chip-Heat")));
+}
+
+
+// The appearance options take room from the app list: the rows that no
+// longer fit are left out rather than drawn over the chips and the footer.
+TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    for (int i = 0; i < 4; ++i)
+        rig.fixture.nextSnapshot.apps.push_back(testing::app("extra" + std::to_string(i), 1'000'000 - i));
+    rig.fixture.settle();
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tableContent().apps.size(), 5u);
+    for (bool options : {false, true}) {
+        if (options) {
+            ASSERT_TRUE(view->press(QStringLiteral("options")));
+        }
+        std::vector<QRectF> rows;
+        for (const FloatingAppRow& row : view->tableContent().apps)
+            if (auto area = view->controlArea(QStringLiteral("app-") + QString::fromStdString(row.app.id)))
+                rows.push_back(*area);
+        const auto tile = view->controlArea(QStringLiteral("tile-memory"));
+        const auto chip = view->controlArea(QStringLiteral("chip-Memory"));
+        const auto footer = view->controlArea(QStringLiteral("dashboard"));
+        ASSERT_TRUE(tile && chip && footer);
+        EXPECT_EQ(rows.size(), options ? 3u : 5u);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GT(rows.front().top(), tile->bottom());
+        EXPECT_LE(rows.back().bottom(), chip->top());
+        EXPECT_LE(chip->bottom(), footer->top());
+        EXPECT_LE(footer->bottom(), view->height());
+    }
+}
+
+
+// An app row offers Quit while hovered, for a running application other
+// than this program, asks first, and looks the app up again on confirming.
+TEST(FloatingWindow, HoveredAppRowOffersQuitAfterAConfirmation) {
+    FloatingRig rig;
+    rig.fixture.nextSnapshot = testing::snapshot();
+    rig.fixture.settle();
+    const std::string firefox = "/usr/share/applications/firefox.desktop";
+    rig.actions.running[firefox] = 4242;
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    const QString row = QStringLiteral("app-") + QString::fromStdString(firefox);
+    const QString quit = QStringLiteral("quit-") + QString::fromStdString(firefox);
+    EXPECT_FALSE(view->controlArea(quit));  // not without the pointer over it
+
+    view->hover(centreOf(view, row.toLatin1().constData()));
+    EXPECT_EQ(view->hoveredApp(), firefox);
+    ASSERT_TRUE(view->controlArea(quit));
+    EXPECT_EQ(view->helpAt(centreOf(view, row.toLatin1().constData())), QString());
+    ASSERT_TRUE(view->press(quit));
+    QMessageBox* dialog = view->quitConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Quit Firefox?"));
+    EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("Firefox is using 3.00 GB.")));
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == QStringLiteral("Quit Firefox")) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    // Gone by the time the user confirms: nothing is asked.
+    rig.actions.running.erase(firefox);
+    confirm->click();
+    EXPECT_TRUE(rig.actions.quitRequests.empty());
+    rig.actions.running[firefox] = 4242;
+    ASSERT_TRUE(view->press(quit));
+    dialog = view->quitConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == QStringLiteral("Quit Firefox")) button->click();
+    EXPECT_EQ(rig.actions.quitRequests, std::vector<std::string>{firefox});
+
+    // This program itself is never offered.
+    rig.actions.running[firefox] = static_cast<std::int64_t>(::getpid());
+    view->update();
+    EXPECT_FALSE(view->controlArea(quit));
+
+    // A command without a desktop entry: no Quit, and the row says why.
+    view->hover(centreOf(view, "app-cmd:code"));
+    EXPECT_EQ(view->hoveredApp(), "cmd:code");
+    EXPECT_FALSE(view->controlArea(QStringLiteral("quit-cmd:code")));
+    EXPECT_EQ(view->helpAt(centreOf(view, "app-cmd:code")),
+              QStringLiteral("Quit it from the app or terminal that started it."));
+
+    // Leaving the rows takes the offer away.
+    view->hover(QPointF(3, 3));
+    EXPECT_EQ(view->hoveredApp(), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -11,17 +15,23 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
+#include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 
@@ -148,8 +158,8 @@ bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
 
 class QtFloatingWindow final : public FloatingWindow {
 public:
-    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent) {
-        widget_ = new FloatingMonitorView(monitor, translucent);
+    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent, AppActions* actions) {
+        widget_ = new FloatingMonitorView(monitor, translucent, actions);
         widget_->setWindowTitle(QStringLiteral("Quorvel Brenlix Floating Monitor"));
         widget_->setObjectName(QStringLiteral("floating"));
         widget_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -219,7 +229,7 @@ Rect fromQt(const QRect& rect) {
 }
 
 std::unique_ptr<FloatingWindow> QtFloatingBackend::makeWindow(MonitorStore& monitor, const Rect& frame) {
-    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_ && compositing_());
+    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_ && compositing_(), actions_);
 }
 
 std::vector<Rect> QtFloatingBackend::visibleFrames() const {
@@ -236,12 +246,19 @@ std::optional<Rect> QtFloatingBackend::mainVisibleFrame() const {
 
 // ---- the view ----
 
-FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, QWidget* parent)
-        : QWidget(parent), monitor_(monitor), translucent_(translucent) {
+FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions,
+                                         QWidget* parent)
+        : QWidget(parent), monitor_(monitor), translucent_(translucent), actions_(actions) {
     setMouseTracking(true);
+    // A spinner at about 30 frames a second, running only while it shows.
+    busyTimer_.setInterval(33);
+    connect(&busyTimer_, &QTimer::timeout, this, [this] { update(); });
     auto redraw = [this](const auto&) { update(); };
     tokens_.push_back(monitor_.glance.subscribe(redraw));
-    tokens_.push_back(monitor_.snapshot.subscribe(redraw));
+    tokens_.push_back(monitor_.snapshot.subscribe([this](const auto&) {
+        updateBusyIndicator();
+        update();
+    }));
     tokens_.push_back(monitor_.history.subscribe(redraw));
     tokens_.push_back(monitor_.floatingLook.subscribe(redraw));
     tokens_.push_back(monitor_.floatingTheme.subscribe(redraw));
@@ -263,8 +280,65 @@ void FloatingMonitorView::expandedChanged(bool expanded) {
         monitor_.surfaceDisappeared();
         metric_ = AppMetric::memory;
         showsOptions_ = false;
+        hoveredApp_.reset();
     }
+    updateBusyIndicator();
     update();
+}
+
+void FloatingMonitorView::updateBusyIndicator() {
+    const bool shows = isVisible() && monitor_.floatingExpanded.get() && !monitor_.snapshot.get().has_value();
+    if (shows && !busyTimer_.isActive()) {
+        busyClock_.start();
+        busyTimer_.start();
+    } else if (!shows && busyTimer_.isActive()) {
+        busyTimer_.stop();
+    }
+}
+
+void FloatingMonitorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateBusyIndicator();
+}
+
+void FloatingMonitorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    busyTimer_.stop();
+}
+
+bool FloatingMonitorView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        layoutControls();
+        for (const Hit& hit : hits_) {
+            if (!hit.help.isEmpty() && hit.area.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), hit.help, this, hit.area.toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+FloatingTableContent FloatingMonitorView::tableContent() const {
+    return floatingTableContent(monitor_.snapshot.get(), monitor_.history.get(), metric_);
+}
+
+std::optional<QRectF> FloatingMonitorView::controlArea(const QString& control) {
+    layoutControls();
+    for (const Hit& hit : hits_)
+        if (hit.control == control) return hit.area;
+    return std::nullopt;
+}
+
+QString FloatingMonitorView::helpAt(QPointF position) {
+    layoutControls();
+    for (const Hit& hit : hits_)
+        if (!hit.help.isEmpty() && hit.area.contains(position)) return hit.help;
+    return {};
 }
 
 void FloatingMonitorView::resizeEvent(QResizeEvent*) {
@@ -278,7 +352,54 @@ void FloatingMonitorView::resizeEvent(QResizeEvent*) {
 }
 
 void FloatingMonitorView::enterEvent(QEnterEvent*) { monitor_.floatingHovering.set(true); }
-void FloatingMonitorView::leaveEvent(QEvent*) { monitor_.floatingHovering.set(false); }
+void FloatingMonitorView::leaveEvent(QEvent*) {
+    monitor_.floatingHovering.set(false);
+    if (hoveredApp_) {
+        hoveredApp_.reset();
+        update();
+    }
+}
+
+void FloatingMonitorView::mouseMoveEvent(QMouseEvent* event) {
+    hover(event->position());
+}
+
+void FloatingMonitorView::hover(QPointF position) {
+    std::optional<std::string> hovered;
+    if (monitor_.floatingExpanded.get()) {
+        layoutControls();
+        for (const Hit& hit : hits_)
+            if (hit.control.startsWith(QLatin1String("app-")) && hit.area.contains(position))
+                hovered = hit.control.mid(4).toStdString();
+    }
+    if (hovered == hoveredApp_) return;
+    hoveredApp_ = std::move(hovered);
+    update();
+}
+
+void FloatingMonitorView::confirmQuit(const AppGroup& app) {
+    const QuitDialogContent text = quitDialog(app);
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    if (quitDialog_) quitDialog_->deleteLater();
+    quitDialog_ = new QMessageBox(this);
+    // The name comes from another process: plain text only.
+    quitDialog_->setTextFormat(Qt::PlainText);
+    quitDialog_->setIcon(QMessageBox::NoIcon);
+    quitDialog_->setWindowTitle(q(text.title));
+    quitDialog_->setText(q(text.title));
+    quitDialog_->setInformativeText(q(text.message));
+    auto* confirm = quitDialog_->addButton(q(text.confirm), QMessageBox::AcceptRole);
+    quitDialog_->addButton(q(text.cancel), QMessageBox::RejectRole);
+    connect(confirm, &QPushButton::clicked, this, [this, app] {
+        // Looked up again: the app may be gone by now, and this program never quits itself here.
+        if (!actions_ || !rowOffersQuit(app, actions_->runningApplication(app), static_cast<std::int64_t>(::getpid())))
+            return;
+        actions_->quitApplication(app);
+    });
+    connect(quitDialog_, &QMessageBox::finished, quitDialog_, &QObject::deleteLater);
+    quitDialog_->setWindowModality(Qt::WindowModal);
+    quitDialog_->open();
+}
 
 void FloatingMonitorView::layoutControls() {
     // The control areas come from drawing; a window that was not painted
@@ -297,7 +418,7 @@ void FloatingMonitorView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     layoutControls();
     for (const Hit& hit : hits_) {
-        if (hit.area.contains(event->position())) {
+        if (hit.clickable && hit.area.contains(event->position())) {
             act(hit.control);
             return;
         }
@@ -310,7 +431,7 @@ void FloatingMonitorView::mousePressEvent(QMouseEvent* event) {
 bool FloatingMonitorView::press(const QString& control) {
     layoutControls();
     for (const Hit& hit : hits_) {
-        if (hit.control == control) {
+        if (hit.clickable && hit.control == control) {
             act(control);
             return true;
         }
@@ -338,6 +459,10 @@ void FloatingMonitorView::act(const QString& control) {
             opener->openWindow(control.toStdString());
             opener->activateApp();
         }
+    } else if (control.startsWith(QLatin1String("quit-"))) {
+        const std::string id = control.mid(5).toStdString();
+        for (const FloatingAppRow& row : tableContent().apps)
+            if (row.app.id == id) confirmQuit(row.app);
     } else if (control.startsWith(QLatin1String("theme-"))) {
         const auto theme = quorvel::fromRawValue<FloatingTheme>(control.mid(6).toStdString());
         if (theme) monitor_.floatingTheme.set(*theme);
@@ -425,23 +550,38 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(button.center().x() - 1.5, mid - 3.5), QPointF(button.center().x() + 2, mid),
                               QPointF(button.center().x() - 1.5, mid + 3.5)}));
-    hits_.push_back({button.adjusted(-3, -3, 3, 3), QStringLiteral("expand")});
+    hits_.push_back({button.adjusted(-3, -3, 3, 3), QStringLiteral("expand"), QStringLiteral("Expand")});
+}
+
+void FloatingMonitorView::paintBusyIndicator(QPainter& p, QPointF centre, const QColor& color) {
+    // An arc that turns once a second; the angle comes from the clock, so a
+    // late frame does not slow it down.
+    const double turn = busyClock_.isValid() ? std::fmod(busyClock_.elapsed() / 1000.0, 1.0) : 0;
+    const QRectF ring(centre.x() - 9, centre.y() - 9, 18, 18);
+    QColor track = color;
+    track.setAlphaF(color.alphaF() * 0.25);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(track, 2.2));
+    p.drawEllipse(ring);
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, static_cast<int>(std::lround(-turn * 360 * 16)) + 90 * 16, 100 * 16);
 }
 
 void FloatingMonitorView::paintTable(QPainter& p) {
+    const FloatingTableContent content = tableContent();
     const FloatingTheme themeChoice = monitor_.floatingTheme.get();
     const bool dark = themeChoice == FloatingTheme::dark ||
                       (themeChoice == FloatingTheme::system && palette().color(QPalette::Window).lightness() < 128);
     const QColor primary = dark ? QColor(245, 245, 250) : QColor(28, 26, 50);
-    QColor secondary = primary;
-    secondary.setAlphaF(0.62);
-    QColor tertiary = primary;
-    tertiary.setAlphaF(0.4);
     auto faint = [&](double a) {
         QColor c = primary;
         c.setAlphaF(a);
         return c;
     };
+    const QColor secondary = faint(0.62);
+    const QColor tertiary = faint(0.4);
+    const double ratio = devicePixelRatioF();
+    auto q = [](const std::string& text) { return QString::fromStdString(text); };
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(area, 14, 14);
@@ -452,48 +592,40 @@ void FloatingMonitorView::paintTable(QPainter& p) {
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.drawPath(shape);
 
-    const auto& snapshot = monitor_.snapshot.get();
     const double left = 12;
     const double right = width() - 12;
     double y = 12;
-    // Header.
+    // Header: dot, title and pressure line, three round buttons.
+    constexpr double headerHeight = 30;
+    const double buttonsLeft = right - 3 * 22 - 2 * 8;
     p.setPen(Qt::NoPen);
-    p.setBrush(pressureColor(snapshot ? std::optional(snapshot->system.pressure) : std::nullopt));
-    p.drawEllipse(QPointF(left + 4, y + 14), 4, 4);
+    p.setBrush(rgb(content.dot));
+    p.drawEllipse(QPointF(left + 4, y + headerHeight / 2), 4, 4);
+    const double textLeft = left + 8 + 8;
+    const double textWidth = buttonsLeft - 8 - textLeft;
+    QFont titleFont = theme::font(12, QFont::DemiBold);
+    p.setFont(titleFont);
     p.setPen(primary);
-    p.setFont(theme::font(12, QFont::DemiBold));
-    p.drawText(QRectF(left + 16, y, 200, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvel Brenlix"));
+    p.drawText(QRectF(textLeft, y + 1, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
+               elided(titleFont, q(content.title), textWidth));
+    QFont subtitleFont = theme::font(10);
+    p.setFont(subtitleFont);
     p.setPen(secondary);
-    p.setFont(theme::font(10));
-    QString subtitle = QStringLiteral("Measuring…");
-    if (snapshot) {
-        switch (snapshot->system.pressure) {
-            case MemoryPressure::normal:
-                subtitle = QStringLiteral("Memory pressure normal");
-                break;
-            case MemoryPressure::warning:
-                subtitle = QStringLiteral("Memory pressure elevated");
-                break;
-            case MemoryPressure::critical:
-                subtitle = QStringLiteral("Memory pressure critical");
-                break;
-        }
-    }
-    p.drawText(QRectF(left + 16, y + 16, 200, 14), Qt::AlignLeft | Qt::AlignVCenter, subtitle);
-    const char* const icons[][2] = {{"collapse", "‹"}, {"options", "≡"}, {"close", "×"}};
-    double bx = right - 3 * 22 - 2 * 8;
-    for (const auto& icon : icons) {
-        const QRectF button(bx, y + 4, 22, 22);
+    p.drawText(QRectF(textLeft, y + 16, textWidth, 13), Qt::AlignLeft | Qt::AlignVCenter,
+               elided(subtitleFont, q(content.subtitle), textWidth));
+    double bx = buttonsLeft;
+    for (const FloatingIconButton& icon : content.buttons) {
+        const QRectF button(bx, y + (headerHeight - 22) / 2, 22, 22);
         p.setPen(Qt::NoPen);
         p.setBrush(faint(0.06));
         p.drawEllipse(button);
-        p.setPen(primary);
-        p.setFont(theme::font(13, QFont::DemiBold));
-        p.drawText(button, Qt::AlignCenter, QString::fromUtf8(icon[1]));
-        hits_.push_back({button, QString::fromLatin1(icon[0])});
+        const QPixmap glyph = symbols::pixmap(icon.symbol, 11, primary, ratio);
+        p.drawPixmap(QPointF(button.center().x() - 5.5, button.center().y() - 5.5), glyph);
+        hits_.push_back({button, q(icon.control), q(icon.help)});
         bx += 22 + 8;
     }
-    y += 30 + 10;
+    y += headerHeight + 10;
+
     auto segmented = [&](const QString& label, const std::vector<std::pair<QString, QString>>& choices,
                          const QString& current) {
         p.setFont(theme::font(11));
@@ -509,7 +641,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
             p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 6, 6);
             p.setPen(on ? QColor(Qt::white) : primary);
             p.drawText(cell, Qt::AlignCenter, elided(p.font(), choices[i].second, w - 4));
-            hits_.push_back({cell, choices[i].first});
+            hits_.push_back({cell, choices[i].first, {}});
         }
         y += 22 + 8;
     };
@@ -529,126 +661,206 @@ void FloatingMonitorView::paintTable(QPainter& p) {
                       QString::fromStdString(std::string(quorvel::rawValue(monitor_.floatingLook.get()))));
         y = block.bottom() + 10;
     }
-    if (!snapshot) {
-        p.setPen(secondary);
-        p.setFont(theme::font(11));
-        p.drawText(QRectF(left, y, right - left, 60), Qt::AlignCenter, QStringLiteral("…"));
-    } else {
-        // Tiles.
-        const double tileW = (right - left - 16) / 3;
-        struct Tile {
-            AppMetric metric;
-            const char* control;
-            QString title;
-            QString value;
-            QString subtitle;
-        };
-        const auto& s = snapshot->system;
-        const QString cpu = s.cpuLoad ? percentText(*s.cpuLoad) : QStringLiteral("—");
-        const double diskRate = s.diskReadPerSecond.value_or(0) + s.diskWritePerSecond.value_or(0);
-        const Tile tiles[] = {
-            {AppMetric::memory, "tile-memory", QStringLiteral("Memory"), percentText(snapshot->glance().memoryFraction() * 100),
-             QString::fromStdString(ByteFormat::string(s.memoryUsed)) + QStringLiteral(" used")},
-            {AppMetric::cpu, "tile-cpu", QStringLiteral("CPU"), cpu, QStringLiteral("all cores")},
-            {AppMetric::disk, "tile-disk", QStringLiteral("Disk"),
-             s.diskReadPerSecond ? QString::fromStdString(ByteFormat::string(static_cast<std::uint64_t>(diskRate))) +
-                                       QStringLiteral("/s")
-                                 : QStringLiteral("—"),
-             QString::fromStdString(ByteFormat::string(s.diskFree)) + QStringLiteral(" free")}};
-        double tx = left;
-        for (const Tile& tile : tiles) {
-            const QRectF box(tx, y, tileW, 58);
-            p.setPen(tile.metric == metric_ ? QPen(rgb(palette::accent), 1.5) : QPen(Qt::NoPen));
-            p.setBrush(faint(0.05));
-            p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
-            p.setPen(secondary);
-            p.setFont(theme::font(10, QFont::Medium));
-            p.drawText(QRectF(tx + 8, y + 8, tileW - 16, 12), Qt::AlignLeft | Qt::AlignVCenter, tile.title);
-            p.setPen(primary);
-            QFont big = theme::font(15);
-            p.setFont(big);
-            p.drawText(QRectF(tx + 8, y + 21, tileW - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(big, tile.value, tileW - 16));
-            p.setPen(tertiary);
-            QFont small = theme::font(9);
-            p.setFont(small);
-            p.drawText(QRectF(tx + 8, y + 40, tileW - 16, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(small, tile.subtitle, tileW - 16));
-            hits_.push_back({box, QString::fromLatin1(tile.control)});
-            tx += tileW + 8;
-        }
-        y += 58 + 10;
-        // Chart of the history.
-        const QRectF chart(left, y, right - left, 96);
-        std::vector<double> values;
-        for (const auto& point : monitor_.history.get().points()) {
-            if (metric_ == AppMetric::memory) {
-                values.push_back(static_cast<double>(point.memoryUsed));
-            } else if (metric_ == AppMetric::cpu) {
-                if (point.cpuLoad) values.push_back(*point.cpuLoad);
-            } else if (point.diskReadPerSecond || point.diskWritePerSecond) {
-                values.push_back(point.diskReadPerSecond.value_or(0) + point.diskWritePerSecond.value_or(0));
-            }
-        }
-        const double maximum = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-        const double top = std::max(0.1, metric_ == AppMetric::cpu ? 100.0 : 1.2 * maximum);
-        if (values.size() >= 2) {
-            QPainterPath line;
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                const double px = chart.left() + chart.width() * static_cast<double>(i) / static_cast<double>(values.size() - 1);
-                const double py = chart.bottom() - chart.height() * std::min(1.0, values[i] / top);
-                if (i == 0) line.moveTo(px, py); else line.lineTo(px, py);
-            }
-            QPainterPath areaPath = line;
-            areaPath.lineTo(chart.right(), chart.bottom());
-            areaPath.lineTo(chart.left(), chart.bottom());
-            areaPath.closeSubpath();
-            p.fillPath(areaPath, rgb(palette::accent, 0.16));
-            p.setPen(QPen(rgb(palette::accent), 1.4));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(line);
-        }
-        y += 96 + 10;
-        // Top apps.
-        const auto apps = snapshot->topApps(metric_, 5);
-        p.setFont(theme::font(11));
-        const double topValue = apps.empty() ? 0 : (metric_ == AppMetric::memory ? static_cast<double>(apps[0].footprint)
-                                                     : metric_ == AppMetric::cpu ? apps[0].cpuPercent.value_or(0)
-                                                                                 : apps[0].diskTotalPerSecond().value_or(0));
-        for (const AppGroup& app : apps) {
-            const double value = metric_ == AppMetric::memory ? static_cast<double>(app.footprint)
-                                 : metric_ == AppMetric::cpu  ? app.cpuPercent.value_or(0)
-                                                              : app.diskTotalPerSecond().value_or(0);
-            const QString valueText = metric_ == AppMetric::memory ? QString::fromStdString(ByteFormat::string(app.footprint))
-                                      : metric_ == AppMetric::cpu  ? percentText(value)
-                                                                   : QString::fromStdString(ByteFormat::string(static_cast<std::uint64_t>(value))) + QStringLiteral("/s");
-            p.setPen(primary);
-            p.drawText(QRectF(left, y, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(p.font(), QString::fromStdString(app.name), 150));
-            p.setPen(Qt::NoPen);
-            p.setBrush(faint(0.08));
-            const QRectF track(left + 156, y + 8, right - left - 156 - 70, 4);
-            p.drawRoundedRect(track, 2, 2);
-            p.setBrush(rgb(palette::accent));
-            p.drawRoundedRect(QRectF(track.left(), track.top(), topValue > 0 ? track.width() * value / topValue : 0, 4), 2, 2);
-            p.setPen(secondary);
-            p.drawText(QRectF(right - 66, y, 66, 20), Qt::AlignRight | Qt::AlignVCenter, elided(p.font(), valueText, 66));
-            y += 22;
-        }
-    }
-    // Footer.
-    const double footerY = height() - 12 - 30;
+
+    // Footer at the bottom, whatever is above it.
+    constexpr double footerHeight = 28;
+    const double footerTop = height() - 12 - footerHeight;
     const double bw = (right - left - 8) / 2;
-    const char* const footer[][2] = {{"dashboard", "Dashboard"}, {"cleanup", "Clean up"}};
-    for (int i = 0; i < 2; ++i) {
-        const QRectF button(left + i * (bw + 8), footerY, bw, 30);
+    double fx = left;
+    for (const FloatingFooterButton& footer : content.footer) {
+        const QRectF button(fx, footerTop, bw, footerHeight);
         p.setPen(Qt::NoPen);
-        p.setBrush(i == 0 ? rgb(palette::accent) : faint(0.07));
+        p.setBrush(footer.prominent ? rgb(palette::accent) : faint(0.07));
         p.drawRoundedRect(button, 9, 9);
-        p.setPen(i == 0 ? QColor(Qt::white) : primary);
-        p.setFont(theme::font(11, QFont::DemiBold));
-        p.drawText(button, Qt::AlignCenter, QString::fromUtf8(footer[i][1]));
-        hits_.push_back({button, QString::fromLatin1(footer[i][0])});
+        const QColor ink = footer.prominent ? QColor(Qt::white) : primary;
+        QFont font = theme::font(11, QFont::DemiBold);
+        const QString title = q(footer.title);
+        const double textW = QFontMetricsF(font).horizontalAdvance(title);
+        const double labelW = 12 + 6 + textW;
+        const double lx = button.center().x() - labelW / 2;
+        p.drawPixmap(QPointF(lx, button.center().y() - 6), symbols::pixmap(footer.symbol, 12, ink, ratio));
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(lx + 18, button.top(), textW + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+        hits_.push_back({button, q(footer.control), {}});
+        fx += bw + 8;
+    }
+
+    if (content.measuring) {
+        paintBusyIndicator(p, QPointF((left + right) / 2, y + 12), secondary);
+        return;
+    }
+
+    // Tiles, which also choose the metric.
+    constexpr double tileHeight = 61;
+    const double tileW = (right - left - 16) / 3;
+    double tx = left;
+    for (const FloatingTile& tile : content.tiles) {
+        const QRectF box(tx, y, tileW, tileHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(faint(0.05));
+        p.drawRoundedRect(box, 10, 10);
+        if (tile.selected) {
+            // Stroked inside the border.
+            p.setPen(QPen(rgb(palette::accent), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 9.25, 9.25);
+        }
+        const double inner = tileW - 16;
+        QFont titleF = theme::font(10, QFont::Medium);
+        p.setFont(titleF);
+        p.setPen(secondary);
+        p.drawText(QRectF(tx + 8, y + 8, inner, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(titleF, q(tile.title), inner));
+        QFont big = theme::font(15);
+        p.setFont(big);
+        p.setPen(primary);
+        p.drawText(QRectF(tx + 8, y + 22, inner, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(big, q(tile.value), inner));
+        QFont small = theme::font(9);
+        p.setFont(small);
+        p.setPen(tertiary);
+        p.drawText(QRectF(tx + 8, y + 42, inner, 11), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(small, q(tile.subtitle), inner));
+        hits_.push_back({box, q(tile.control), {}});
+        tx += tileW + 8;
+    }
+    y += tileHeight + 10;
+
+    // The chart of the chosen metric, dates along x, 0 to the top along y.
+    const QRectF chart(left, y, right - left, 96);
+    const FloatingChart& points = content.chart;
+    if (points.points.size() >= 2) {
+        const auto first = points.points.front().date;
+        const double span =
+            std::chrono::duration<double>(points.points.back().date - first).count();
+        QPainterPath line;
+        for (std::size_t i = 0; i < points.points.size(); ++i) {
+            const auto& point = points.points[i];
+            const double t = span > 0 ? std::chrono::duration<double>(point.date - first).count() / span
+                                      : static_cast<double>(i) / static_cast<double>(points.points.size() - 1);
+            const double px = chart.left() + chart.width() * std::clamp(t, 0.0, 1.0);
+            const double py = chart.bottom() - chart.height() * std::clamp(point.value / points.top, 0.0, 1.0);
+            if (i == 0)
+                line.moveTo(px, py);
+            else
+                line.lineTo(px, py);
+        }
+        QPainterPath fill = line;
+        fill.lineTo(line.currentPosition().x(), chart.bottom());
+        fill.lineTo(line.elementAt(0).x, chart.bottom());
+        fill.closeSubpath();
+        p.fillPath(fill, rgb(palette::accent, 0.16));
+        p.setPen(QPen(rgb(palette::accent), 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(line);
+    }
+    QFont labelFont = theme::font(9);
+    p.setFont(labelFont);
+    p.setPen(tertiary);
+    p.drawText(QRectF(chart.left(), chart.top(), chart.width(), 12), Qt::AlignRight | Qt::AlignTop,
+               q(points.label));
+    y += chart.height() + 10;
+
+    // Top apps: compact rows, as many as fit above the chips and the footer
+    // (the appearance options take the room of the last ones).
+    constexpr double rowHeight = 3 + 24 + 3;
+    constexpr double chipHeight = 19;
+    const double room = footerTop - 10 - chipHeight - 10 - y;
+    const std::size_t fits = room > 0 ? static_cast<std::size_t>(room / rowHeight) : 0;
+    const std::size_t rows = std::min(content.apps.size(), fits);
+    QFont nameFont = theme::font(12, QFont::Medium);
+    QFont valueFont = theme::font(12);
+    QFont countFont = theme::font(10);
+    QFont quitFont = theme::font(11, QFont::Medium);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const FloatingAppRow& row = content.apps[i];
+        const double top = y + 3;
+        const QRectF icon(left, top + 3, 18, 18);
+        const QIcon appIcon = AppIconCache::icon(row.app);
+        if (!appIcon.isNull()) {
+            appIcon.paint(&p, icon.toAlignedRect());
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(faint(0.06));
+            p.drawRoundedRect(icon, 5, 5);
+            p.drawPixmap(QPointF(icon.center().x() - 5.5, icon.center().y() - 5.5),
+                         symbols::pixmap("terminal", 11, secondary, ratio));
+        }
+        const double columnLeft = icon.right() + 10;
+        const double columnWidth = right - columnLeft;
+        const QString value = q(row.row.value);
+        const double valueW = QFontMetricsF(valueFont).horizontalAdvance(value) + 1;
+        const QString count = row.row.processCount ? q(*row.row.processCount) : QString();
+        const double countW = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count) + 1;
+        // Quit is offered on the hovered row only, decided afresh at every drawing.
+        std::optional<QRectF> quit;
+        if (actions_ && hoveredApp_ == row.app.id && row.row.mayOfferQuit &&
+            rowOffersQuit(row.app, actions_->runningApplication(row.app), static_cast<std::int64_t>(::getpid()))) {
+            const double quitW = QFontMetricsF(quitFont).horizontalAdvance(QStringLiteral("Quit")) + 8;
+            quit = QRectF(right - valueW - 6 - quitW, top - 2, quitW, 19);
+        }
+        const double quitRoom = quit ? quit->width() + 6 : 0;
+        const double nameRoom =
+            std::max(0.0, columnWidth - valueW - 6 - quitRoom - (countW > 0 ? countW + 6 : 0));
+        // Names come from other processes: drawn as plain text, elided.
+        const QString name = elided(nameFont, q(row.row.name), nameRoom);
+        const double nameW = std::min(nameRoom, QFontMetricsF(nameFont).horizontalAdvance(name) + 1);
+        p.setFont(nameFont);
+        p.setPen(primary);
+        p.drawText(QRectF(columnLeft, top, nameRoom, 15), Qt::AlignLeft | Qt::AlignVCenter, name);
+        if (countW > 0) {
+            p.setFont(countFont);
+            p.setPen(tertiary);
+            p.drawText(QRectF(columnLeft + nameW + 6, top, countW, 15), Qt::AlignLeft | Qt::AlignVCenter, count);
+        }
+        p.setFont(valueFont);
+        p.setPen(secondary);
+        p.drawText(QRectF(right - valueW, top, valueW, 15), Qt::AlignRight | Qt::AlignVCenter, value);
+        if (quit) {
+            p.setFont(quitFont);
+            p.setPen(rgb(palette::accent));
+            p.drawText(*quit, Qt::AlignCenter, QStringLiteral("Quit"));
+        }
+        const QRectF track(columnLeft, top + 15 + 5, columnWidth, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(faint(0.06));
+        p.drawRoundedRect(track, 2, 2);
+        const QRectF filled(track.left(), track.top(), std::max(3.0, row.row.fraction * track.width()), 4);
+        QLinearGradient gradient(filled.topLeft(), filled.topRight());
+        gradient.setColorAt(0, rgb(palette::accent).lighter(125));
+        gradient.setColorAt(1, rgb(palette::accent));
+        p.setBrush(gradient);
+        p.drawRoundedRect(filled, 2, 2);
+        if (quit) hits_.push_back({*quit, QStringLiteral("quit-") + q(row.app.id), {}});
+        hits_.push_back({QRectF(left, y, right - left, rowHeight), QStringLiteral("app-") + q(row.app.id),
+                         q(row.row.tooltip), false});
+        y += rowHeight;
+    }
+    y += 10;
+
+    // Health chips.
+    const double chipW = (right - left - 3 * 6) / 4;
+    double cx = left;
+    QFont chipFont = theme::font(10, QFont::Medium);
+    for (const FloatingChip& chip : content.chips) {
+        const QRectF capsule(cx, y, chipW, chipHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgb(chip.color, 0.12));
+        p.drawRoundedRect(capsule, chipHeight / 2, chipHeight / 2);
+        const QString title = q(chip.title);
+        const double inner = chipW - 14 - 10;
+        const QString shown = elided(chipFont, title, inner);
+        const double labelW = 6 + 4 + std::min(inner, QFontMetricsF(chipFont).horizontalAdvance(shown));
+        const double lx = capsule.center().x() - labelW / 2;
+        p.setBrush(rgb(chip.color));
+        p.drawEllipse(QPointF(lx + 3, capsule.center().y()), 3, 3);
+        p.setFont(chipFont);
+        p.setPen(primary);
+        p.drawText(QRectF(lx + 10, capsule.top(), labelW - 10 + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   shown);
+        hits_.push_back({capsule, QStringLiteral("chip-") + title, q(chip.tooltip), false});
+        cx += chipW + 6;
     }
 }
 

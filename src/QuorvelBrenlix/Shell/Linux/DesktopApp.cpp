@@ -211,7 +211,7 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
           notifier_(std::make_shared<DesktopNotifier>(QDBusConnection::sessionBus(), quorvel::systemClock())),
           router_(quorvel::systemClock(), [this](std::string_view id) { return BrenlixWindows::isOpen(*this, id); }),
           opener_(std::shared_ptr<WindowOpener>(std::shared_ptr<WindowOpener>{}, this)),
-          floatingBackend_([this] { return dockDesktop_ && dockDesktop_->isCompositing(); }) {
+          floatingBackend_([this] { return dockDesktop_ && dockDesktop_->isCompositing(); }, this) {
     // 1. The monitor model.
     monitor_ = std::make_unique<MonitorStore>(
         MonitorStoreServices{main_, scheduler_, clock_, defaults_, nullptr, notifier_, std::move(arguments)});

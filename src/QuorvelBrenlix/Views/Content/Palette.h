@@ -22,6 +22,8 @@ inline constexpr Rgb green{0.13, 0.66, 0.42};
 inline constexpr Rgb blue{0.16, 0.56, 0.80};
 inline constexpr Rgb orange{0.93, 0.62, 0.10};  // also the amber of warnings
 inline constexpr Rgb red{0.86, 0.24, 0.22};
+// The system gray of a value not measured yet.
+inline constexpr Rgb gray{142 / 255.0, 142 / 255.0, 147 / 255.0};
 }  // namespace palette
 
 constexpr Rgb ratingColor(Rating rating) {
