@@ -186,28 +186,10 @@ AppRowList::AppRowList(AppActions& actions, bool compact, int spacing, QWidget* 
 }
 
 void AppRowList::setApps(const std::vector<AppGroup>& apps, AppMetric metric, double maxValue) {
-    std::map<std::string, AppBarRow*> byId;
-    for (auto* row : rows_) byId[row->app().id] = row;
-    std::vector<AppBarRow*> next;
-    for (const auto& app : apps) {
-        AppBarRow* row = nullptr;
-        auto found = byId.find(app.id);
-        if (found != byId.end()) {
-            row = found->second;
-            byId.erase(found);
-        } else {
-            row = new AppBarRow(actions_, compact_, this);
-        }
-        row->setApp(app, metric, maxValue);
-        next.push_back(row);
-    }
-    for (auto& [id, row] : byId) delete row;
-    for (auto* row : next) layout_->removeWidget(row);
-    for (auto* row : next) {
-        layout_->addWidget(row);
-        row->show();
-    }
-    rows_ = std::move(next);
+    updateKeyedRows(
+        layout_, rows_, apps, [](const AppBarRow& row) { return row.app().id; },
+        [this] { return new AppBarRow(actions_, compact_, this); },
+        [&](AppBarRow& row, const AppGroup& app) { row.setApp(app, metric, maxValue); });
 }
 
 }  // namespace brenlix::app

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <map>
 
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
@@ -160,28 +159,10 @@ ItemRowList::ItemRowList(CleanupViewModel& cleanup, QWidget* parent) : QWidget(p
 }
 
 void ItemRowList::setRows(const std::vector<ItemRowContent>& rows) {
-    std::map<std::string, ItemRow*> byId;
-    for (auto* row : rows_) byId[row->content().id] = row;
-    std::vector<ItemRow*> next;
-    for (const auto& content : rows) {
-        ItemRow* row = nullptr;
-        auto found = byId.find(content.id);
-        if (found != byId.end()) {
-            row = found->second;
-            byId.erase(found);
-        } else {
-            row = new ItemRow(cleanup_, this);
-        }
-        row->setContent(content);
-        next.push_back(row);
-    }
-    for (auto& [id, row] : byId) delete row;
-    for (auto* row : next) layout_->removeWidget(row);
-    for (auto* row : next) {
-        layout_->addWidget(row);
-        row->show();
-    }
-    rows_ = std::move(next);
+    updateKeyedRows(
+        layout_, rows_, rows, [](const ItemRow& row) { return row.content().id; },
+        [this] { return new ItemRow(cleanup_, this); },
+        [](ItemRow& row, const ItemRowContent& content) { row.setContent(content); });
 }
 
 // Report view -------------------------------------------------------------------
