@@ -82,6 +82,16 @@ QVBoxLayout* scrollingPage(QWidget* owner, QBoxLayout* into) {
     return stack;
 }
 
+// Empties one of the report's lists for its new rows; a list without rows
+// says so instead. Answers the list's column.
+QVBoxLayout* restartReportList(QWidget* rows, bool empty, const QString& nothing) {
+    clearLayout(rows->layout());
+    auto* layout = static_cast<QVBoxLayout*>(rows->layout());
+    layout->setSpacing(10);
+    if (empty) layout->addWidget(theme::label(nothing, 13, QFont::Normal, theme::Tone::secondary, rows));
+    return layout;
+}
+
 }  // namespace
 
 // Item rows ---------------------------------------------------------------------
@@ -233,12 +243,7 @@ void ReportView::setReport(const CleanupReport& report) {
     for (std::size_t i = 0; i < heroes_.size(); ++i) heroes_[i]->setContent(content_.heroes[i]);
 
     deleted_->setTitle(q(content_.deletedTitle));
-    clearLayout(deletedRows_->layout());
-    auto* deletedLayout = static_cast<QVBoxLayout*>(deletedRows_->layout());
-    deletedLayout->setSpacing(10);
-    if (content_.deleted.empty())
-        deletedLayout->addWidget(
-            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, deletedRows_));
+    auto* deletedLayout = restartReportList(deletedRows_, content_.deleted.empty(), q(content_.nothing));
     for (const auto& row : content_.deleted) {
         auto* line = new QWidget(deletedRows_);
         auto* h = new QHBoxLayout(line);
@@ -252,12 +257,7 @@ void ReportView::setReport(const CleanupReport& report) {
         deletedLayout->addWidget(line);
     }
     skipped_->setTitle(q(content_.skippedTitle));
-    clearLayout(skippedRows_->layout());
-    auto* skippedLayout = static_cast<QVBoxLayout*>(skippedRows_->layout());
-    skippedLayout->setSpacing(10);
-    if (content_.skipped.empty())
-        skippedLayout->addWidget(
-            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, skippedRows_));
+    auto* skippedLayout = restartReportList(skippedRows_, content_.skipped.empty(), q(content_.nothing));
     for (const auto& row : content_.skipped) {
         auto* entry = new QWidget(skippedRows_);
         auto* v = new QVBoxLayout(entry);
