@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the tests that quit apps: a running-apps list the test
+// What the tests that quit apps share: a running-apps list the test
 // fills in, and the check that a fixture app took no signal.
 
 #include <string>
