@@ -7,40 +7,37 @@
 
 namespace quorvel::ui {
 
-NumberLocale NumberLocale::of(locale_t locale) {
+namespace {
+
+// The calling thread's number conventions, as localeconv() reads them.
+NumberLocale fromConventions() {
     NumberLocale result;
-    if (!locale) return result;
-    // localeconv() reads the calling thread's locale; switch to `locale` only
-    // for the copy.
-    locale_t previous = uselocale(locale);
-    const lconv* conventions = localeconv();
-    if (conventions) {
+    if (const lconv* conventions = localeconv()) {
         if (conventions->decimal_point && *conventions->decimal_point)
             result.decimalPoint = conventions->decimal_point;
         if (conventions->thousands_sep) result.thousandsSeparator = conventions->thousands_sep;
         if (conventions->grouping)
             for (const char* g = conventions->grouping; *g && *g != CHAR_MAX; ++g) result.grouping.push_back(*g);
     }
-    uselocale(previous);
     if (result.thousandsSeparator.empty()) result.grouping.clear();
+    return result;
+}
+
+}  // namespace
+
+NumberLocale NumberLocale::of(locale_t locale) {
+    if (!locale) return NumberLocale();
+    // localeconv() reads the calling thread's locale; switch to `locale` only
+    // for the copy.
+    locale_t previous = uselocale(locale);
+    NumberLocale result = fromConventions();
+    uselocale(previous);
     return result;
 }
 
 NumberLocale NumberLocale::current() {
     locale_t here = uselocale(static_cast<locale_t>(nullptr));
-    if (here == LC_GLOBAL_LOCALE) {
-        NumberLocale result;
-        const lconv* conventions = localeconv();
-        if (conventions) {
-            if (conventions->decimal_point && *conventions->decimal_point)
-                result.decimalPoint = conventions->decimal_point;
-            if (conventions->thousands_sep) result.thousandsSeparator = conventions->thousands_sep;
-            if (conventions->grouping)
-                for (const char* g = conventions->grouping; *g && *g != CHAR_MAX; ++g) result.grouping.push_back(*g);
-        }
-        if (result.thousandsSeparator.empty()) result.grouping.clear();
-        return result;
-    }
+    if (here == LC_GLOBAL_LOCALE) return fromConventions();
     return of(here);
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuorvelSuite/SuiteTestSupport.h"
 #include "Support/ScopedEnvironment.h"
+#include "Support/ScopedUmask.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,7 @@ mode_t permissions(const fs::path& path) {
 }
 
 using ::quorvel::testing::ScopedEnvironment;
-
-// Sets the umask for the scope of a test.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using ::quorvel::testing::ScopedUmask;
 
 TEST(SuiteFolder, SpellingsOfOnePathAreEqual) {
     const SuiteFolder plainSpelling(fs::path("/tmp/suite/x"));

@@ -151,27 +151,31 @@ void AppBarRow::leaveEvent(QEvent* event) {
 }
 
 void AppBarRow::confirmQuit() {
-    const QuitDialogContent text = quitDialog(app_);
-    if (dialog_) dialog_->deleteLater();
-    dialog_ = new QMessageBox(this);
-    dialog_->setTextFormat(Qt::PlainText);
-    dialog_->setIcon(QMessageBox::NoIcon);
-    dialog_->setWindowTitle(q(text.title));
-    dialog_->setText(q(text.title));
-    dialog_->setInformativeText(q(text.message));
-    auto* confirm = dialog_->addButton(q(text.confirm), QMessageBox::AcceptRole);
-    dialog_->addButton(q(text.cancel), QMessageBox::RejectRole);
-    connect(confirm, &QPushButton::clicked, this, &AppBarRow::quitConfirmed);
-    connect(dialog_, &QMessageBox::finished, dialog_, &QObject::deleteLater);
-    dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->open();
+    openQuitConfirmation(this, dialog_, app_, [this] { quitIfStillOffered(actions_, app_); });
 }
 
-void AppBarRow::quitConfirmed() {
-    // Looked up again: the app may be gone, or (never) be this program.
-    const auto pid = actions_.runningApplication(app_);
-    if (!rowOffersQuit(app_, pid, static_cast<std::int64_t>(::getpid()))) return;
-    actions_.quitApplication(app_);
+void openQuitConfirmation(QWidget* parent, QPointer<QMessageBox>& dialog, const AppGroup& app,
+                          std::function<void()> confirmed) {
+    const QuitDialogContent text = quitDialog(app);
+    if (dialog) dialog->deleteLater();
+    dialog = new QMessageBox(parent);
+    // The name comes from another process: plain text only.
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setIcon(QMessageBox::NoIcon);
+    dialog->setWindowTitle(q(text.title));
+    dialog->setText(q(text.title));
+    dialog->setInformativeText(q(text.message));
+    auto* confirm = dialog->addButton(q(text.confirm), QMessageBox::AcceptRole);
+    dialog->addButton(q(text.cancel), QMessageBox::RejectRole);
+    QObject::connect(confirm, &QPushButton::clicked, parent, std::move(confirmed));
+    QObject::connect(dialog, &QMessageBox::finished, dialog, &QObject::deleteLater);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void quitIfStillOffered(AppActions& actions, const AppGroup& app) {
+    if (!rowOffersQuit(app, actions.runningApplication(app), static_cast<std::int64_t>(::getpid()))) return;
+    actions.quitApplication(app);
 }
 
 AppRowList::AppRowList(AppActions& actions, bool compact, int spacing, QWidget* parent)
@@ -182,28 +186,10 @@ AppRowList::AppRowList(AppActions& actions, bool compact, int spacing, QWidget* 
 }
 
 void AppRowList::setApps(const std::vector<AppGroup>& apps, AppMetric metric, double maxValue) {
-    std::map<std::string, AppBarRow*> byId;
-    for (auto* row : rows_) byId[row->app().id] = row;
-    std::vector<AppBarRow*> next;
-    for (const auto& app : apps) {
-        AppBarRow* row = nullptr;
-        auto found = byId.find(app.id);
-        if (found != byId.end()) {
-            row = found->second;
-            byId.erase(found);
-        } else {
-            row = new AppBarRow(actions_, compact_, this);
-        }
-        row->setApp(app, metric, maxValue);
-        next.push_back(row);
-    }
-    for (auto& [id, row] : byId) delete row;
-    for (auto* row : next) layout_->removeWidget(row);
-    for (auto* row : next) {
-        layout_->addWidget(row);
-        row->show();
-    }
-    rows_ = std::move(next);
+    updateKeyedRows(
+        layout_, rows_, apps, [](const AppBarRow& row) { return row.app().id; },
+        [this] { return new AppBarRow(actions_, compact_, this); },
+        [&](AppBarRow& row, const AppGroup& app) { row.setApp(app, metric, maxValue); });
 }
 
 }  // namespace brenlix::app

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,6 @@ protected:
 
 private:
     void refreshQuit();
-    void quitConfirmed();
 
     AppActions& actions_;
     bool compact_;
@@ -67,6 +67,16 @@ private:
     // Cleared by Qt when the dialog goes, also while this row is torn down.
     QPointer<QMessageBox> dialog_;
 };
+
+// The confirmation before an app list quits `app`: a window-modal box over
+// `parent` (not blocking) that replaces the one `dialog` holds and deletes
+// itself when it closes; `confirmed` runs on the confirming button.
+void openQuitConfirmation(QWidget* parent, QPointer<QMessageBox>& dialog, const AppGroup& app,
+                          std::function<void()> confirmed);
+
+// Quits `app` after a confirmation. Looked up again first: the app may be
+// gone by now, and this program never quits itself from a row.
+void quitIfStillOffered(AppActions& actions, const AppGroup& app);
 
 // A column of app rows keyed by app id, so a row keeps its hover state
 // across snapshots.

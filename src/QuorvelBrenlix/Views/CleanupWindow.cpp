@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <map>
 
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
@@ -81,6 +80,16 @@ QVBoxLayout* scrollingPage(QWidget* owner, QBoxLayout* into) {
     scroll->setWidget(page);
     into->addWidget(scroll, 1);
     return stack;
+}
+
+// Empties one of the report's lists for its new rows; a list without rows
+// says so instead. Answers the list's column.
+QVBoxLayout* restartReportList(QWidget* rows, bool empty, const QString& nothing) {
+    clearLayout(rows->layout());
+    auto* layout = static_cast<QVBoxLayout*>(rows->layout());
+    layout->setSpacing(10);
+    if (empty) layout->addWidget(theme::label(nothing, 13, QFont::Normal, theme::Tone::secondary, rows));
+    return layout;
 }
 
 }  // namespace
@@ -160,28 +169,10 @@ ItemRowList::ItemRowList(CleanupViewModel& cleanup, QWidget* parent) : QWidget(p
 }
 
 void ItemRowList::setRows(const std::vector<ItemRowContent>& rows) {
-    std::map<std::string, ItemRow*> byId;
-    for (auto* row : rows_) byId[row->content().id] = row;
-    std::vector<ItemRow*> next;
-    for (const auto& content : rows) {
-        ItemRow* row = nullptr;
-        auto found = byId.find(content.id);
-        if (found != byId.end()) {
-            row = found->second;
-            byId.erase(found);
-        } else {
-            row = new ItemRow(cleanup_, this);
-        }
-        row->setContent(content);
-        next.push_back(row);
-    }
-    for (auto& [id, row] : byId) delete row;
-    for (auto* row : next) layout_->removeWidget(row);
-    for (auto* row : next) {
-        layout_->addWidget(row);
-        row->show();
-    }
-    rows_ = std::move(next);
+    updateKeyedRows(
+        layout_, rows_, rows, [](const ItemRow& row) { return row.content().id; },
+        [this] { return new ItemRow(cleanup_, this); },
+        [](ItemRow& row, const ItemRowContent& content) { row.setContent(content); });
 }
 
 // Report view -------------------------------------------------------------------
@@ -252,12 +243,7 @@ void ReportView::setReport(const CleanupReport& report) {
     for (std::size_t i = 0; i < heroes_.size(); ++i) heroes_[i]->setContent(content_.heroes[i]);
 
     deleted_->setTitle(q(content_.deletedTitle));
-    clearLayout(deletedRows_->layout());
-    auto* deletedLayout = static_cast<QVBoxLayout*>(deletedRows_->layout());
-    deletedLayout->setSpacing(10);
-    if (content_.deleted.empty())
-        deletedLayout->addWidget(
-            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, deletedRows_));
+    auto* deletedLayout = restartReportList(deletedRows_, content_.deleted.empty(), q(content_.nothing));
     for (const auto& row : content_.deleted) {
         auto* line = new QWidget(deletedRows_);
         auto* h = new QHBoxLayout(line);
@@ -271,12 +257,7 @@ void ReportView::setReport(const CleanupReport& report) {
         deletedLayout->addWidget(line);
     }
     skipped_->setTitle(q(content_.skippedTitle));
-    clearLayout(skippedRows_->layout());
-    auto* skippedLayout = static_cast<QVBoxLayout*>(skippedRows_->layout());
-    skippedLayout->setSpacing(10);
-    if (content_.skipped.empty())
-        skippedLayout->addWidget(
-            theme::label(q(content_.nothing), 13, QFont::Normal, theme::Tone::secondary, skippedRows_));
+    auto* skippedLayout = restartReportList(skippedRows_, content_.skipped.empty(), q(content_.nothing));
     for (const auto& row : content_.skipped) {
         auto* entry = new QWidget(skippedRows_);
         auto* v = new QVBoxLayout(entry);

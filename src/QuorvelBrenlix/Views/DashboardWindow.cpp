@@ -219,11 +219,7 @@ DashboardWindow::DashboardWindow(MonitorViewModel& monitor, SuiteViewModel& suit
 
     monitorSubscription_ = monitor_.subscribeMonitor([this] { apply(); });
     suiteSubscription_ = suite_.subscribeSuite([this] { apply(); });
-    // The last disappearance is reported while QWidget tears the children
-    // down, after this object's own destructor: capture the model, not this.
-    new SurfaceTracker(
-        this, [&monitor = monitor_] { monitor.surfaceAppeared(); },
-        [&monitor = monitor_] { monitor.surfaceDisappeared(); });
+    trackMonitorSurface(this, monitor_);
     apply();
 }
 

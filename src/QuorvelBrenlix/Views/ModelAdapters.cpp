@@ -2,6 +2,16 @@
 
 namespace brenlix::app {
 
+namespace {
+
+// One handler for several of a model's members; the adapter keeps the tokens.
+template <class Handler, class... Members>
+void subscribeEach(std::vector<quorvel::Subscription>& into, const Handler& handler, Members&... members) {
+    (into.push_back(members.subscribe(handler)), ...);
+}
+
+}  // namespace
+
 MonitorStoreAdapter::MonitorStoreAdapter(MonitorStore& store) : store_(store) {
     refresh();
     auto monitor = [this](const auto&) {
@@ -9,19 +19,14 @@ MonitorStoreAdapter::MonitorStoreAdapter(MonitorStore& store) : store_(store) {
         monitorChanged_.notify();
     };
     auto settings = [this](const auto&) { settingsChanged_.notify(); };
-    subscriptions_.push_back(store_.snapshot.subscribe(monitor));
-    subscriptions_.push_back(store_.history.subscribe(monitor));
+    subscribeEach(subscriptions_, monitor, store_.snapshot, store_.history);
     subscriptions_.push_back(store_.floatingVisible.subscribe([this](const bool&) {
         refresh();
         monitorChanged_.notify();
         settingsChanged_.notify();
     }));
-    subscriptions_.push_back(store_.menuBarDisplay.subscribe(settings));
-    subscriptions_.push_back(store_.floatingTheme.subscribe(settings));
-    subscriptions_.push_back(store_.floatingLook.subscribe(settings));
-    subscriptions_.push_back(store_.dockBadges.subscribe(settings));
-    subscriptions_.push_back(store_.dockBadgeSettings.subscribe(settings));
-    subscriptions_.push_back(store_.alertSettings.subscribe(settings));
+    subscribeEach(subscriptions_, settings, store_.menuBarDisplay, store_.floatingTheme, store_.floatingLook,
+                  store_.dockBadges, store_.dockBadgeSettings, store_.alertSettings);
 }
 
 void MonitorStoreAdapter::refresh() {
@@ -60,17 +65,9 @@ CleanupStoreAdapter::CleanupStoreAdapter(CleanupStore& store) : store_(store) {
         refresh();
         changed_.notify();
     };
-    subscriptions_.push_back(store_.phase.subscribe(changed));
-    subscriptions_.push_back(store_.measure.subscribe(changed));
-    subscriptions_.push_back(store_.homeUsage.subscribe(changed));
-    subscriptions_.push_back(store_.isMeasuringHome.subscribe(changed));
-    subscriptions_.push_back(store_.personal.subscribe(changed));
-    subscriptions_.push_back(store_.hasScannedPersonal.subscribe(changed));
-    subscriptions_.push_back(store_.report.subscribe(changed));
-    subscriptions_.push_back(store_.progressText.subscribe(changed));
-    subscriptions_.push_back(store_.fullDiskAccess.subscribe(changed));
-    subscriptions_.push_back(store_.selected.subscribe(changed));
-    subscriptions_.push_back(store_.mode.subscribe(changed));
+    subscribeEach(subscriptions_, changed, store_.phase, store_.measure, store_.homeUsage, store_.isMeasuringHome,
+                  store_.personal, store_.hasScannedPersonal, store_.report, store_.progressText,
+                  store_.fullDiskAccess, store_.selected, store_.mode);
 }
 
 void CleanupStoreAdapter::refresh() {

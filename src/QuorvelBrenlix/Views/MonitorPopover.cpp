@@ -133,11 +133,7 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
 
     monitorSubscription_ = monitor_.subscribeMonitor([this] { apply(); });
     suiteSubscription_ = suite_.subscribeSuite([this] { apply(); });
-    // The last disappearance is reported while QWidget tears the children
-    // down, after this object's own destructor: capture the model, not this.
-    new SurfaceTracker(
-        this, [&monitor = monitor_] { monitor.surfaceAppeared(); },
-        [&monitor = monitor_] { monitor.surfaceDisappeared(); });
+    trackMonitorSurface(this, monitor_);
     apply();
 }
 

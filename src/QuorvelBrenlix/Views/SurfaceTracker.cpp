@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "QuorvelBrenlix/Views/ViewModels.h"
+
 namespace brenlix::app {
 
 SurfaceTracker::SurfaceTracker(QWidget* surface, std::function<void()> appeared, std::function<void()> disappeared)
@@ -45,6 +47,11 @@ void SurfaceTracker::update() {
         counted_ = false;
         disappeared_();
     }
+}
+
+SurfaceTracker* trackMonitorSurface(QWidget* surface, MonitorViewModel& monitor) {
+    return new SurfaceTracker(
+        surface, [&monitor] { monitor.surfaceAppeared(); }, [&monitor] { monitor.surfaceDisappeared(); });
 }
 
 }  // namespace brenlix::app

@@ -68,6 +68,38 @@ void Card::paintEvent(QPaintEvent*) {
 
 // Pressure pill and chips ----------------------------------------------------
 
+namespace {
+
+// The pill and the chips are one capsule: a tinted rounded background, a dot
+// in the full colour, then the text.
+constexpr int capsuleInset = 10;
+constexpr int capsuleGap = 6;
+constexpr int pillDot = 7;
+
+QSize dotCapsuleSize(const QFont& font, int dot, const QString& text) {
+    QFontMetrics fm(font);
+    return {capsuleInset + dot + capsuleGap + fm.horizontalAdvance(text) + capsuleInset, std::max(fm.height(), dot) + 8};
+}
+
+void paintDotCapsule(QWidget& widget, const QColor& color, int dot, const QString& text) {
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int height = widget.height();
+    QColor tint = color;
+    tint.setAlphaF(0.12f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(widget.rect(), height / 2.0, height / 2.0);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(capsuleInset, (height - dot) / 2.0, dot, dot));
+    p.setPen(widget.palette().color(QPalette::WindowText));
+    p.setFont(widget.font());
+    const int textX = capsuleInset + dot + capsuleGap;
+    p.drawText(QRect(textX, 0, widget.width() - textX, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+}  // namespace
+
 PressurePill::PressurePill(QWidget* parent) : QWidget(parent) {
     setFont(theme::font(11, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -85,24 +117,11 @@ QString PressurePill::text() const {
 }
 
 QSize PressurePill::sizeHint() const {
-    QFontMetrics fm(font());
-    return {10 + 7 + 6 + fm.horizontalAdvance(text()) + 10, std::max(fm.height(), 7) + 8};
+    return dotCapsuleSize(font(), pillDot, text());
 }
 
 void PressurePill::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = theme::color(content_.color);
-    QColor tint = c;
-    tint.setAlphaF(0.12f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    p.setBrush(c);
-    p.drawEllipse(QRectF(10, (height() - 7) / 2.0, 7, 7));
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
-    p.drawText(QRect(23, 0, width() - 23, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintDotCapsule(*this, theme::color(content_.color), pillDot, text());
 }
 
 Chip::Chip(int dot, int pixelSize, QFont::Weight weight, QWidget* parent)
@@ -119,23 +138,11 @@ void Chip::setContent(const QString& text, const QColor& color) {
 }
 
 QSize Chip::sizeHint() const {
-    QFontMetrics fm(font());
-    return {10 + dot_ + 6 + fm.horizontalAdvance(text_) + 10, std::max(fm.height(), dot_) + 8};
+    return dotCapsuleSize(font(), dot_, text_);
 }
 
 void Chip::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor tint = color_;
-    tint.setAlphaF(0.12f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    p.setBrush(color_);
-    p.drawEllipse(QRectF(10, (height() - dot_) / 2.0, dot_, dot_));
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
-    p.drawText(QRect(10 + dot_ + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    paintDotCapsule(*this, color_, dot_, text_);
 }
 
 // Segmented control ----------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "BrenlixCore/Alerts/AlertEvaluator.h"
+#include "BrenlixCore/Support/CommandGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ WallTime at(double seconds) {
            std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
 }
 
-AppGroup app(std::string name, std::uint64_t footprint) {
-    AppGroup group;
-    group.id = "cmd:" + name;
-    group.name = std::move(name);
-    group.footprint = footprint;
-    return group;
-}
+using brenlix::testing::commandGroup;
 
 // Pressure as given; disk and apps far from every threshold unless changed.
 MonitorSnapshot snapshot(MemoryPressure pressure) {
@@ -31,7 +26,7 @@ MonitorSnapshot snapshot(MemoryPressure pressure) {
     s.system.pressure = pressure;
     s.system.diskFree = 400'000'000'000;
     s.system.diskTotal = 1'000'000'000'000;
-    s.apps = {app("firefox", 2 * gib), app("bash", 4'000'000)};
+    s.apps = {commandGroup("firefox", 2 * gib), commandGroup("bash", 4'000'000)};
     return s;
 }
 
@@ -145,9 +140,9 @@ TEST(AlertEvaluatorTest, MemoryAlertNamesTheTopApp) {
         std::string body;
     };
     const Case cases[] = {
-        {{app("firefox", 3 * gib + gib / 4), app("bash", 1000)},
+        {{commandGroup("firefox", 3 * gib + gib / 4), commandGroup("bash", 1000)},
          "Your computer is short on memory. Top app: firefox, 3.25 GB."},
-        {{app("postgres", 734'003'200)}, "Your computer is short on memory. Top app: postgres, 700 MB."},
+        {{commandGroup("postgres", 734'003'200)}, "Your computer is short on memory. Top app: postgres, 700 MB."},
         {{}, "Your computer is short on memory. Top app: unknown."},
     };
     for (const Case& c : cases) {
@@ -203,10 +198,10 @@ TEST(AlertEvaluatorTest, HeavyAppIsTheFirstStrictlyAboveTheThreshold) {
         std::optional<std::string> named;
     };
     const Case cases[] = {
-        {{app("exact", threshold)}, std::nullopt},
-        {{app("over", threshold + 1)}, "over"},
-        {{app("java", 12 * gib), app("chrome", 10 * gib), app("bash", 1)}, "java"},
-        {{app("small", 1), app("late", 9 * gib)}, "late"},  // order of the list, not size
+        {{commandGroup("exact", threshold)}, std::nullopt},
+        {{commandGroup("over", threshold + 1)}, "over"},
+        {{commandGroup("java", 12 * gib), commandGroup("chrome", 10 * gib), commandGroup("bash", 1)}, "java"},
+        {{commandGroup("small", 1), commandGroup("late", 9 * gib)}, "late"},  // order of the list, not size
         {{}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -226,7 +221,7 @@ TEST(AlertEvaluatorTest, HeavyAppIsTheFirstStrictlyAboveTheThreshold) {
 
     AlertEvaluator evaluator;
     MonitorSnapshot s = snapshot(normal);
-    s.apps = {app("java", 12 * gib + gib / 2)};
+    s.apps = {commandGroup("java", 12 * gib + gib / 2)};
     EXPECT_EQ(evaluator.evaluate(s, AlertSettings{}, at(0)),
               (std::vector<Alert>{{AlertKind::heavyApp, "java is using a lot of memory", "java is using 12.50 GB."}}));
 }
@@ -234,7 +229,7 @@ TEST(AlertEvaluatorTest, HeavyAppIsTheFirstStrictlyAboveTheThreshold) {
 TEST(AlertEvaluatorTest, AllThreeInOrderAndEachWithItsOwnCooldown) {
     MonitorSnapshot s = snapshot(critical);
     s.system.diskFree = 1'000'000'000;
-    s.apps = {app("java", 9 * gib)};
+    s.apps = {commandGroup("java", 9 * gib)};
     AlertEvaluator evaluator;
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(0))), (Kinds{AlertKind::lowDisk, AlertKind::heavyApp}));
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(30))), memory);
@@ -251,7 +246,7 @@ TEST(AlertEvaluatorTest, AllThreeInOrderAndEachWithItsOwnCooldown) {
 TEST(AlertEvaluatorTest, SwitchedOffKindsAreDroppedWithoutStamping) {
     MonitorSnapshot s = snapshot(normal);
     s.system.diskFree = 1'000'000'000;
-    s.apps = {app("java", 9 * gib)};
+    s.apps = {commandGroup("java", 9 * gib)};
     AlertSettings off;
     off.lowDiskEnabled = false;
     off.heavyAppEnabled = false;

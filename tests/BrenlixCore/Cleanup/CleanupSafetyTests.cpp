@@ -28,6 +28,23 @@ TrashSettings trashIn(const std::string& home) {
     return TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr};
 }
 
+// No process holds anything and the volume reports no free bytes: the run
+// depends on the fixture alone.
+void detachFromMachine(Cleaner& cleaner) {
+    cleaner.freeSpace = [] { return std::uint64_t{0}; };
+    cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
+}
+
+// The uv cache at `path`, offered as it is now.
+CleanupItem uvCacheAt(const std::string& path) {
+    CleanupItem cache;
+    cache.id = "uv-cache";
+    cache.title = "uv cache";
+    cache.url = path;
+    cache.offeredIdentity = cleanuptest::identity(path);
+    return cache;
+}
+
 // A linked or swapped folder above the item, set up before the offer or
 // between the offer and the clean: the item is skipped and nothing anywhere
 // changes, in both modes.
@@ -137,13 +154,8 @@ TEST(MountBelowItem, RefusedInBothModesAndNothingIsCreatedInTheTrash) {
             if (!c.mountIt()) return cleanuptest::cannotMount;
             if (c.seenInside == std::string("inside")) writeFile(item + "/mnt/inside", "mounted");
             Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
-            cleaner.freeSpace = [] { return std::uint64_t{0}; };
-            cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
-            CleanupItem cache;
-            cache.id = "uv-cache";
-            cache.title = "uv cache";
-            cache.url = item;
-            cache.offeredIdentity = cleanuptest::identity(item);
+            detachFromMachine(cleaner);
+            const CleanupItem cache = uvCacheAt(item);
             const auto report = cleaner.run({cache}, {item}, c.mode);
             std::string answer = report.deleted.empty() ? "" : "deleted ";
             for (const auto& skipped : report.skipped) answer += skipped.reason;
@@ -171,13 +183,8 @@ TEST(PartialRemoval, IsReportedAsNotDeletedWithWhatWasFreed) {
     for (int level = 0; level < 600; ++level) deep += "/d";
     makeFolders(deep);
     Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
-    cleaner.freeSpace = [] { return std::uint64_t{0}; };
-    cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
-    CleanupItem cache;
-    cache.id = "uv-cache";
-    cache.title = "uv cache";
-    cache.url = item;
-    cache.offeredIdentity = cleanuptest::identity(item);
+    detachFromMachine(cleaner);
+    const CleanupItem cache = uvCacheAt(item);
     const auto report = cleaner.run({cache}, {item}, DeleteMode::permanent);
     EXPECT_TRUE(report.deleted.empty());
     ASSERT_EQ(report.skipped.size(), 1u);
@@ -230,8 +237,7 @@ TEST_P(ExchangeRace, OnlyTheCheckedObjectIsEverMovedOrRemoved) {
 
     auto operations = std::make_shared<LiveFileOperations>(trashIn(home));
     Cleaner cleaner(home, SafetyPolicy(home), operations);
-    cleaner.freeSpace = [] { return std::uint64_t{0}; };
-    cleaner.processesUsing = [](const std::string&) { return std::vector<ProcessUse>{}; };
+    detachFromMachine(cleaner);
 
     int wrongObjectGone = 0, falseReports = 0, checkedLost = 0, deleted = 0, putBack = 0;
     for (int round = 0; round < kRounds; ++round) {

@@ -44,6 +44,22 @@ protected:
         settings.topdirOf = topdirOf ? topdirOf : [](const std::string&) { return std::optional<std::string>(); };
         return LiveFileOperations(settings);
     }
+
+    // Moves the checked item to proj/moved and puts a different folder
+    // (holding "b") under its name.
+    void swapItem(const std::string& item) {
+        std::filesystem::rename(item, home + "/proj/moved");
+        writeFile(item + "/b", "b");
+    }
+
+    // Records every moment `live` reports and swaps the item at `at`.
+    void swapItemAt(LiveFileOperations& live, std::vector<std::string>& moments, std::string_view at,
+                    const std::string& item) {
+        live.setMomentHook([this, &moments, at, item](std::string_view moment) {
+            moments.emplace_back(moment);
+            if (moment == at) swapItem(item);
+        });
+    }
 };
 
 TEST_F(TrashTest, MovesAFolderIntoTheHomeTrashWithItsInformation) {
@@ -144,8 +160,7 @@ TEST_F(TrashTest, AnItemSwappedAfterTheCheckIsNotMovedAndLeavesNoInformation) {
     const std::string item = home + "/proj/node_modules";
     writeFile(item + "/a", "a");
     const auto checked = targetFor(item);
-    std::filesystem::rename(item, home + "/proj/moved");
-    writeFile(item + "/b", "b");  // a different folder under the same name
+    swapItem(item);
 
     try {
         ops().moveToTrash(checked);
@@ -165,13 +180,7 @@ TEST_F(TrashTest, TheLastLookBeforeTheMoveCatchesASwapAndNothingMoves) {
     const auto checked = targetFor(item);
     LiveFileOperations live = ops();
     std::vector<std::string> moments;
-    live.setMomentHook([&](std::string_view moment) {
-        moments.emplace_back(moment);
-        if (moment == "before-last-look") {
-            std::filesystem::rename(item, home + "/proj/moved");
-            writeFile(item + "/b", "b");
-        }
-    });
+    swapItemAt(live, moments, "before-last-look", item);
     try {
         live.moveToTrash(checked);
         FAIL() << "no error";
@@ -198,13 +207,7 @@ TEST_F(TrashTest, WhatMovedInPlaceOfTheItemIsPutBack) {
         const auto checked = targetFor(item);
         LiveFileOperations live = ops();
         std::vector<std::string> moments;
-        live.setMomentHook([&](std::string_view moment) {
-            moments.emplace_back(moment);
-            if (moment == "before-move") {
-                std::filesystem::rename(item, home + "/proj/moved");
-                writeFile(item + "/b", "b");
-            }
-        });
+        swapItemAt(live, moments, "before-move", item);
         try {
             if (permanent)
                 live.removePermanently(checked);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "BrenlixCore/Monitor/SystemStats.h"
+#include "BrenlixCore/Support/CommandGroup.h"
 
 namespace brenlix {
 namespace {
@@ -12,13 +13,7 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::system_clock;
 
-AppGroup group(std::string name, std::uint64_t footprint) {
-    AppGroup app;
-    app.id = "cmd:" + name;
-    app.name = std::move(name);
-    app.footprint = footprint;
-    return app;
-}
+using brenlix::testing::commandGroup;
 
 TEST(IntentAnswersTest, MemoryPercentRoundsHalvesAwayFromZero) {
     struct Case {
@@ -55,10 +50,10 @@ TEST(IntentAnswersTest, MemoryFractionOfAGlanceGivesTheActionsValue) {
 TEST(IntentAnswersTest, TopAppsDialogNamesEachAppWithItsMemory) {
     EXPECT_EQ(IntentAnswers::topAppsDialog({}), "No apps to list right now.");
     EXPECT_TRUE(IntentAnswers::topAppNames({}).empty());
-    EXPECT_EQ(IntentAnswers::topAppsDialog({group("Editor", 1048576)}), "Most memory: Editor 1 MB");
-    EXPECT_EQ(IntentAnswers::topAppsDialog({group("Browser", 1073741824), group("Editor", 1048576)}),
+    EXPECT_EQ(IntentAnswers::topAppsDialog({commandGroup("Editor", 1048576)}), "Most memory: Editor 1 MB");
+    EXPECT_EQ(IntentAnswers::topAppsDialog({commandGroup("Browser", 1073741824), commandGroup("Editor", 1048576)}),
               "Most memory: Browser 1.00 GB, Editor 1 MB");
-    EXPECT_EQ(IntentAnswers::topAppNames({group("Browser", 2), group("Editor", 1)}),
+    EXPECT_EQ(IntentAnswers::topAppNames({commandGroup("Browser", 2), commandGroup("Editor", 1)}),
               (std::vector<std::string>{"Browser", "Editor"}));
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Support/Files.h"
+#include "Support/ScopedUmask.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix {
@@ -116,9 +117,10 @@ mode_t modeOf(const std::string& path) {
 
 TEST(SuiteFolderArgument, ClaimCreatesTheMissingTailPrivately) {
     Fixture f;
-    const mode_t old = ::umask(0);
-    EXPECT_TRUE(SuiteFolderArgument::claim(f.root, f.root + "/a/b"));
-    ::umask(old);
+    {
+        quorvel::testing::ScopedUmask mask(0);
+        EXPECT_TRUE(SuiteFolderArgument::claim(f.root, f.root + "/a/b"));
+    }
     EXPECT_EQ(modeOf(f.root + "/a"), 0700u);
     EXPECT_EQ(modeOf(f.root + "/a/b"), 0700u);
     EXPECT_TRUE(SuiteFolderArgument::claim(f.root, f.root + "/a/b"));  // already ours

@@ -11,6 +11,7 @@
 #include "QuorvelBrenlix/Qt/PrivateBus.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
+#include "BrenlixCore/Support/CommandGroup.h"
 
 namespace brenlix::app {
 namespace {
@@ -55,13 +56,7 @@ private:
     std::optional<uid_t> uid_;
 };
 
-AppGroup group(std::string name, std::uint64_t footprint) {
-    AppGroup app;
-    app.id = "cmd:" + name;
-    app.name = std::move(name);
-    app.footprint = footprint;
-    return app;
-}
+using brenlix::testing::commandGroup;
 
 class ActionsBusServiceTest : public ::testing::Test {
 protected:
@@ -77,7 +72,7 @@ protected:
         router.setMonitor(monitor);
         sampler.nextGlance.memoryUsed = 5;
         sampler.nextGlance.memoryTotal = 8;
-        sampler.nextSnapshot.apps = {group("Browser", 1073741824), group("Editor", 1048576)};
+        sampler.nextSnapshot.apps = {commandGroup("Browser", 1073741824), commandGroup("Editor", 1048576)};
     }
 
     // Calls `method` from a connection of its own and waits for the answer.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
+#include "QuorvelBrenlix/Support/QuitFixtures.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -11,16 +12,11 @@
 namespace brenlix::app {
 namespace {
 
+using brenlix::app::testing::ListedApps;
 using quorvel::testing::ChildProcess;
 using quorvel::testing::helperPath;
 
 const std::string entry = "/usr/share/applications/org.example.Editor.desktop";
-
-class ListedApps final : public RunningApps {
-public:
-    std::vector<RunningApp> apps;
-    std::vector<RunningApp> list() const override { return apps; }
-};
 
 class FakeWindows final : public WindowCloser {
 public:
@@ -40,10 +36,7 @@ public:
     ChildProcess& child() { return child_; }
     // True when the process still runs and took no signal: it answers a
     // ping (a pending SIGTERM would be handled before the read returns).
-    bool untouched() {
-        child_.send("ping");
-        return child_.readLine() == "pong";
-    }
+    bool untouched() { return testing::answersUntouched(child_); }
 
 private:
     ChildProcess child_;

@@ -11,6 +11,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"
+#include "BrenlixCore/Support/CommandGroup.h"
 
 namespace brenlix::app {
 namespace {
@@ -54,13 +55,7 @@ public:
     }
 };
 
-AppGroup group(std::string name, std::uint64_t footprint) {
-    AppGroup app;
-    app.id = "cmd:" + name;
-    app.name = std::move(name);
-    app.footprint = footprint;
-    return app;
-}
+using brenlix::testing::commandGroup;
 
 class IntentRouterTest : public ::testing::Test {
 protected:
@@ -151,7 +146,7 @@ TEST_F(IntentRouterTest, ARequestSuppressesReopensForOneSecond) {
 
 TEST_F(IntentRouterTest, TopAppsUseTheStoreSnapshotOnlyWhileFresh) {
     FakeSampler sampler;
-    sampler.nextSnapshot.apps = {group("Fresh", 1)};
+    sampler.nextSnapshot.apps = {commandGroup("Fresh", 1)};
     ManualExecutor main;
     const auto wallAgo = [&](double seconds) {
         return clock.wallNow() -
@@ -166,7 +161,7 @@ TEST_F(IntentRouterTest, TopAppsUseTheStoreSnapshotOnlyWhileFresh) {
         if (c.age) {
             MonitorSnapshot stored;
             stored.date = wallAgo(*c.age);
-            stored.apps = {group("Stored", 1)};
+            stored.apps = {commandGroup("Stored", 1)};
             monitor->snapshot = stored;
         }
         std::optional<MonitorSnapshot> got;
@@ -199,8 +194,8 @@ TEST_F(IntentRouterTest, ActionsAnswerFromTheirSamples) {
     EXPECT_EQ(memory, (std::pair<int, std::string>{63, "Memory in use: 63%"}));
     EXPECT_EQ(sampler.snapshots, 0);  // reads nothing of the models
 
-    sampler.nextSnapshot.apps = {group("A", 4u << 20), group("B", 3u << 20), group("C", 2u << 20),
-                                 group("D", 1u << 20)};
+    sampler.nextSnapshot.apps = {commandGroup("A", 4u << 20), commandGroup("B", 3u << 20), commandGroup("C", 2u << 20),
+                                 commandGroup("D", 1u << 20)};
     std::optional<std::pair<std::vector<std::string>, std::string>> top;
     actions.topMemoryApps(
         [&](std::vector<std::string> names, std::string dialog) { top.emplace(std::move(names), std::move(dialog)); });

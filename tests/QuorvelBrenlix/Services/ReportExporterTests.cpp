@@ -10,6 +10,7 @@
 #include "Foundation/Log.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
+#include "Support/ScopedUmask.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using quorvel::testing::readFile;
 using quorvel::testing::ScopedEnvironment;
+using quorvel::testing::ScopedUmask;
 using quorvel::testing::TemporaryFolder;
 using quorvel::testing::writeFile;
 
@@ -51,15 +53,6 @@ public:
     }
     std::mutex mutex;
     std::vector<std::string> lines;
-};
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
 };
 
 std::vector<std::string> namesIn(const fs::path& folder) {

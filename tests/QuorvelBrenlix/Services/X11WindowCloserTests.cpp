@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "QuorvelBrenlix/Services/AppQuitter.h"
+#include "QuorvelBrenlix/Support/QuitFixtures.h"
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {
 
+using brenlix::app::testing::ListedApps;
 using quorvel::testing::ChildProcess;
 using quorvel::testing::helperPath;
 
@@ -95,20 +97,11 @@ public:
     bool ready() const { return ready_; }
     pid_t pid() const { return child_.pid(); }
     ChildProcess& child() { return child_; }
-    bool untouched() {
-        child_.send("ping");
-        return child_.readLine() == "pong";
-    }
+    bool untouched() { return testing::answersUntouched(child_); }
 
 private:
     ChildProcess child_;
     bool ready_ = false;
-};
-
-class ListedApps final : public RunningApps {
-public:
-    std::vector<RunningApp> apps;
-    std::vector<RunningApp> list() const override { return apps; }
 };
 
 TEST(X11WindowCloserTest, WithoutAWindowManagerTheClientIsAskedDirectly) {

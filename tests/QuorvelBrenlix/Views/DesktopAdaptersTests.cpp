@@ -7,17 +7,13 @@
 #include <unistd.h>
 
 #include "ContentFixtures.h"
+#include "QuorvelBrenlix/Support/QuitFixtures.h"
 
 namespace brenlix::app {
 namespace {
 
+using brenlix::app::testing::ListedApps;
 using namespace testing;
-
-class ListedApps final : public RunningApps {
-public:
-    std::vector<RunningApp> apps;
-    std::vector<RunningApp> list() const override { return apps; }
-};
 
 TEST(DesktopAppActions, ForwardsAndNeverOffersToQuitItself) {
     ListedApps apps;

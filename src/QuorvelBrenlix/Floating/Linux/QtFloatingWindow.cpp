@@ -378,27 +378,9 @@ void FloatingMonitorView::hover(QPointF position) {
 }
 
 void FloatingMonitorView::confirmQuit(const AppGroup& app) {
-    const QuitDialogContent text = quitDialog(app);
-    auto q = [](const std::string& s) { return QString::fromStdString(s); };
-    if (quitDialog_) quitDialog_->deleteLater();
-    quitDialog_ = new QMessageBox(this);
-    // The name comes from another process: plain text only.
-    quitDialog_->setTextFormat(Qt::PlainText);
-    quitDialog_->setIcon(QMessageBox::NoIcon);
-    quitDialog_->setWindowTitle(q(text.title));
-    quitDialog_->setText(q(text.title));
-    quitDialog_->setInformativeText(q(text.message));
-    auto* confirm = quitDialog_->addButton(q(text.confirm), QMessageBox::AcceptRole);
-    quitDialog_->addButton(q(text.cancel), QMessageBox::RejectRole);
-    connect(confirm, &QPushButton::clicked, this, [this, app] {
-        // Looked up again: the app may be gone by now, and this program never quits itself here.
-        if (!actions_ || !rowOffersQuit(app, actions_->runningApplication(app), static_cast<std::int64_t>(::getpid())))
-            return;
-        actions_->quitApplication(app);
+    openQuitConfirmation(this, quitDialog_, app, [this, app] {
+        if (actions_) quitIfStillOffered(*actions_, app);
     });
-    connect(quitDialog_, &QMessageBox::finished, quitDialog_, &QObject::deleteLater);
-    quitDialog_->setWindowModality(Qt::WindowModal);
-    quitDialog_->open();
 }
 
 void FloatingMonitorView::layoutControls() {

@@ -69,6 +69,17 @@ void drawSymbol(QPainter& p, MenuBarLabelContent::Symbol symbol, const QRectF& b
     p.restore();
 }
 
+// The level bar: a faded track and the filled part over it.
+void drawLevelBar(QPainter& p, const QRectF& track, const QRectF& fill, const QColor& color) {
+    QColor faded = color;
+    faded.setAlphaF(0.3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded);
+    p.drawRoundedRect(track, MenuBarLabelContent::cornerRadius, MenuBarLabelContent::cornerRadius);
+    p.setBrush(color);
+    p.drawRoundedRect(fill, MenuBarLabelContent::cornerRadius, MenuBarLabelContent::cornerRadius);
+}
+
 }  // namespace
 
 QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge, double scale,
@@ -94,14 +105,8 @@ QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay di
     double x = std::ceil(symbolSize);
     if (content.showsBar) {
         const QRectF track(x + C::barGap, flip(C::barY, C::barHeight), C::barWidth, C::barHeight);
-        QColor faded = color;
-        faded.setAlphaF(0.3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(faded);
-        p.drawRoundedRect(track, C::cornerRadius, C::cornerRadius);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(track.left(), flip(C::barY, content.barFill), C::barWidth, content.barFill),
-                          C::cornerRadius, C::cornerRadius);
+        drawLevelBar(p, track, QRectF(track.left(), flip(C::barY, content.barFill), C::barWidth, content.barFill),
+                     color);
         x = track.right();
     }
     if (content.percentText) {
@@ -131,14 +136,8 @@ QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisp
     drawSymbol(p, content.symbol, QRectF(0.25, (C::height - symbolSide) / 2, symbolSide, symbolSide), color);
     if (content.showsBar) {
         const QRectF track(C::height - C::barWidth, C::barY, C::barWidth - 0.5, C::barHeight);
-        QColor faded = color;
-        faded.setAlphaF(0.3);
-        p.setPen(Qt::NoPen);
-        p.setBrush(faded);
-        p.drawRoundedRect(track, C::cornerRadius, C::cornerRadius);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(track.left(), track.bottom() - content.barFill, track.width(), content.barFill),
-                          C::cornerRadius, C::cornerRadius);
+        drawLevelBar(p, track, QRectF(track.left(), track.bottom() - content.barFill, track.width(), content.barFill),
+                     color);
     }
     p.end();
     return image;
