@@ -29,6 +29,7 @@
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
+#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
@@ -44,11 +45,6 @@ xcb_connection_t* xConnection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
-}
-
-double primaryHeight() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().height() : 0;
 }
 
 QColor rgb(const Rgb& c, double alpha = -1) {
@@ -217,15 +213,16 @@ private:
 
 }  // namespace
 
+// The kit's one conversion, so the suite's bar and this panel agree also
+// when the primary screen does not start at the desktop's origin.
 QRect toQt(const Rect& frame) {
-    const double h = primaryHeight();
-    return QRect(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(h - frame.maxY())),
+    const Point topLeft = quorvel::ui::currentScreenCoordinates().desktopTopLeft(frame);
+    return QRect(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
                  static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
 }
 
 Rect fromQt(const QRect& rect) {
-    const double h = primaryHeight();
-    return Rect(rect.x(), h - rect.y() - rect.height(), rect.width(), rect.height());
+    return quorvel::ui::currentScreenCoordinates().fromDesktop(rect.x(), rect.y(), rect.width(), rect.height());
 }
 
 std::unique_ptr<FloatingWindow> QtFloatingBackend::makeWindow(MonitorStore& monitor, const Rect& frame) {

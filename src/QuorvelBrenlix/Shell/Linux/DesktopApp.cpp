@@ -188,6 +188,8 @@ private:
     ProcRunningApps runningApps_{[this](std::int32_t pid) { return bundlePathOf(pid); }};
     X11WindowCloser windowCloser_;
     AppQuitter quitter_{runningApps_, &windowCloser_};
+    // The rows' Quit: only apps the quitter may ask (never this program or pid 1).
+    DesktopAppActions rowQuit_{quitter_, nullptr, nullptr};
     QtSaveDialog saveDialog_;
     std::unique_ptr<QuitRule> quitRule_;
     LiveActionSampler actionSampler_;
@@ -504,13 +506,10 @@ std::vector<WindowState> DesktopApp::windows() const {
 }
 
 std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) {
-    if (auto target = quitter_.runningApplication(app)) return target->pid;
-    return std::nullopt;
+    return rowQuit_.runningApplication(app);
 }
 
-void DesktopApp::quitApplication(const AppGroup& app) {
-    if (auto target = quitter_.runningApplication(app)) quitter_.quit(*target);
-}
+void DesktopApp::quitApplication(const AppGroup& app) { rowQuit_.quitApplication(app); }
 
 std::optional<std::string> DesktopApp::bundlePathOf(std::int32_t pid) const {
     if (!monitor_) return std::nullopt;
