@@ -54,6 +54,14 @@ tray() {
     done
 }
 has_tray() { [ -n "$(tray)" ]; }
+# Clicks the middle of the tray icon at "x y width height" and waits for a
+# visible window whose title matches $2.
+click_tray() {
+    local x y w h
+    read -r x y w h <<<"$1"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    until_true 50 sh -c "xdotool search --onlyvisible --name '$2' | grep -q ."
+}
 # Whether the tray icon at "x y width height" stands out from the panel: its
 # brightest pixel against the panel's darkest (tint2's panel is dark).
 tray_visible() {
@@ -71,10 +79,7 @@ if [ -n "$floating" ]; then ok floating-shown; else fail floating-shown; fi
 shot tray
 icon=$(tray)
 if [ -n "$icon" ]; then
-    if tray_visible "$icon"; then ok suite-tray-visible; else fail suite-tray-visible "the mark does not stand out from the panel"; fi
-    read -r X Y WIDTH HEIGHT <<<"$icon"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    if until_true 50 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Popover$' | grep -q ."; then
+    if click_tray "$icon" '^Quorvel Brenlix Popover$'; then
         ok popover
         sleep 0.5
         shot popover
@@ -216,9 +221,7 @@ fi
 icon=$(tray)
 if [ -n "$icon" ]; then
     if tray_visible "$icon"; then ok suite-tray-visible; else fail suite-tray-visible "the mark does not stand out from the panel"; fi
-    read -r X Y WIDTH HEIGHT <<<"$icon"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    if until_true 50 sh -c "xdotool search --onlyvisible --name '^Quorvel Suite$' | grep -q ."; then
+    if click_tray "$icon" '^Quorvel Suite$'; then
         ok suite-popover
         sleep 0.5
         shot suite-popover
