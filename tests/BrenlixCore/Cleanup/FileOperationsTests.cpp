@@ -227,8 +227,12 @@ TEST_F(TrashTest, WhatMovedInPlaceOfTheItemIsPutBack) {
         for (const auto& entry : std::filesystem::directory_iterator(home + "/proj"))
             names.insert(entry.path().filename().string());
         EXPECT_EQ(names, (std::set<std::string>{"moved", "node_modules"}));  // no private name left behind
-        if (exists(trash + "/files")) EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
-        if (exists(trash + "/info")) EXPECT_TRUE(std::filesystem::is_empty(trash + "/info"));
+        if (exists(trash + "/files")) {
+            EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
+        }
+        if (exists(trash + "/info")) {
+            EXPECT_TRUE(std::filesystem::is_empty(trash + "/info"));
+        }
     }
 }
 

@@ -44,7 +44,7 @@ inline FileIdentity identity(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
 }
 
-inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path)}; }
+inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path), nullptr}; }
 
 // Every entry below `root` by relative path: its type, mode and content (files),
 // or its target (links). Links are never followed.

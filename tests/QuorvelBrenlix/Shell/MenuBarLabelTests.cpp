@@ -39,7 +39,9 @@ TEST_P(MenuBarLabelTable, ContentFollowsGlanceDisplayAndBadge) {
     EXPECT_EQ(content.symbol, c.symbol);
     EXPECT_EQ(content.isTemplate, c.tint == C::Tint::none);
     EXPECT_EQ(content.showsBar, c.showsBar);
-    if (c.showsBar) EXPECT_DOUBLE_EQ(content.barFill, c.barFill);
+    if (c.showsBar) {
+        EXPECT_DOUBLE_EQ(content.barFill, c.barFill);
+    }
     EXPECT_EQ(content.percentText, c.text);
     EXPECT_DOUBLE_EQ(content.width, c.width);
     EXPECT_EQ(MenuBarLabel::accessibilityText(c.glance), c.accessibility);

@@ -97,7 +97,7 @@ void addStates(QWidget* widget, std::initializer_list<const char*> names) {
     auto intern = [c](const char* name) -> xcb_atom_t {
         const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         free(reply);
         return atom;
     };
@@ -129,7 +129,7 @@ bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
     const char* name = "_NET_WM_MOVERESIZE";
     const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t moveResize = atom ? atom->atom : XCB_ATOM_NONE;
+    const xcb_atom_t moveResize = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(atom);
     if (moveResize == XCB_ATOM_NONE) return false;  // no window manager announced it
     const double ratio = widget->devicePixelRatioF();
