@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 
 namespace brenlix::app {
 namespace {
@@ -82,6 +83,23 @@ TEST(MenuBarLabel, WidthDoesNotDependOnTheValue) {
     const double a = MenuBarLabel::content(glance(1, 100), MenuBarDisplay::barAndPercent, false, 16, 27).width;
     const double b = MenuBarLabel::content(glance(100, 100), MenuBarDisplay::barAndPercent, false, 16, 27).width;
     EXPECT_DOUBLE_EQ(a, b);
+}
+
+// The tray is drawn again only when its icon would change to the eye: not
+// for a few megabytes, but for a visible step of the bar, a tint or a badge.
+TEST(MenuBarLabel, TheSquareImageKeyChangesOnlyWithWhatTheIconShows) {
+    constexpr std::uint64_t MiB = 1ULL << 20;
+    const auto key = [](const std::optional<SystemGlance>& g, MenuBarDisplay display = MenuBarDisplay::barAndPercent,
+                        bool badge = false) { return squareImageKey(g, display, badge); };
+    const SquareImageKey half = key(glance(8 * GiB, 16 * GiB));
+    EXPECT_TRUE(half.showsBar);
+    EXPECT_EQ(key(glance(8 * GiB + MiB, 16 * GiB)), half);
+    EXPECT_NE(key(glance(8 * GiB + 100 * MiB, 16 * GiB)), half);
+    EXPECT_NE(key(glance(8 * GiB, 16 * GiB, MemoryPressure::warning)), half);
+    EXPECT_NE(key(glance(8 * GiB, 16 * GiB), MenuBarDisplay::barAndPercent, true), half);
+    const SquareImageKey iconOnly = key(glance(8 * GiB, 16 * GiB), MenuBarDisplay::iconOnly);
+    EXPECT_FALSE(iconOnly.showsBar);
+    EXPECT_EQ(key(glance(12 * GiB, 16 * GiB), MenuBarDisplay::iconOnly), iconOnly);
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<QImage> trayImages_;  // what the tray shows now
+    SquareImageKey trayKey_;
+    QColor trayForeground_;
     QString trayTip_;
     QPointer<QWidget> popover_;
     std::vector<quorvel::Subscription> tokens_;
@@ -353,18 +355,24 @@ void DesktopApp::updateTray() {
     const bool shows = suite_->showsOwnIcon();
     if (shows) {
         // Trays give square slots; Qt picks the size that fits. Most glances
-        // change no pixel; handing the tray the same icon again would repaint
-        // it and resend it to the panel every two seconds.
-        std::vector<QImage> images;
-        for (int side : {16, 24, 48}) {
-            images.push_back(squareMenuBarImage(monitor_->glance.get(), monitor_->menuBarDisplay.get(),
-                                                monitor_->hasUndeliveredAlert.get(), side, quorvel::ui::trayForeground()));
-        }
-        if (images != trayImages_) {
-            QIcon icon;
-            for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
-            tray_->setIcon(icon);
-            trayImages_ = std::move(images);
+        // change nothing visible: they are neither drawn again nor handed to
+        // the tray, which would repaint it and resend it to the panel.
+        const auto& glance = monitor_->glance.get();
+        const MenuBarDisplay display = monitor_->menuBarDisplay.get();
+        const bool badge = monitor_->hasUndeliveredAlert.get();
+        const QColor foreground = quorvel::ui::trayForeground();
+        const SquareImageKey key = squareImageKey(glance, display, badge);
+        if (trayImages_.empty() || key != trayKey_ || foreground != trayForeground_) {
+            std::vector<QImage> images;
+            for (int side : {16, 24, 48}) images.push_back(squareMenuBarImage(glance, display, badge, side, foreground));
+            if (images != trayImages_) {
+                QIcon icon;
+                for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+                tray_->setIcon(icon);
+                trayImages_ = std::move(images);
+            }
+            trayKey_ = key;
+            trayForeground_ = foreground;
         }
         const QString tip = QString::fromStdString(MenuBarLabel::accessibilityText(monitor_->glance.get()));
         if (tip != trayTip_) {

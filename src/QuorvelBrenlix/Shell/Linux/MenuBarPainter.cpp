@@ -143,4 +143,10 @@ QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisp
     return image;
 }
 
+SquareImageKey squareImageKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge) {
+    const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge, symbolSize, 0);
+    return SquareImageKey{content.tint, content.symbol, content.showsBar,
+                          content.showsBar ? std::lround(content.barFill * 32) : 0};
+}
+
 }  // namespace brenlix::app

@@ -19,4 +19,16 @@ QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay di
 QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge,
                           int side, const QColor& foreground);
 
+// What the square image shows, with the bar's fill in steps of 1/32 point
+// (a twelfth of a pixel at 48 pixels): glances with the same key draw the
+// same icon to the eye, so the tray need not draw it again.
+struct SquareImageKey {
+    MenuBarLabelContent::Tint tint = MenuBarLabelContent::Tint::none;
+    MenuBarLabelContent::Symbol symbol = MenuBarLabelContent::Symbol::gauge;
+    bool showsBar = false;
+    long fillSteps = 0;
+    bool operator==(const SquareImageKey&) const = default;
+};
+SquareImageKey squareImageKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge);
+
 }  // namespace brenlix::app
