@@ -42,7 +42,7 @@ TEST(DesktopEndToEnd, TrayPopoverReopenFloatingActionsAlertAndQuit) {
         if (verdict == "ok" || verdict == "fail") steps[step] = line;
     }
     EXPECT_EQ(run.wait(), 0);
-    for (const char* step : {"tray", "tray-visible", "popover", "floating-shown", "drag-saved", "floating-expanded",
+    for (const char* step : {"tray", "tray-visible", "popover", "floating-shown", "floating-states", "drag-saved", "floating-expanded",
                              "action-MemoryInUse", "action-TopMemoryApps", "action-OpenCleanup", "alert", "sigterm",
                              "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover",
                              "suite-tray-visible", "suite-floating-bar", "suite-floating-bar-hidden"}) {

@@ -29,6 +29,7 @@
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
+#include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
@@ -74,48 +75,6 @@ QString percentText(double value) {
 
 QString elided(const QFont& font, const QString& text, double width) {
     return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
-}
-
-// Sets a 32-bit cardinal property on a window before it is mapped.
-void setCardinal(QWidget* widget, const char* name, std::uint32_t value) {
-    xcb_connection_t* c = xConnection();
-    if (!c) return;
-    const auto atomCookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, atomCookie, nullptr);
-    if (!atom) return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget->winId()), atom->atom,
-                        XCB_ATOM_CARDINAL, 32, 1, &value);
-    free(atom);
-    xcb_flush(c);
-}
-
-// Asks the window manager to add states to a mapped window (_NET_WM_STATE
-// client messages; Qt rewrites the property itself when it maps a window).
-void addStates(QWidget* widget, std::initializer_list<const char*> names) {
-    xcb_connection_t* c = xConnection();
-    if (!c) return;
-    auto intern = [c](const char* name) -> xcb_atom_t {
-        const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
-    };
-    const xcb_atom_t state = intern("_NET_WM_STATE");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    for (const char* name : names) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = static_cast<xcb_window_t>(widget->winId());
-        event.type = state;
-        event.data.data32[0] = 1;  // add
-        event.data.data32[1] = intern(name);
-        event.data.data32[3] = 1;  // from an application
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-    }
-    xcb_flush(c);
 }
 
 // Hands the drag to the window manager (_NET_WM_MOVERESIZE) with the
@@ -165,10 +124,11 @@ public:
         if (translucent) widget_->setAttribute(Qt::WA_TranslucentBackground);
         widget_->setGeometry(toQt(frame));
         widget_->winId();
-        setCardinal(widget_, "_NET_WM_DESKTOP", 0xFFFFFFFFu);  // every desktop
+        // Every desktop, above the others, off the taskbar: the same request
+        // as the suite's floating bar, before the mapping and once mapped.
+        quorvel::ui::showOnAllDesktops(widget_->windowHandle());
         widget_->show();
-        addStates(widget_, {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                            "_NET_WM_STATE_ABOVE"});
+        quorvel::ui::showOnAllDesktops(widget_->windowHandle());
         widget_->installEventFilter(&filter_);
         filter_.owner = this;
     }

@@ -76,6 +76,14 @@ sleep 1  # the tray icon paints on the panel's next redraw
 if tray_visible "$(tray)"; then ok tray-visible; else fail tray-visible "the icon does not stand out from the panel"; fi
 floating=$(xdotool search --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
 if [ -n "$floating" ]; then ok floating-shown; else fail floating-shown; fi
+# On every desktop, above the others and out of the taskbar.
+# (openbox keeps "every desktop" in _NET_WM_DESKTOP and lists no sticky state).
+floating_states() {
+    xprop -id "$floating" _NET_WM_DESKTOP | grep -q '= 4294967295$' &&
+        xprop -id "$floating" _NET_WM_STATE | grep ABOVE | grep -q SKIP_TASKBAR
+}
+if [ -n "$floating" ] && until_true 30 floating_states; then ok floating-states
+else fail floating-states "$(xprop -id "$floating" _NET_WM_DESKTOP _NET_WM_STATE 2>&1)"; fi
 shot tray
 icon=$(tray)
 if [ -n "$icon" ]; then
@@ -235,6 +243,7 @@ fi
 # floating monitor stays suppressed); the place and visibility are the suite's.
 xdotool key Escape
 suite_bar_shown() { xdotool search --onlyvisible --name '^Quorvel$' | grep -q .; }
+suite_bar_hidden() { ! suite_bar_shown; }
 xdotool key ctrl+alt+m
 if until_true 50 suite_bar_shown; then
     if xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | grep -q .; then
@@ -247,7 +256,7 @@ if until_true 50 suite_bar_shown; then
         fail suite-floating-bar "not saved: $(head -c 300 "$suite/settings.json" 2>&1)"
     fi
     xdotool key ctrl+alt+m
-    if until_true 50 sh -c "! xdotool search --onlyvisible --name '^Quorvel\$' | grep -q ."; then
+    if until_true 50 suite_bar_hidden; then
         ok suite-floating-bar-hidden
     else
         fail suite-floating-bar-hidden
