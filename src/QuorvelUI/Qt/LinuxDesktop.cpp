@@ -373,13 +373,20 @@ QColor trayForeground() {
     xcb_connection_t* connection = x11->connection();
     auto intern = [connection](const char* name) -> xcb_atom_t {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
     };
-    const xcb_atom_t selection = intern("_NET_SYSTEM_TRAY_S0");
-    const xcb_atom_t colours = intern("_NET_SYSTEM_TRAY_COLORS");
+    // Asked with every glance: the atoms are named once per connection.
+    static xcb_connection_t* namedFor = nullptr;
+    static xcb_atom_t selection = XCB_ATOM_NONE;
+    static xcb_atom_t colours = XCB_ATOM_NONE;
+    if (namedFor != connection) {
+        selection = intern("_NET_SYSTEM_TRAY_S0");
+        colours = intern("_NET_SYSTEM_TRAY_COLORS");
+        namedFor = connection;
+    }
     if (selection == XCB_ATOM_NONE || colours == XCB_ATOM_NONE) return light;
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
