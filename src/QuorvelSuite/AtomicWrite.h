@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "Foundation/LockedJsonDocument.h"
+
 namespace quorvel::suite {
 
 // Replaces the file at `path` with `bytes` so that readers see either the old
@@ -12,9 +14,10 @@ namespace quorvel::suite {
 // temporary file is removed, the old file stays as it was, and
 // std::filesystem::filesystem_error is thrown. Temporary files that killed
 // writers of this user left in the directory over a minute ago go first.
-// `frequent` skips the syncs and that clean-up, for glance records that are
-// rewritten every few seconds and expire on their own; folders are still
+// `shortLived` skips the syncs and that clean-up, for glance records that
+// are rewritten every few seconds and expire on their own; folders are still
 // cleared when they are prepared.
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool frequent = false);
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     Durability durability = Durability::durable);
 
 }  // namespace quorvel::suite

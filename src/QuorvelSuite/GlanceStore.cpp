@@ -7,7 +7,7 @@ namespace quorvel::suite {
 
 void GlanceStore::write(const GlanceRecord& record) const {
     const std::string bytes = GlanceCodec::encode(record);
-    writeAtomically(folder.glanceURL(record.app), bytes, /*frequent=*/true);
+    writeAtomically(folder.glanceURL(record.app), bytes, Durability::shortLived);
 }
 
 std::optional<GlanceReadResult> GlanceStore::read(SuiteApp app) const {

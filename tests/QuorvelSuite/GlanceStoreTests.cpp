@@ -106,17 +106,17 @@ TEST(SafeRead, RefusesAFileOfAnotherUser) {
 
 // --- the atomic write ------------------------------------------------------------
 
-// Both the durable write and the frequent one of glance records.
+// Both the durable write and the short-lived one of glance records.
 TEST(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
-    for (const bool frequent : {false, true}) {
-        SCOPED_TRACE(frequent ? "frequent" : "durable");
+    for (const Durability durability : {Durability::durable, Durability::shortLived}) {
+        SCOPED_TRACE(durability == Durability::durable ? "durable" : "short-lived");
         TemporaryFolder temp;
         const fs::path file = temp.path() / "settings.json";
-        writeAtomically(file, "first", frequent);
+        writeAtomically(file, "first", durability);
         EXPECT_EQ(readFile(file), "first");
-        writeAtomically(file, "second, longer", frequent);
+        writeAtomically(file, "second, longer", durability);
         EXPECT_EQ(readFile(file), "second, longer");
-        writeAtomically(file, "", frequent);
+        writeAtomically(file, "", durability);
         EXPECT_EQ(readFile(file), "");
         EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"settings.json"});
         struct stat status{};
@@ -138,19 +138,19 @@ TEST(AtomicWrite, ReplacesALinkInsteadOfWritingThroughIt) {
 }
 
 TEST(AtomicWrite, FailureLeavesTheOldStateAndNoTemporaryFile) {
-    for (const bool frequent : {false, true}) {
-        SCOPED_TRACE(frequent ? "frequent" : "durable");
+    for (const Durability durability : {Durability::durable, Durability::shortLived}) {
+        SCOPED_TRACE(durability == Durability::durable ? "durable" : "short-lived");
         TemporaryFolder temp;
         // A non-empty directory in the way: the rename fails after the data was written.
         const fs::path blocked = temp.path() / "blocked";
         fs::create_directory(blocked);
         writeFile(blocked / "inside", "keep");
-        EXPECT_THROW(writeAtomically(blocked, "data", frequent), fs::filesystem_error);
+        EXPECT_THROW(writeAtomically(blocked, "data", durability), fs::filesystem_error);
         EXPECT_EQ(readFile(blocked / "inside"), "keep");
         EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"blocked"});
 
         try {
-            writeAtomically(temp.path() / "missing" / "file", "data", frequent);
+            writeAtomically(temp.path() / "missing" / "file", "data", durability);
             ADD_FAILURE() << "wrote into a missing folder";
         } catch (const fs::filesystem_error& error) {
             EXPECT_EQ(error.code(), std::error_code(ENOENT, std::generic_category()));

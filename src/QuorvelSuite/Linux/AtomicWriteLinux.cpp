@@ -4,9 +4,8 @@
 
 namespace quorvel::suite {
 
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes, bool frequent) {
-    quorvel::writeFileAtomically(path, bytes,
-                                 frequent ? quorvel::Durability::shortLived : quorvel::Durability::durable);
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, Durability durability) {
+    quorvel::writeFileAtomically(path, bytes, durability);
 }
 
 }  // namespace quorvel::suite
