@@ -29,6 +29,7 @@
 #include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
+#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
@@ -458,7 +459,8 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     p.drawRoundedRect(QRectF(x, mid - 2.5, fill, 5), 2.5, 2.5);
     x += 30 + 5;
     p.setPen(text);
-    const QString memory = glance ? percentText(glance->memoryFraction() * 100) : QStringLiteral("—");
+    const QString memory =
+        glance ? QString::number(MenuBarLabel::memoryPercent(*glance)) + QLatin1Char('%') : QStringLiteral("—");
     p.drawText(QRectF(x, 0, 34, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, memory, 34));
     x += 34 + 10;
     auto stat = [&](const QString& glyph, const QString& value, double width) {
