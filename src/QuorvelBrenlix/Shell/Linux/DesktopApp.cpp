@@ -470,12 +470,21 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
     window->setWindowTitle(QString::fromUtf8(spec.title));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (spec.firstSize.isValid()) {
-        window->resize(spec.firstSize);
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        window->resize(screen ? firstWindowSize(spec.firstSize, screen->availableGeometry().size()) : spec.firstSize);
     } else {
         window->adjustSize();
         window->setFixedSize(window->sizeHint());
     }
     return window;
+}
+
+QSize firstWindowSize(QSize wanted, QSize available) {
+    // Room for a title bar and borders, which are not known before mapping.
+    const QSize frame(16, 48);
+    if (available.isEmpty()) return wanted;
+    return wanted.boundedTo((available - frame).expandedTo(QSize(1, 1)));
 }
 
 void DesktopApp::openWindow(const std::string& identifier) {
