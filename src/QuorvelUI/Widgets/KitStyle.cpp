@@ -1,6 +1,11 @@
 #include "QuorvelUI/Widgets/KitStyle.h"
 
+#include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
+
+#include "QuorvelUI/Qt/SuiteMarkPainter.h"
 
 namespace quorvel::ui::KitStyle {
 
@@ -37,5 +42,48 @@ void setColour(QLabel* l, const QColor& colour) {
 }
 
 QColor secondaryText(bool dark) { return dark ? QColor(255, 255, 255, 160) : QColor(0x60, 0x60, 0x6a); }
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& f, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setFont(f);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    if (text == this->text()) return;
+    setText(text);
+    updateTip();
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    // Room for about three characters and the ellipsis, never more than the text needs.
+    const QFontMetrics fm = fontMetrics();
+    const int natural = fm.horizontalAdvance(text());
+    const int least = std::min(natural, fm.horizontalAdvance(QStringLiteral("xxx\u2026")));
+    return {least, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateTip();
+}
+
+void ElidedLabel::updateTip() {
+    // The whole text as a tooltip only while it is cut; plain, like the label.
+    const bool cut = shownText() != text();
+    setToolTip(cut ? plainForMarkup(text()) : QString());
+}
 
 }  // namespace quorvel::ui::KitStyle

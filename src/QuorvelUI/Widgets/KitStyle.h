@@ -28,4 +28,25 @@ void setColour(QLabel* label, const QColor& colour);
 
 QColor secondaryText(bool dark);
 
+// A one-line label for text that may be of any length (peer labels and
+// units): it asks for its natural width but gives way down to a few
+// characters, then draws the text cut at the end with "…" and shows the whole
+// text as its tooltip. Plain text only; the cut never splits a character
+// from its combining marks.
+class ElidedLabel final : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    // The text as drawn at the current width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void updateTip();
+};
+
 }  // namespace quorvel::ui::KitStyle

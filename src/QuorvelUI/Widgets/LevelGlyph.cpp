@@ -16,6 +16,16 @@ LevelGlyph::LevelGlyph(suite::GlanceLevel level, int pixels, QWidget* parent)
         setVisible(false);
 }
 
+void LevelGlyph::setLevel(suite::GlanceLevel level) {
+    if (level == level_) return;
+    level_ = level;
+    setFixedSize(sizeHint());
+    auto name = Theme::glyphAccessibilityLabel(level);
+    setAccessibleName(name ? QString::fromUtf8(name->data(), int(name->size())) : QString());
+    setVisible(name.has_value());
+    update();
+}
+
 QSize LevelGlyph::sizeHint() const {
     return level_ == suite::GlanceLevel::ok ? QSize(0, 0) : QSize(pixels_, pixels_);
 }

@@ -13,6 +13,7 @@ class LevelGlyph final : public QWidget {
 public:
     explicit LevelGlyph(suite::GlanceLevel level, int pixels = 12, QWidget* parent = nullptr);
     suite::GlanceLevel level() const { return level_; }
+    void setLevel(suite::GlanceLevel level);
     QSize sizeHint() const override;
 
 protected:

@@ -10,6 +10,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "QuorvelUI/Qt/SuiteMarkPainter.h"
 #include "QuorvelUI/SuiteFormat.h"
 #include "QuorvelUI/SuiteParticipant.h"
@@ -79,76 +83,138 @@ SuiteFloatingBar::SuiteFloatingBar(SuiteParticipant& suite, std::function<void(b
     column->addLayout(header);
     body_ = new QVBoxLayout();
     body_->setSpacing(6);
+    compact_ = new QWidget(this);
+    compactLayout_ = new QVBoxLayout(compact_);
+    compactLayout_->setContentsMargins(0, 0, 0, 0);
+    compactLayout_->setSpacing(6);
+    body_->addWidget(compact_);
     column->addLayout(body_);
     column->addStretch(1);
-    rebuild();
+    refresh();
     subscription_ = suite_.changed().subscribe([this] { refresh(); });
 }
 
 void SuiteFloatingBar::refresh() {
+    std::vector<SuiteRowContent> content = SuiteRowContent::of(suite_.rows().get(), NumberLocale::current());
     const bool expanded = suite_.settings().floatingExpanded;
-    if (built_ && expanded == builtExpanded_ && shown_ == suite_.rows().get()) return;
-    rebuild();
-}
-
-void SuiteFloatingBar::rebuild() {
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    if (built_ && expanded == builtExpanded_ && content == shown_) return;
+    const bool first = !built_;
     built_ = true;
-    shown_ = suite_.rows().get();
-    builtExpanded_ = suite_.settings().floatingExpanded;
-    auto* chevron = static_cast<ChevronButton*>(chevron_);
-    chevron->up = builtExpanded_;
-    chevron->setAccessibleName(builtExpanded_ ? QStringLiteral("Collapse floating bar") : QStringLiteral("Expand floating bar"));
-    chevron->update();
-
-    if (builtExpanded_) {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setAutoFillBackground(false);
-        auto* rows = new SuiteRowsView(suite_, true, true);
-        rows->setAutoFillBackground(false);
-        scroll->setWidget(rows);
-        body_->addWidget(scroll, 1);
-    } else {
-        const NumberLocale numbers = NumberLocale::current();
-        const QColor secondary = KitStyle::secondaryText(true);
-        for (const suite::SuiteRow& row : shown_) {
-            auto* line = new QWidget(this);
-            auto* h = new QHBoxLayout(line);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(6);
-            const QString name = QString::fromStdString(suite::shortName(row.app()));
-            h->addWidget(KitStyle::label(name, KitStyle::font(KitStyle::caption, QFont::Medium), line));
-            if (const suite::GlanceRecord* record = row.record()) {
-                h->addWidget(new LevelGlyph(record->level, 11, line));
-                h->addStretch(1);
-                h->addSpacing(6);
-                std::string values;
-                for (std::size_t i = 0; i < record->metrics.size() && i < 2; ++i) {
-                    if (i) values += "  ";
-                    values += SuiteFormat::text(record->metrics[i], numbers);
-                }
-                h->addWidget(KitStyle::label(values, KitStyle::figures(KitStyle::caption), line));
-                line->setAccessibleName(name + QStringLiteral(" ") + QString::fromStdString(values));
-            } else {
-                h->addStretch(1);
-                QLabel* stopped = KitStyle::label(QStringLiteral("not running"), KitStyle::font(KitStyle::caption), line);
-                KitStyle::setColour(stopped, secondary);
-                h->addWidget(stopped);
-                line->setAccessibleName(name + QStringLiteral(", not running"));
-            }
-            body_->addWidget(line);
-        }
-    }
+    bool reshaped = applyExpanded(expanded, first);
+    reshaped |= applyCompact(content);
+    shown_ = std::move(content);
+    if (!reshaped) return;
     updateGeometry();
     if (onContentChanged) onContentChanged();
+}
+
+QWidget* SuiteFloatingBar::compactLine(suite::SuiteApp app) const {
+    for (const CompactLine& line : lines_)
+        if (line.app == app) return line.widget;
+    return nullptr;
+}
+
+// Shows the body for `expanded`; true when it changed. The expanded body is
+// kept while collapsed, so expanding again finds it where it was left.
+bool SuiteFloatingBar::applyExpanded(bool expanded, bool first) {
+    if (!first && expanded == builtExpanded_) return false;
+    builtExpanded_ = expanded;
+    auto* chevron = static_cast<ChevronButton*>(chevron_);
+    chevron->up = expanded;
+    chevron->setAccessibleName(expanded ? QStringLiteral("Collapse floating bar") : QStringLiteral("Expand floating bar"));
+    chevron->update();
+    if (expanded && !scroll_) {
+        scroll_ = new QScrollArea(this);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        scroll_->setAutoFillBackground(false);
+        expandedRows_ = new SuiteRowsView(suite_, true, true);
+        expandedRows_->setAutoFillBackground(false);
+        scroll_->setWidget(expandedRows_);
+        body_->addWidget(scroll_, 1);
+    }
+    if (scroll_) scroll_->setVisible(expanded);
+    compact_->setVisible(!expanded);
+    return true;
+}
+
+SuiteFloatingBar::CompactLine SuiteFloatingBar::makeCompactLine(const SuiteRowContent& content) {
+    CompactLine line{content.app, content.running, new QWidget(compact_), nullptr, nullptr};
+    auto* h = new QHBoxLayout(line.widget);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    const QString name = QString::fromStdString(suite::shortName(content.app));
+    h->addWidget(KitStyle::label(name, KitStyle::font(KitStyle::caption, QFont::Medium), line.widget));
+    if (content.running) {
+        line.glyph = new LevelGlyph(content.level, 11, line.widget);
+        h->addWidget(line.glyph);
+        h->addStretch(1);
+        h->addSpacing(6);
+        auto* values = new KitStyle::ElidedLabel(QString(), KitStyle::figures(KitStyle::caption), line.widget);
+        values->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line.values = values;
+        h->addWidget(values);
+    } else {
+        h->addStretch(1);
+        QLabel* stopped = KitStyle::label(QStringLiteral("not running"), KitStyle::font(KitStyle::caption), line.widget);
+        KitStyle::setColour(stopped, KitStyle::secondaryText(true));
+        h->addWidget(stopped);
+        line.widget->setAccessibleName(name + QStringLiteral(", not running"));
+    }
+    return line;
+}
+
+// Brings the collapsed lines in line with `content`, each member keeping its
+// line; true when lines came or went.
+bool SuiteFloatingBar::applyCompact(const std::vector<SuiteRowContent>& content) {
+    std::vector<CompactLine> next;
+    next.reserve(content.size());
+    bool reshaped = false;
+    for (const SuiteRowContent& item : content) {
+        std::optional<CompactLine> line;
+        for (CompactLine& kept : lines_)
+            if (kept.widget && kept.app == item.app) {
+                if (kept.running == item.running) line = std::exchange(kept, CompactLine{kept.app, kept.running, nullptr, nullptr, nullptr});
+                break;
+            }
+        if (!line) {
+            line = makeCompactLine(item);
+            reshaped = true;
+        }
+        if (line->running) {
+            line->glyph->setLevel(item.level);
+            std::string values;
+            for (std::size_t i = 0; i < item.lines.size() && i < 2; ++i) {
+                if (i) values += "  ";
+                values += item.lines[i].value;
+            }
+            static_cast<KitStyle::ElidedLabel*>(line->values)->setFullText(QString::fromStdString(values));
+            line->widget->setAccessibleName(QString::fromStdString(suite::shortName(item.app) + " " + values));
+        }
+        next.push_back(*line);
+    }
+    for (CompactLine& gone : lines_)
+        if (gone.widget) {
+            compactLayout_->removeWidget(gone.widget);
+            gone.widget->hide();
+            gone.widget->deleteLater();
+            reshaped = true;
+        }
+    bool inOrder = compactLayout_->count() == int(next.size());
+    for (int i = 0; inOrder && i < compactLayout_->count(); ++i)
+        inOrder = compactLayout_->itemAt(i)->widget() == next[std::size_t(i)].widget;
+    if (!inOrder) {
+        for (const CompactLine& line : next) compactLayout_->removeWidget(line.widget);
+        for (const CompactLine& line : next) {
+            compactLayout_->addWidget(line.widget);
+            line.widget->show();
+        }
+    }
+    lines_ = std::move(next);
+    return reshaped;
 }
 
 int SuiteFloatingBar::heightForWidth(int width) const {

@@ -7,14 +7,17 @@
 
 #include "Foundation/Observable.h"
 #include "QuorvelSuite/SuiteStateMachine.h"
+#include "QuorvelUI/Widgets/SuiteRowsView.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvel::ui {
 
+class LevelGlyph;
 class SuiteParticipant;
 
 // The content of the suite's floating panel: a dark bar with one compact line
@@ -25,6 +28,12 @@ public:
     explicit SuiteFloatingBar(SuiteParticipant& suite, std::function<void(bool)> onHover = {}, QWidget* parent = nullptr);
 
     QPushButton* chevron() const { return chevron_; }
+    // The expanded body, made when first expanded and kept (with its scroll
+    // position) while the bar lives.
+    QScrollArea* expandedBody() const { return scroll_; }
+    SuiteRowsView* expandedRows() const { return expandedRows_; }
+    // The collapsed line of `app`, while it is listed.
+    QWidget* compactLine(suite::SuiteApp app) const;
     void refresh();
     // Fires when the content's height needs may have changed.
     std::function<void()> onContentChanged;
@@ -37,14 +46,28 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
-    void rebuild();
+    struct CompactLine {
+        suite::SuiteApp app;
+        bool running;
+        QWidget* widget;
+        LevelGlyph* glyph;
+        QLabel* values;
+    };
+    bool applyExpanded(bool expanded, bool first);
+    bool applyCompact(const std::vector<SuiteRowContent>& content);
+    CompactLine makeCompactLine(const SuiteRowContent& content);
 
     SuiteParticipant& suite_;
     std::function<void(bool)> onHover_;
     QVBoxLayout* body_;
     QPushButton* chevron_;
+    QWidget* compact_;
+    QVBoxLayout* compactLayout_;
+    QScrollArea* scroll_ = nullptr;
+    SuiteRowsView* expandedRows_ = nullptr;
     bool builtExpanded_ = false;
-    std::vector<suite::SuiteRow> shown_;
+    std::vector<SuiteRowContent> shown_;
+    std::vector<CompactLine> lines_;
     bool built_ = false;
     Subscription subscription_;
 };

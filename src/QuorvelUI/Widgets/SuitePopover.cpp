@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QPainter>
 #include <QPushButton>
@@ -107,19 +108,36 @@ void SuitePopover::refresh() {
 }
 
 void SuitePopover::refreshPickers() {
-    choices_ = PickerRules::choices(suite_.rows().get());
+    std::vector<MetricChoice> choices = PickerRules::choices(suite_.rows().get());
+    const bool refill = !pickersFilled_ || choices != choices_;
     for (int slot = 0; slot < 2; ++slot) {
         QComboBox* combo = pickers_[slot];
         const QSignalBlocker block(combo);
-        combo->clear();
-        combo->addItem(QStringLiteral("None"));
-        for (const MetricChoice& choice : choices_) combo->addItem(QString::fromStdString(choice.title));
+        // The entry under the pointer or the keyboard in an open list stays
+        // highlighted when it is still among the choices.
+        const int row = combo->view()->currentIndex().row();
+        std::optional<suite::MetricRef> highlighted;
+        if (row > 0 && std::size_t(row - 1) < choices_.size()) highlighted = choices_[std::size_t(row - 1)].ref;
+        if (refill) {
+            combo->clear();
+            combo->addItem(QStringLiteral("None"));
+            for (const MetricChoice& choice : choices) combo->addItem(QString::fromStdString(choice.title));
+        }
         // A stored choice that is not among the options shows "None"; it is
         // not rewritten until the user picks.
         const auto value = PickerRules::slotValue(suite_.settings(), suite_.menuBarValues().get(), slot);
-        const auto index = PickerRules::selectedIndex(value, choices_);
-        combo->setCurrentIndex(index ? int(*index) + 1 : 0);
+        const auto index = PickerRules::selectedIndex(value, choices);
+        const int current = index ? int(*index) + 1 : 0;
+        if (!refill && combo->currentIndex() == current) continue;
+        combo->setCurrentIndex(current);
+        if (refill && row >= 0) {
+            const auto at = PickerRules::selectedIndex(highlighted, choices);
+            const int keep = highlighted ? (at ? int(*at) + 1 : -1) : 0;
+            if (keep >= 0) combo->view()->setCurrentIndex(combo->model()->index(keep, 0));
+        }
     }
+    choices_ = std::move(choices);
+    pickersFilled_ = true;
 }
 
 void SuitePopover::picked(int slot, int index) {

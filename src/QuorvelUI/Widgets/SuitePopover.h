@@ -47,6 +47,7 @@ private:
     QCheckBox* floating_;
     QVBoxLayout* apps_;
     std::vector<MetricChoice> choices_;
+    bool pickersFilled_ = false;
     std::vector<AppDirectory::Entry> installed_;
     Subscription subscription_;
 };

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +298,184 @@ TEST(FloatingPanelWindowWidget, FramesCrossTheBoundaryInSharedCoordinates) {
     window.setFrame(frame);
     EXPECT_EQ(window.geometry().topLeft(), QPoint(100, int(map.primaryBottom) - 332));
     EXPECT_EQ(window.frame(), frame);
+}
+
+// --- views that change in place ------------------------------------------------
+
+// Every member's record written again as its member does every few seconds:
+// the same content under a later `at`.
+struct Rewrites {
+    explicit Rewrites(Scene& scene) : scene(scene) {
+        subscription = scene.participant->changed().subscribe([this] { ++notified; });
+    }
+    void once(std::vector<GlanceMetric> kesmar = kesmarMetrics()) {
+        scene.rig.clock.advance(std::chrono::milliseconds(400));
+        Rig& rig = scene.rig;
+        rig.writeRecord(rig.other(SuiteApp::kesmar, std::move(kesmar), false, GlanceLevel::notice));
+        rig.writeRecord(rig.other(SuiteApp::pellin, {GlanceMetric("t", "Temp", 61, "°C", GlanceLevel::alert)}, false,
+                                  GlanceLevel::alert));
+        QApplication::processEvents();
+    }
+    static std::vector<GlanceMetric> kesmarMetrics() {
+        return {GlanceMetric("q", "<b>x<img src=a>", 4, "<i>", GlanceLevel::notice),
+                GlanceMetric("s", "Sync", StateWord::paused, GlanceLevel::ok),
+                GlanceMetric("r", "Rate", 1234.5, "", GlanceLevel::ok)};
+    }
+    Scene& scene;
+    int notified = 0;
+    Subscription subscription;
+};
+
+// Every widget under `root`, to compare identities before and after.
+std::vector<QObject*> widgetsUnder(const QWidget& root) {
+    std::vector<QObject*> out;
+    for (QWidget* w : root.findChildren<QWidget*>()) out.push_back(w);
+    return out;
+}
+
+TEST(SuiteViewsInPlace, TenUnchangedRewritesChangeNothingOnScreen) {
+    Scene scene;
+    scene.rig.locks.latest().acquire();
+    scene.rig.executor.runAll();
+    ASSERT_TRUE(scene.participant->isHost().get());
+    SuiteSettings s = scene.participant->settings();
+    s.menuBarValues = std::vector<MetricRef>{MetricRef(SuiteApp::kesmar, "r")};
+    scene.participant->setSettings(s);
+    SuitePopover popover(*scene.participant);
+    popover.show();
+    auto* rows = popover.findChild<SuiteRowsView*>();
+    ASSERT_NE(rows, nullptr);
+    SuiteFloatingBar floating(*scene.participant);
+    floating.resize(300, 160);
+    floating.show();
+    int reshaped = 0;
+    floating.onContentChanged = [&] { ++reshaped; };
+
+    QComboBox* first = popover.picker(0);
+    QComboBox* second = popover.picker(1);
+    ASSERT_EQ(first->currentText(), "Kesmar: Rate");
+    second->view()->setCurrentIndex(second->model()->index(3, 0));  // the entry under the pointer
+    int refills = 0;
+    for (QComboBox* combo : {first, second})
+        QObject::connect(combo->model(), &QAbstractItemModel::rowsRemoved, [&] { ++refills; });
+
+    const auto popoverWidgets = widgetsUnder(popover);
+    const auto collapsedWidgets = widgetsUnder(floating);
+    QWidget* kesmarRow = rows->rowFor(SuiteApp::kesmar);
+    QPushButton* kesmarOpen = rows->openButton(SuiteApp::kesmar);
+    QWidget* kesmarLine = floating.compactLine(SuiteApp::kesmar);
+    ASSERT_TRUE(kesmarRow && kesmarOpen && kesmarLine);
+
+    Rewrites rewrites(scene);
+    for (int i = 0; i < 10; ++i) rewrites.once();
+    EXPECT_GE(rewrites.notified, 10) << "every rewrite reaches the views";
+    EXPECT_EQ(rows->rowFor(SuiteApp::kesmar), kesmarRow);
+    EXPECT_EQ(rows->openButton(SuiteApp::kesmar), kesmarOpen);
+    EXPECT_EQ(floating.compactLine(SuiteApp::kesmar), kesmarLine);
+    EXPECT_EQ(widgetsUnder(popover), popoverWidgets) << "no widget made or destroyed";
+    EXPECT_EQ(widgetsUnder(floating), collapsedWidgets);
+    EXPECT_EQ(reshaped, 0);
+    EXPECT_EQ(refills, 0) << "the pickers are not refilled";
+    EXPECT_EQ(first->currentText(), "Kesmar: Rate");
+    EXPECT_EQ(second->currentText(), "None");
+    EXPECT_EQ(second->view()->currentIndex().row(), 3) << "the highlighted entry stays";
+
+    // Expanded, in a panel shorter than the rows: the body scrolls.
+    s = scene.participant->settings();
+    s.floatingExpanded = true;
+    scene.participant->setSettings(s);
+    QApplication::processEvents();
+    EXPECT_EQ(reshaped, 1);
+    QScrollArea* body = floating.expandedBody();
+    ASSERT_NE(body, nullptr);
+    QScrollBar* bar = body->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(20);
+    const auto expandedWidgets = widgetsUnder(floating);
+    QPushButton* expandedOpen = floating.expandedRows()->openButton(SuiteApp::kesmar);
+    for (int i = 0; i < 10; ++i) rewrites.once();
+    EXPECT_EQ(floating.expandedBody(), body);
+    EXPECT_EQ(floating.expandedRows()->openButton(SuiteApp::kesmar), expandedOpen);
+    EXPECT_EQ(widgetsUnder(floating), expandedWidgets);
+    EXPECT_EQ(bar->value(), 20) << "the expanded bar keeps its place";
+    EXPECT_EQ(reshaped, 1);
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(second->view()->currentIndex().row(), 3);
+}
+
+TEST(SuiteViewsInPlace, AChangedValueIsUpdatedInItsOwnRowAndNewChoicesKeepTheHighlight) {
+    Scene scene;
+    SuitePopover popover(*scene.participant);
+    auto* rows = popover.findChild<SuiteRowsView*>();
+    SuiteFloatingBar collapsed(*scene.participant);
+    QWidget* kesmarRow = rows->rowFor(SuiteApp::kesmar);
+    QWidget* kesmarLine = collapsed.compactLine(SuiteApp::kesmar);
+    QComboBox* second = popover.picker(1);
+    ASSERT_EQ(second->itemText(3), "Kesmar: <b>x<img src=a>");
+    second->view()->setCurrentIndex(second->model()->index(3, 0));
+
+    Rewrites rewrites(scene);
+    auto metrics = Rewrites::kesmarMetrics();
+    metrics[0] = GlanceMetric("q", "<b>x<img src=a>", 5, "<i>", GlanceLevel::notice);
+    rewrites.once(metrics);
+    EXPECT_EQ(rows->rowFor(SuiteApp::kesmar), kesmarRow);
+    EXPECT_TRUE(hasLabel(*kesmarRow, "5\u00A0<i>"));
+    EXPECT_FALSE(hasLabel(*kesmarRow, "4\u00A0<i>"));
+    EXPECT_EQ(collapsed.compactLine(SuiteApp::kesmar), kesmarLine);
+    EXPECT_TRUE(hasLabel(*kesmarLine, "5\u00A0<i>  Paused"));
+
+    // A new metric in front: the choices change and the pickers are
+    // refilled, the highlighted entry moving with its choice.
+    metrics.insert(metrics.begin(), GlanceMetric("n", "New", 1, "", GlanceLevel::ok));
+    rewrites.once(metrics);
+    EXPECT_EQ(second->itemText(4), "Kesmar: <b>x<img src=a>");
+    EXPECT_EQ(second->view()->currentIndex().row(), 4);
+    EXPECT_EQ(rows->rowFor(SuiteApp::kesmar), kesmarRow);
+}
+
+TEST(SuiteViewsInPlace, AClickWhosePressAndReleaseStraddleARewriteOpensTheMember) {
+    Scene scene;
+    for (bool dark : {false, true}) {
+        SuiteRowsView rows(*scene.participant, true, dark);
+        rows.resize(300, rows.sizeHint().height());
+        rows.show();
+        QApplication::processEvents();
+        QPushButton* open = rows.openButton(SuiteApp::kesmar);
+        ASSERT_NE(open, nullptr);
+        const QPointF at = QRectF(open->rect()).center();
+        const QPointF global = open->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(open, &press);
+        ASSERT_TRUE(open->isDown());
+        Rewrites rewrites(scene);
+        rewrites.once();
+        ASSERT_EQ(rows.openButton(SuiteApp::kesmar), open);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(open, &release);
+        EXPECT_EQ(scene.rig.open.posted.size(), dark ? 2u : 1u);
+        EXPECT_EQ(scene.rig.open.posted.back(), SuiteApp::kesmar);
+    }
+}
+
+TEST(SuiteViewsInPlace, MembersComeGoAndStopInTheirOwnRows) {
+    Scene scene;
+    SuiteRowsView rows(*scene.participant, true);
+    QWidget* kesmar = rows.rowFor(SuiteApp::kesmar);
+    QWidget* pellin = rows.rowFor(SuiteApp::pellin);
+    scene.rig.writeRecord(scene.rig.other(SuiteApp::tamsel, {cpu(2)}));
+    QApplication::processEvents();
+    ASSERT_NE(rows.rowFor(SuiteApp::tamsel), nullptr);
+    EXPECT_EQ(rows.rowFor(SuiteApp::kesmar), kesmar);
+    EXPECT_EQ(rows.rowFor(SuiteApp::pellin), pellin);
+    scene.rig.writeRecord(
+        GlanceRecord(SuiteApp::kesmar, false, GlanceState::stopped, scene.rig.now(), 10, GlanceLevel::ok, {}));
+    QApplication::processEvents();
+    QWidget* stopped = rows.rowFor(SuiteApp::kesmar);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_NE(stopped, kesmar) << "a stopped member gets its own row";
+    EXPECT_TRUE(hasLabel(*stopped, "not running"));
+    EXPECT_EQ(rows.openButton(SuiteApp::kesmar), nullptr);
+    EXPECT_EQ(rows.rowFor(SuiteApp::pellin), pellin);
 }
 
 TEST(Screenshots, PopoverAndFloatingBar) {
