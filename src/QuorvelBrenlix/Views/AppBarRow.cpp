@@ -68,8 +68,13 @@ AppBarRow::AppBarRow(AppActions& actions, bool compact, QWidget* parent)
     column->setSpacing(5);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    name_ = theme::label({}, textSize, QFont::Medium, theme::Tone::primary, this);
+    // Names come from other processes: plain text, one line, shortened with
+    // "…" when long; the value beside it always shows whole.
+    name_ = new ElidedLabel(Qt::ElideRight, this);
+    name_->setFont(theme::font(textSize, QFont::Medium));
+    theme::setTextColor(name_, theme::tone(palette(), theme::Tone::primary));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->setTooltipWhenCut(false);  // the row's own tooltip covers it
     count_ = theme::label({}, 10, QFont::Normal, theme::Tone::tertiary, this);
     quit_ = new ActionButton(QStringLiteral("Quit"), ActionButton::Style::borderless, ActionButton::Size::small, this);
     quit_->setFont(theme::font(11, QFont::Medium));
@@ -83,6 +88,8 @@ AppBarRow::AppBarRow(AppActions& actions, bool compact, QWidget* parent)
     quit_->hide();
     value_ = theme::label({}, textSize, QFont::Normal, theme::Tone::secondary, this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     line->addWidget(name_, 1);
     line->addWidget(count_);
     line->addSpacing(6);
@@ -99,8 +106,7 @@ AppBarRow::AppBarRow(AppActions& actions, bool compact, QWidget* parent)
 void AppBarRow::setApp(const AppGroup& app, AppMetric metric, double maxValue) {
     app_ = app;
     content_ = appRow(app, metric, maxValue);
-    // Names come from other processes: plain text, one line, elided.
-    name_->setText(q(content_.name));
+    name_->setFullText(q(content_.name));
     name_->setMinimumWidth(std::min(name_->fontMetrics().horizontalAdvance(name_->text()), 60));
     count_->setText(content_.processCount ? q(*content_.processCount) : QString());
     count_->setVisible(content_.processCount.has_value());

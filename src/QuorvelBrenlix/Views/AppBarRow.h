@@ -20,6 +20,7 @@ namespace brenlix::app {
 
 class ActionButton;
 class AppActions;
+class ElidedLabel;
 class CapsuleBar;
 
 // The icons of apps by their desktop entry (the group's bundle path): the
@@ -40,6 +41,8 @@ public:
     const AppRowContent& content() const { return content_; }
     bool hovering() const { return hovering_; }
     bool quitShown() const;
+    ElidedLabel* nameLabel() const { return name_; }
+    QLabel* valueLabel() const { return value_; }
     // As the pointer entering or leaving the row.
     void setHovering(bool hovering);
     // The confirmation of the Quit button (shown window-modal, not blocking).
@@ -59,7 +62,7 @@ private:
     AppRowContent content_;
     bool hovering_ = false;
     QLabel* icon_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLabel* count_;
     ActionButton* quit_;
     QLabel* value_;

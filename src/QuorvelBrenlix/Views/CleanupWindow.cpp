@@ -19,23 +19,6 @@ using theme::q;
 
 namespace {
 
-// One line, shortened in the middle when it does not fit (paths).
-class MiddleElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()), QLabel::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
-    }
-};
-
 // The "active" tag of a recently used project.
 class Tag : public QWidget {
 public:
@@ -62,6 +45,29 @@ protected:
 QLabel* wrapping(QLabel* label) {
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return label;
+}
+
+// Text from the disk or the engine (titles, reasons, paths) may be of any
+// length and have no spaces: it wraps anywhere, or is shortened with its
+// whole text as tooltip, so it never widens the page.
+WrappingLabel* wrappingText(int pixelSize, QFont::Weight weight, theme::Tone tone, QWidget* parent) {
+    auto* label = new WrappingLabel(parent);
+    label->setFont(theme::font(pixelSize, weight));
+    theme::setTextColor(label, theme::tone(parent->palette(), tone));
+    return label;
+}
+
+ElidedLabel* elidedText(Qt::TextElideMode mode, const QFont& font, theme::Tone tone, QWidget* parent) {
+    auto* label = new ElidedLabel(mode, parent);
+    label->setFont(font);
+    theme::setTextColor(label, theme::tone(parent->palette(), tone));
+    return label;
+}
+
+// Sizes and the like: always shown whole.
+QLabel* whole(QLabel* label) {
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return label;
 }
 
@@ -106,22 +112,18 @@ ItemRow::ItemRow(CleanupViewModel& cleanup, QWidget* parent) : QWidget(parent), 
     column->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    title_ = theme::label({}, 13, QFont::Medium, theme::Tone::primary, this);
+    title_ = elidedText(Qt::ElideMiddle, theme::font(13, QFont::Medium), theme::Tone::primary, this);
     tag_ = new Tag(this);
     titleLine->addWidget(title_);
     titleLine->addWidget(tag_);
     titleLine->addStretch(1);
     column->addLayout(titleLine);
-    explanation_ = theme::label({}, 11, QFont::Normal, theme::Tone::secondary, this);
+    explanation_ = wrappingText(11, QFont::Normal, theme::Tone::secondary, this);
     column->addWidget(explanation_);
-    path_ = new MiddleElidedLabel(this);
-    path_->setTextFormat(Qt::PlainText);
-    path_->setFont(theme::monoFont(10));
-    theme::setTextColor(path_, theme::tone(palette(), theme::Tone::tertiary));
-    path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    path_ = elidedText(Qt::ElideMiddle, theme::monoFont(10), theme::Tone::tertiary, this);
     column->addWidget(path_);
     row->addLayout(column, 1);
-    size_ = theme::label({}, 13, QFont::Normal, theme::Tone::secondary, this);
+    size_ = whole(theme::label({}, 13, QFont::Normal, theme::Tone::secondary, this));
     row->addWidget(size_, 0, Qt::AlignTop);
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         auto selected = cleanup_.cleanupState().selected;
@@ -137,7 +139,7 @@ void ItemRow::setContent(const ItemRowContent& content) {
     content_ = content;
     check_->setChecked(content.checked);
     check_->setEnabled(content.checkEnabled);
-    title_->setText(q(content.title));
+    title_->setFullText(q(content.title));
     tag_->setVisible(content.showsActiveTag);
     explanation_->setText(q(content.explanation));
     if (content.explanationIsBlocked)
@@ -145,8 +147,7 @@ void ItemRow::setContent(const ItemRowContent& content) {
     else
         theme::setTextColor(explanation_, theme::tone(palette(), theme::Tone::secondary));
     path_->setVisible(content.path.has_value());
-    path_->setText(content.path ? q(*content.path) : QString());
-    path_->setToolTip(path_->text());
+    path_->setFullText(content.path ? q(*content.path) : QString());
     size_->setText(q(content.size));
     // A blocked row reads at 60 % strength.
     if (content.dimmed && !graphicsEffect()) {
@@ -186,7 +187,7 @@ ReportView::ReportView(CleanupViewModel& cleanup, ReportExport exporter, QWidget
     QWidget* page = stack->parentWidget();
     title_ = theme::label({}, 28, QFont::DemiBold, theme::Tone::primary, page);
     stack->addWidget(title_);
-    refusal_ = wrapping(theme::label({}, 13, QFont::Normal, theme::Tone::secondary, page));
+    refusal_ = wrappingText(13, QFont::Normal, theme::Tone::secondary, page);
     stack->addWidget(refusal_);
     auto* heroCard = new Card({}, nullptr, page);
     auto* heroRow = new QHBoxLayout;
@@ -250,10 +251,14 @@ void ReportView::setReport(const CleanupReport& report) {
         h->setContentsMargins(0, 0, 0, 0);
         auto* v = new QVBoxLayout;
         v->setSpacing(2);
-        v->addWidget(theme::label(q(row.title), 13, QFont::Medium, theme::Tone::primary, line));
-        v->addWidget(theme::label(q(row.line), 11, QFont::Normal, theme::Tone::secondary, line));
+        auto* title = elidedText(Qt::ElideMiddle, theme::font(13, QFont::Medium), theme::Tone::primary, line);
+        title->setFullText(q(row.title));
+        v->addWidget(title);
+        auto* mode = wrappingText(11, QFont::Normal, theme::Tone::secondary, line);
+        mode->setText(q(row.line));
+        v->addWidget(mode);
         h->addLayout(v, 1);
-        h->addWidget(theme::label(q(row.size), 13, QFont::Normal, theme::Tone::primary, line), 0, Qt::AlignTop);
+        h->addWidget(whole(theme::label(q(row.size), 13, QFont::Normal, theme::Tone::primary, line)), 0, Qt::AlignTop);
         deletedLayout->addWidget(line);
     }
     skipped_->setTitle(q(content_.skippedTitle));
@@ -263,8 +268,11 @@ void ReportView::setReport(const CleanupReport& report) {
         auto* v = new QVBoxLayout(entry);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
-        v->addWidget(theme::label(q(row.title), 13, QFont::Medium, theme::Tone::primary, entry));
-        auto* reason = wrapping(theme::label(q(row.line), 11, QFont::Normal, theme::Tone::primary, entry));
+        auto* title = elidedText(Qt::ElideMiddle, theme::font(13, QFont::Medium), theme::Tone::primary, entry);
+        title->setFullText(q(row.title));
+        v->addWidget(title);
+        auto* reason = wrappingText(11, QFont::Normal, theme::Tone::primary, entry);
+        reason->setText(q(row.line));
         theme::setTextColor(reason, theme::color(palette::orange));
         v->addWidget(reason);
         skippedLayout->addWidget(entry);
@@ -550,9 +558,9 @@ void CleanupWindow::applyMeasure(const CleanupViewState& state) {
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        auto* name = theme::label(q(row.name), 12, QFont::Normal, theme::Tone::primary, line);
+        auto* name = elidedText(Qt::ElideRight, theme::font(12), theme::Tone::primary, line);
         name->setFixedWidth(150);
-        name->setText(name->fontMetrics().elidedText(q(row.name), Qt::ElideRight, 150));
+        name->setFullText(q(row.name));
         h->addWidget(name);
         auto* bar = new CapsuleBar(6, false, line);
         bar->setFill(theme::color(palette::secondary.withAlpha(0.7)), false);

@@ -33,16 +33,19 @@ public:
     void setContent(const ItemRowContent& content);
     const ItemRowContent& content() const { return content_; }
     QCheckBox* checkBox() const { return check_; }
+    ElidedLabel* titleLabel() const { return title_; }
+    QLabel* explanationLabel() const { return explanation_; }
+    QLabel* sizeLabel() const { return size_; }
     QString pathText() const;
 
 private:
     CleanupViewModel& cleanup_;
     ItemRowContent content_;
     QCheckBox* check_;
-    QLabel* title_;
+    ElidedLabel* title_;
     QWidget* tag_;
-    QLabel* explanation_;
-    QLabel* path_;
+    WrappingLabel* explanation_;
+    ElidedLabel* path_;
     QLabel* size_;
 };
 

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,127 @@
 namespace brenlix::app {
 
 using theme::q;
+
+// Labels for text of any length -------------------------------------------------
+
+QString plainTooltip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    if (text == this->text()) return;
+    setText(text);
+    updateGeometry();
+    updateTip();
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), mode_, contentsRect().width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    // A pixel of room below: the underscore of small monospaced text sits on
+    // the last row of the font's height.
+    return {fm.horizontalAdvance(text()) + 1, fm.height() + 2};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    // Room for a few characters and the ellipsis, never more than the text needs.
+    const QFontMetrics fm = fontMetrics();
+    return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("xxxx\u2026"))), sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateTip();
+}
+
+void ElidedLabel::setTooltipWhenCut(bool on) {
+    tooltipWhenCut_ = on;
+    updateTip();
+}
+
+void ElidedLabel::updateTip() {
+    if (tooltipWhenCut_) setToolTip(isCut() ? plainTooltip(text()) : QString());
+}
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);  // also marks the size policy as height-for-width
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappingLabel::layOut(int width, QPainter* painter) const {
+    const QFontMetrics fm = fontMetrics();
+    if (text().isEmpty()) return 0;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int height = 0;
+    // Each line of the text is its own paragraph.
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            // Marks stacked above or below a letter get room of their own, so
+            // they never run into the next line or past the label.
+            const QRect ink = fm.tightBoundingRect(paragraph.mid(line.textStart(), line.textLength()));
+            const int above = std::max(0, -ink.top() - fm.ascent());
+            const int below = std::max(0, ink.bottom() - fm.descent());
+            line.setPosition(QPointF(0, height + above));
+            height += std::max(fm.height(), int(std::ceil(line.height()))) + above + below;
+        }
+        layout.endLayout();
+        if (painter) layout.draw(painter, QPointF(contentsRect().left(), contentsRect().top()));
+    }
+    return height;
+}
+
+QSize WrappingLabel::sizeHint() const {
+    // About 80 characters a line at most; the layout gives it less if it must.
+    const QFontMetrics fm = fontMetrics();
+    int natural = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
+        natural = std::max(natural, fm.horizontalAdvance(paragraph) + 1);
+    const int width = std::min(natural, fm.averageCharWidth() * 80);
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), layOut(width, nullptr) + m.top() + m.bottom()};
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    return {std::min(sizeHint().width(), fm.averageCharWidth() * 6), text().isEmpty() ? 0 : fm.height()};
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return layOut(width - m.left() - m.right(), nullptr) + m.top() + m.bottom();
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    layOut(contentsRect().width(), &p);
+}
 
 // Card ----------------------------------------------------------------------
 

@@ -17,6 +17,56 @@ class QHBoxLayout;
 
 namespace brenlix::app {
 
+// One line of text of any length (names and titles from other programs and
+// from the disk): it asks for its natural width but gives way down to a few
+// characters, then draws the text shortened with "…" (at the end or in the
+// middle) and shows the whole text as its tooltip. text() stays the whole
+// text; plain text only.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    // The text as drawn at the current width.
+    QString shownText() const;
+    bool isCut() const { return shownText() != text(); }
+    // Off: the label shows no tooltip of its own (its row's shows instead).
+    void setTooltipWhenCut(bool on);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateTip();
+    Qt::TextElideMode mode_;
+    bool tooltipWhenCut_ = true;
+};
+
+// Text of any length on as many lines as it needs, broken between words and,
+// in a word longer than the line (paths, names without spaces), anywhere.
+// Never wider than it is given. Plain text only.
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out at `width`; answers its height.
+    int layOut(int width, QPainter* painter) const;
+};
+
+// The whole of a plain text as a tooltip, never read as markup.
+QString plainTooltip(const QString& text);
+
 // A titled container: header line (title, trailing view) only when either
 // is given, content below; 20-pixel padding, rounded fill and hairline.
 class Card : public QFrame {

@@ -187,11 +187,23 @@ bool SuiteFloatingBar::applyCompact(const std::vector<SuiteRowContent>& content)
         if (line->running) {
             line->glyph->setLevel(item.level);
             std::string values;
+            bool rightToLeft = false;
             for (std::size_t i = 0; i < item.lines.size() && i < 2; ++i) {
                 if (i) values += "  ";
                 values += item.lines[i].value;
+                rightToLeft |= QString::fromStdString(item.lines[i].value).isRightToLeft();
             }
-            static_cast<KitStyle::ElidedLabel*>(line->values)->setFullText(QString::fromStdString(values));
+            QString shown = QString::fromStdString(values);
+            if (rightToLeft) {
+                // A unit written right to left would otherwise pull the other
+                // value into its run: each value keeps its own direction.
+                shown.clear();
+                for (std::size_t i = 0; i < item.lines.size() && i < 2; ++i) {
+                    if (i) shown += QStringLiteral("  ");
+                    shown += QChar(0x2068) + QString::fromStdString(item.lines[i].value) + QChar(0x2069);
+                }
+            }
+            static_cast<KitStyle::ElidedLabel*>(line->values)->setFullText(shown);
             line->widget->setAccessibleName(QString::fromStdString(suite::shortName(item.app) + " " + values));
         }
         next.push_back(*line);

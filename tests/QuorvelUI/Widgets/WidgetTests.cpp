@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 
 #include <cstdlib>
 #include <filesystem>
@@ -477,6 +478,79 @@ TEST(SuiteViewsInPlace, MembersComeGoAndStopInTheirOwnRows) {
     EXPECT_EQ(rows.openButton(SuiteApp::kesmar), nullptr);
     EXPECT_EQ(rows.rowFor(SuiteApp::pellin), pellin);
 }
+
+// --- long peer text -------------------------------------------------------------
+
+// The longest a member may write: 16 scalars of label, 6 of unit.
+struct PeerText {
+    const char* name;
+    std::string label;
+    std::string unit;
+};
+
+class LongPeerText : public ::testing::TestWithParam<PeerText> {};
+
+// A member's labels and units are whatever it writes: they are shortened
+// inside the popover's fixed width and the floating bar's, and a cut never
+// leaves a letter without its marks.
+TEST_P(LongPeerText, LabelsAndUnitsStayInsideThePopoverAndTheBar) {
+    Scene scene;
+    const std::string& label = GetParam().label;
+    const std::string& unit = GetParam().unit;
+    scene.rig.writeRecord(scene.rig.other(SuiteApp::kesmar,
+                                          {GlanceMetric("q", label, 4, unit, GlanceLevel::notice),
+                                           GlanceMetric("s", "Sync", StateWord::paused, GlanceLevel::ok)},
+                                          false, GlanceLevel::notice));
+    SuitePopover popover(*scene.participant);
+    popover.adjustSize();
+    popover.show();
+    QApplication::processEvents();
+    EXPECT_EQ(popover.width(), SuitePopover::fixedWidth);
+    SuiteFloatingBar bar(*scene.participant);
+    bar.resize(300, std::max(132, bar.heightForWidth(300)));
+    bar.show();
+    QApplication::processEvents();
+    for (QWidget* root : std::initializer_list<QWidget*>{&popover, &bar}) {
+        const int inside = root->width() - (root == &popover ? 16 : 10);
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(root) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            const QRect at(w->mapTo(root, QPoint(0, 0)), w->size());
+            EXPECT_LE(at.right(), inside) << w->metaObject()->className() << " "
+                                          << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().left(30).toStdString() : "");
+        }
+        for (auto* label : root->findChildren<KitStyle::ElidedLabel*>()) {
+            const QString shown = label->shownText();
+            if (shown == label->text()) continue;
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(label->text().startsWith(shown.chopped(1)));
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, label->text());
+            graphemes.setPosition(int(shown.size()) - 1);
+            EXPECT_TRUE(graphemes.isAtBoundary()) << "cut inside a character";
+        }
+    }
+    QPushButton* open = popover.findChild<SuiteRowsView*>()->openButton(SuiteApp::kesmar);
+    ASSERT_NE(open, nullptr);
+    EXPECT_LE(open->mapTo(&popover, QPoint(open->width(), 0)).x(), popover.width() - 16);
+    EXPECT_TRUE(hasLabel(popover, QString::fromStdString(label))) << "the label keeps the whole text";
+    EXPECT_TRUE(hasLabel(popover, QString::fromStdString("4\u00A0" + unit)));
+    popover.grab().save(QString::fromStdString((screenshots() / ("suite-popover-long-" + std::string(GetParam().name) + ".png")).string()));
+    bar.grab().save(QString::fromStdString((screenshots() / ("suite-floating-bar-long-" + std::string(GetParam().name) + ".png")).string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, LongPeerText,
+    ::testing::Values(
+        PeerText{"oneCharacter", "x", "x"}, PeerText{"widestWithSpaces", "WWWW WWWW WWWW W", "WWWWWW"},
+        // Full-width letters, no spaces.
+        PeerText{"widestWithoutSpaces", "\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37"
+                                        "\uFF37\uFF37",
+                 "\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37"},
+        PeerText{"rightToLeft", "\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd",
+                 "\u05de\u05f4\u05d1\u05b7\u05d8\u05be"},
+        // One letter under a stack of marks above and below.
+        PeerText{"combiningMarks", "e\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323",
+                 "g\u0301\u0323\u0308\u0324\u030a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Screenshots, PopoverAndFloatingBar) {
     Scene scene;
