@@ -326,6 +326,17 @@ void MonitorStore::surfaceDisappeared() {
     visibleSurfaces_ = std::max<std::int64_t>(0, visibleSurfaces_ - 1);
 }
 
+void MonitorStore::didWake() {
+    // A loop inside a sample (no timer pending) gets fresh figures anyway and
+    // waits its interval from then on.
+    if (loopTimer_ != 0) restartLoop(true);
+    if (glanceTimer_ != 0) {
+        scheduler_.cancel(glanceTimer_);
+        glanceTimer_ = 0;
+        main_.post(guarded([this] { glancePass(); }));
+    }
+}
+
 // --- glance loop -----------------------------------------------------------
 
 void MonitorStore::startGlanceLoop() {

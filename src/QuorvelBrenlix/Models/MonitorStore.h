@@ -94,6 +94,10 @@ public:
     // A view that shows live figures appeared / disappeared.
     void surfaceAppeared();
     void surfaceDisappeared();
+    // The machine woke from sleep. The loops' timers stood still while it
+    // slept, so each loop that is waiting samples at once instead of
+    // finishing its interrupted wait.
+    void didWake();
 
     // Opens the dashboard now, or once the window-opening action arrives.
     void openDashboard();

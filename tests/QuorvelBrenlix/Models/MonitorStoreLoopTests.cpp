@@ -289,5 +289,81 @@ TEST(MonitorStoreLifetime, AnswersAfterTheStoreIsGoneAreDropped) {
     EXPECT_EQ(f.scheduler.pending(), 0u);
 }
 
+// --- waking from sleep ---------------------------------------------------------
+
+// The loops' timers stand still while the machine sleeps (as Qt's do); the
+// boot clock jumps on by the time slept. Times are boot-clock seconds from
+// the start.
+struct WakeCase {
+    const char* name;
+    bool alertsOn;                   // 2-second sampling, else 10
+    double sleepsAt;                 // runs this long, then sleeps
+    bool inFlight;                   // asleep while a sample was being taken
+    std::vector<double> ticksAfter;  // within 25 s of waking
+    std::vector<double> glancesAfter;
+};
+
+class WakeFromSleep : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(WakeFromSleep, BothLoopsSampleAtOnceOnWaking) {
+    const WakeCase& c = GetParam();
+    constexpr double slept = 3600;
+    MonitorFixture f;
+    if (!c.alertsOn) f.defaults->setValue("alertSettings", alertsOff().toJson());
+    f.create();
+    const auto start = f.clock.bootNow();
+    auto boot = [&] { return std::chrono::duration<double>(f.clock.bootNow() - start).count(); };
+    std::vector<double> ticks, glances;
+    f.store->onTick = [&] { ticks.push_back(boot()); };
+    f.store->onGlance = [&](const SystemGlance&) { glances.push_back(boot()); };
+    f.runFor(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(c.sleepsAt)));
+    if (c.inFlight) {
+        // The next sample is asked for, then the machine sleeps before the answer.
+        f.scheduler.advance(*f.scheduler.nextDelay());
+        f.main.runAll();
+        ASSERT_GT(f.source.pendingSnapshots(), 0u);
+    }
+    ticks.clear();
+    glances.clear();
+    f.clock.setBoot(f.clock.bootNow() + std::chrono::seconds(int(slept)));
+    f.clock.setWall(f.clock.wallNow() + std::chrono::seconds(int(slept)));
+    f.store->didWake();
+    f.runFor(std::chrono::seconds(25) - std::chrono::milliseconds(1));
+    std::vector<double> expectedTicks, expectedGlances;
+    const double woke = (c.inFlight ? std::ceil(c.sleepsAt) : c.sleepsAt) + slept;
+    for (double t : c.ticksAfter) expectedTicks.push_back(woke + t);
+    for (double t : c.glancesAfter) expectedGlances.push_back(woke + t);
+    EXPECT_EQ(ticks, expectedTicks);
+    EXPECT_EQ(glances, expectedGlances);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WakeFromSleep,
+    ::testing::Values(
+        // Asleep 3 s into a 10-second wait: a sample on waking, not 7 s later.
+        WakeCase{"slowRate", false, 13, false, {0, 10, 20}, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
+        WakeCase{"fastRate", true, 5, false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24},
+                 {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
+        // Asleep inside a sample: that sample is the one after waking, with
+        // no second one beside it.
+        WakeCase{"insideASample", false, 9.5, true, {0, 10, 20}, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MonitorStoreLoop, WakingTwiceBeforeTheLoopsRunStartsOneSampleEach) {
+    MonitorFixture f;
+    f.defaults->setValue("alertSettings", alertsOff().toJson());
+    f.create();
+    int glances = 0;
+    f.store->onGlance = [&](const SystemGlance&) { ++glances; };
+    f.runFor(std::chrono::seconds(3));  // ticks 0; glances 0, 2
+    f.store->didWake();
+    f.store->didWake();
+    f.settle();
+    EXPECT_EQ(f.tickTimes, (std::vector<double>{0, 3}));
+    EXPECT_EQ(glances, 3);
+    f.runFor(std::chrono::seconds(12));
+    EXPECT_EQ(f.tickTimes, (std::vector<double>{0, 3, 13}));
+}
+
 }  // namespace
 }  // namespace brenlix::app::testing

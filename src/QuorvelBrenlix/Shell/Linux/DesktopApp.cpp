@@ -219,6 +219,7 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     // 1. The monitor model.
     monitor_ = std::make_unique<MonitorStore>(
         MonitorStoreServices{main_, scheduler_, clock_, defaults_, nullptr, notifier_, std::move(arguments)});
+    tokens_.push_back(systemEvents_.onDidWake([this] { monitor_->didWake(); }));
     // 2. The suite participant, whose open handler opens the dashboard.
     quorvel::ui::SuiteDesktop desktop{quorvel::systemClock(),
                                       scheduler_,
