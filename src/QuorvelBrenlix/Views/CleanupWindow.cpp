@@ -467,7 +467,8 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     activeRow->setContentsMargins(28, 0, 28, 0);
     activeRow->setSpacing(14);
     activeRow->addWidget(new Spinner(16, runActive_));
-    progress_ = theme::label({}, 12, QFont::Normal, theme::Tone::primary, runActive_);
+    // "Cleaning 1 of 2: <title>": shortened in the middle like the titles.
+    progress_ = elidedText(Qt::ElideMiddle, theme::font(12), theme::Tone::primary, runActive_);
     progress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     activeRow->addWidget(progress_, 1);
     cancel_ = new ActionButton(QStringLiteral("Cancel"), ActionButton::Style::standard, ActionButton::Size::regular,
@@ -581,7 +582,7 @@ void CleanupWindow::applyRunBar(const CleanupViewState& state) {
     const RunBarContent c = app::runBar(state);
     runIdle_->setVisible(!c.running);
     runActive_->setVisible(c.running);
-    progress_->setText(q(c.progressText));
+    progress_->setFullText(q(c.progressText));
     modePicker_->setCurrentIndex(c.modeIndex);
     caption_->setText(q(c.caption));
     clean_->setText(q(c.cleanTitle));

@@ -171,7 +171,7 @@ private:
     SegmentedControl* modePicker_;
     QLabel* caption_;
     ActionButton* clean_;
-    QLabel* progress_;
+    ElidedLabel* progress_;
     ActionButton* cancel_;
     quorvel::Subscription subscription_;
 };

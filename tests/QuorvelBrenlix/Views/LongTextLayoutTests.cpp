@@ -160,6 +160,23 @@ TEST_P(LongTextInCleanup, TheReportKeepsSizesInView) {
     screenshot(*w, std::string("cleanup-report-long-text-") + GetParam().name);
 }
 
+TEST_P(LongTextInCleanup, TheRunBarKeepsCancelInView) {
+    MeasureResult m;
+    m.regenerable = {item("npm", GetParam().text, 1'200'000'000ULL, "/home/al/.npm")};
+    cleanup.state.measure = m;
+    cleanup.state.selected = {"npm"};
+    cleanup.state.phase = CleanupPhase::running;
+    cleanup.state.progressText = "Cleaning 1 of 1: " + GetParam().text;
+    auto w = make();
+    ASSERT_TRUE(w->runBarRunning());
+    const QRect cancel(w->cancelButton()->mapTo(w.get(), QPoint(0, 0)), w->cancelButton()->size());
+    EXPECT_LE(cancel.right(), w->width() - 1);
+    EXPECT_GE(cancel.width(), w->cancelButton()->sizeHint().width());
+    auto* progress = static_cast<ElidedLabel*>(w->progressLabel());
+    EXPECT_LE(progress->mapTo(w.get(), QPoint(progress->width(), 0)).x(), cancel.left());
+    if (progress->isCut()) expectCutAtACharacter(progress->text(), progress->shownText());
+}
+
 INSTANTIATE_TEST_SUITE_P(Extremes, LongTextInCleanup, ::testing::ValuesIn(extremes()),
                          [](const auto& info) { return std::string(info.param.name); });
 
