@@ -159,7 +159,8 @@ SuiteFloatingBar::CompactLine SuiteFloatingBar::makeCompactLine(const SuiteRowCo
         h->addWidget(values);
     } else {
         h->addStretch(1);
-        QLabel* stopped = KitStyle::label(QStringLiteral("not running"), KitStyle::font(KitStyle::caption), line.widget);
+        QLabel* stopped =
+            KitStyle::label(QStringLiteral("not running"), KitStyle::font(KitStyle::caption), line.widget);
         KitStyle::setColour(stopped, KitStyle::secondaryText(true));
         h->addWidget(stopped);
         line.widget->setAccessibleName(name + QStringLiteral(", not running"));
@@ -177,7 +178,8 @@ bool SuiteFloatingBar::applyCompact(const std::vector<SuiteRowContent>& content)
         std::optional<CompactLine> line;
         for (CompactLine& kept : lines_)
             if (kept.widget && kept.app == item.app) {
-                if (kept.running == item.running) line = std::exchange(kept, CompactLine{kept.app, kept.running, nullptr, nullptr, nullptr});
+                if (kept.running == item.running)
+                    line = std::exchange(kept, CompactLine{kept.app, kept.running, nullptr, nullptr, nullptr});
                 break;
             }
         if (!line) {

@@ -14,7 +14,8 @@
 
 namespace quorvel::ui {
 
-std::vector<SuiteRowContent> SuiteRowContent::of(const std::vector<suite::SuiteRow>& rows, const NumberLocale& numbers) {
+std::vector<SuiteRowContent> SuiteRowContent::of(const std::vector<suite::SuiteRow>& rows,
+                                                 const NumberLocale& numbers) {
     std::vector<SuiteRowContent> out;
     out.reserve(rows.size());
     for (const suite::SuiteRow& row : rows) {
@@ -35,7 +36,8 @@ std::vector<SuiteRowContent> SuiteRowContent::of(const std::vector<suite::SuiteR
 // starts or stops gets a new row, any other change is applied in place.
 class SuiteMemberRow final : public QWidget {
 public:
-    SuiteMemberRow(const SuiteRowContent& content, bool showsOpen, bool dark, std::function<void()> open, QWidget* parent)
+    SuiteMemberRow(const SuiteRowContent& content, bool showsOpen, bool dark, std::function<void()> open,
+                   QWidget* parent)
         : QWidget(parent), app_(content.app), running_(content.running), dark_(dark) {
         const QString name = QString::fromStdString(suite::shortName(app_));
         const QFont headline = KitStyle::font(KitStyle::headline, QFont::DemiBold);
@@ -55,12 +57,13 @@ public:
                 open_->setFont(KitStyle::font(KitStyle::caption));
                 // The small control size, readable on the light popover and
                 // on the dark floating bar alike.
-                open_->setStyleSheet(dark_ ? QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.14);"
-                                                            " border: none; border-radius: 4px; padding: 2px 10px; }"
-                                                            "QPushButton:pressed { background: rgba(255,255,255,0.26); }")
-                                           : QStringLiteral("QPushButton { color: #1c1a33; background: #f4f4f7;"
-                                                            " border: 1px solid #c9c9d2; border-radius: 4px; padding: 1px 10px; }"
-                                                            "QPushButton:pressed { background: #e2e2e8; }"));
+                open_->setStyleSheet(
+                    dark_ ? QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,0.14);"
+                                           " border: none; border-radius: 4px; padding: 2px 10px; }"
+                                           "QPushButton:pressed { background: rgba(255,255,255,0.26); }")
+                          : QStringLiteral("QPushButton { color: #1c1a33; background: #f4f4f7;"
+                                           " border: 1px solid #c9c9d2; border-radius: 4px; padding: 1px 10px; }"
+                                           "QPushButton:pressed { background: #e2e2e8; }"));
                 open_->setAccessibleName(QStringLiteral("Open ") + QString::fromStdString(suite::displayName(app_)));
                 connect(open_, &QPushButton::clicked, this, std::move(open));
                 header->addWidget(open_);
@@ -190,7 +193,8 @@ void SuiteRowsView::refresh() {
             gone->deleteLater();
         }
     bool inOrder = layout_->count() == int(next.size());
-    for (int i = 0; inOrder && i < layout_->count(); ++i) inOrder = layout_->itemAt(i)->widget() == next[std::size_t(i)];
+    for (int i = 0; inOrder && i < layout_->count(); ++i)
+        inOrder = layout_->itemAt(i)->widget() == next[std::size_t(i)];
     if (!inOrder) {
         for (SuiteMemberRow* row : next) layout_->removeWidget(row);
         for (SuiteMemberRow* row : next) {

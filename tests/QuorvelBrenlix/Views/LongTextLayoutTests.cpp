@@ -140,7 +140,8 @@ TEST_P(LongTextInCleanup, TheReportKeepsSizesInView) {
     CleanupReport report;
     report.freeBefore = 120'000'000'000ULL;
     report.freeAfter = 121'200'000'000ULL;
-    report.deleted = {{"Duplicate of " + text, "/home/al/Downloads/" + text, 1'200'000'000ULL, DeleteMode::trash, true}};
+    report.deleted = {
+        {"Duplicate of " + text, "/home/al/Downloads/" + text, 1'200'000'000ULL, DeleteMode::trash, true}};
     report.skipped = {{text, "/home/al/" + text, text}};
     report.refusal = text;
     cleanup.state.report = report;

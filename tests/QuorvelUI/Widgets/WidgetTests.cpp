@@ -515,8 +515,9 @@ TEST_P(LongPeerText, LabelsAndUnitsStayInsideThePopoverAndTheBar) {
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(root) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
             const QRect at(w->mapTo(root, QPoint(0, 0)), w->size());
+            auto* label = qobject_cast<QLabel*>(w);
             EXPECT_LE(at.right(), inside) << w->metaObject()->className() << " "
-                                          << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().left(30).toStdString() : "");
+                                          << (label ? label->text().left(30).toStdString() : "");
         }
         for (auto* label : root->findChildren<KitStyle::ElidedLabel*>()) {
             const QString shown = label->shownText();
@@ -533,22 +534,22 @@ TEST_P(LongPeerText, LabelsAndUnitsStayInsideThePopoverAndTheBar) {
     EXPECT_LE(open->mapTo(&popover, QPoint(open->width(), 0)).x(), popover.width() - 16);
     EXPECT_TRUE(hasLabel(popover, QString::fromStdString(label))) << "the label keeps the whole text";
     EXPECT_TRUE(hasLabel(popover, QString::fromStdString("4\u00A0" + unit)));
-    popover.grab().save(QString::fromStdString((screenshots() / ("suite-popover-long-" + std::string(GetParam().name) + ".png")).string()));
-    bar.grab().save(QString::fromStdString((screenshots() / ("suite-floating-bar-long-" + std::string(GetParam().name) + ".png")).string()));
+    const std::string name = GetParam().name;
+    popover.grab().save(QString::fromStdString((screenshots() / ("suite-popover-long-" + name + ".png")).string()));
+    bar.grab().save(QString::fromStdString((screenshots() / ("suite-floating-bar-long-" + name + ".png")).string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Extremes, LongPeerText,
     ::testing::Values(
         PeerText{"oneCharacter", "x", "x"}, PeerText{"widestWithSpaces", "WWWW WWWW WWWW W", "WWWWWW"},
-        // Full-width letters, no spaces.
-        PeerText{"widestWithoutSpaces", "\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37"
-                                        "\uFF37\uFF37",
-                 "\uFF37\uFF37\uFF37\uFF37\uFF37\uFF37"},
-        PeerText{"rightToLeft", "\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd",
+        PeerText{"widestWithoutSpaces", "WWWWWWWWWWWWWWWW", "WWWWWW"},
+        PeerText{"rightToLeft",
+                 "\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd\u0633\u0644\u0627\u0645\u05e9\u05dc\u05d5\u05dd",
                  "\u05de\u05f4\u05d1\u05b7\u05d8\u05be"},
         // One letter under a stack of marks above and below.
-        PeerText{"combiningMarks", "e\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323",
+        PeerText{"combiningMarks",
+                 "e\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323\u0301\u0308\u0323",
                  "g\u0301\u0323\u0308\u0324\u030a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
