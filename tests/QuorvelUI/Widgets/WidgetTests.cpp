@@ -413,6 +413,9 @@ TEST(SuiteViewsInPlace, AChangedValueIsUpdatedInItsOwnRowAndNewChoicesKeepTheHig
     QWidget* kesmarLine = collapsed.compactLine(SuiteApp::kesmar);
     QComboBox* second = popover.picker(1);
     ASSERT_EQ(second->itemText(3), "Kesmar: <b>x<img src=a>");
+    popover.show();
+    second->showPopup();  // the list is open, an entry under the pointer
+    ASSERT_TRUE(second->view()->isVisible());
     second->view()->setCurrentIndex(second->model()->index(3, 0));
 
     Rewrites rewrites(scene);
@@ -431,6 +434,9 @@ TEST(SuiteViewsInPlace, AChangedValueIsUpdatedInItsOwnRowAndNewChoicesKeepTheHig
     rewrites.once(metrics);
     EXPECT_EQ(second->itemText(4), "Kesmar: <b>x<img src=a>");
     EXPECT_EQ(second->view()->currentIndex().row(), 4);
+    EXPECT_TRUE(second->view()->isVisible()) << "the list stays open";
+    EXPECT_EQ(second->currentText(), "None");
+    second->hidePopup();
     EXPECT_EQ(rows->rowFor(SuiteApp::kesmar), kesmarRow);
 }
 
