@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -147,6 +149,7 @@ private:
     void togglePopover();
     void placePopover();
     QWidget* makeWindow(const std::string& identifier);
+    static QWidget* scrollingWhenTall(QWidget* content);
     std::optional<std::string> bundlePathOf(std::int32_t pid) const;
 
     // Seams of the main thread and the desktop.
@@ -477,9 +480,11 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
             },
             [] {});
     } else if (identifier == "settings") {
-        window = new SettingsWindow(SettingsWindow::Services{
+        auto* form = new SettingsWindow(SettingsWindow::Services{
             *monitorView_, *suiteView_, *this, LoginItem::forThisProgram(),
             [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, kitSuiteSection(*suite_)});
+        form->adjustSize();
+        window = scrollingWhenTall(form);
     } else {
         return nullptr;
     }
@@ -492,11 +497,32 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         window->resize(screen ? firstWindowSize(spec.firstSize, screen->availableGeometry().size()) : spec.firstSize);
-    } else {
-        window->adjustSize();
-        window->setFixedSize(window->sizeHint());
     }
     return window;
+}
+
+// A window as large as its content, which scrolls where the content is
+// taller than the screen's free area (the settings form on an 800-row
+// screen) instead of running under the panel.
+QWidget* DesktopApp::scrollingWhenTall(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content's own controls take the focus, not the area.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    auto fit = [area, content] {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QSize wanted = content->size();
+        const QSize room = screen ? firstWindowSize(wanted, screen->availableGeometry().size()) : wanted;
+        const bool scrolls = room.height() < wanted.height();
+        const int bar = scrolls ? area->verticalScrollBar()->sizeHint().width() : 0;
+        area->setFixedSize(wanted.width() + bar, room.height());
+    };
+    content->installEventFilter(new ResizeWatcher(area, fit));
+    fit();
+    return area;
 }
 
 QSize firstWindowSize(QSize wanted, QSize available) {
