@@ -556,15 +556,17 @@ void DesktopApp::activateApp() {
 
 std::vector<WindowState> DesktopApp::windows() const {
     std::vector<WindowState> list;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const QVariant id = widget->property("brenlixWindow");
-        WindowState state;
-        if (id.isValid()) state.identifier = id.toString().toStdString();
-        state.visible = widget->isVisible() && !widget->isMinimized();
-        state.miniaturized = widget->isMinimized();
-        list.push_back(std::move(state));
-    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) list.push_back(windowStateOf(*widget));
     return list;
+}
+
+WindowState windowStateOf(const QWidget& widget) {
+    WindowState state;
+    const QVariant id = widget.property("brenlixWindow");
+    if (id.isValid()) state.identifier = id.toString().toStdString();
+    state.visible = widget.isVisible() && !widget.isMinimized();
+    state.miniaturized = widget.isVisible() && widget.isMinimized();
+    return state;
 }
 
 std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) {
