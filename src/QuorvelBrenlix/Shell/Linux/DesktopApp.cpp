@@ -310,6 +310,9 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
             checkTray();
             if (trayAvailable_) return;
             log().info("No system tray: the own icon counts as hidden, so the dashboard opens at start and on reopen");
+            // A window that "--open" asked for is already a way in.
+            for (const auto& [id, spec] : windowSpecs())
+                if (BrenlixWindows::isOpen(*this, id)) return;
             monitor_->openDashboard();
         });
     }
