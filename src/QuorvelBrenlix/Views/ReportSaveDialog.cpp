@@ -7,6 +7,14 @@
 namespace brenlix::app {
 
 std::optional<std::string> QtSaveDialog::choosePath(const SaveRequest& request) {
+    // The window the export came from comes to the front first, so the
+    // dialog opens over it and not behind another window.
+    if (parent_) {
+        QWidget* window = parent_->window();
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

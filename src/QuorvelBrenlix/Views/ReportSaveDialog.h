@@ -12,6 +12,8 @@ namespace brenlix::app {
 
 // The desktop's save dialog for a report: Qt's own dialog (no portal or
 // platform theme needed), the suggested name filled in, one filter per format.
+// It starts in the user's Documents folder, adds the format's suffix to a
+// bare name and raises the parent's window before it opens.
 class QtSaveDialog final : public SaveDialog {
 public:
     explicit QtSaveDialog(QWidget* parent) : parent_(parent) {}

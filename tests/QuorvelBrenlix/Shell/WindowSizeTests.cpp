@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include "QtTestApplication.h"
 #include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 namespace brenlix::app {
@@ -20,6 +23,26 @@ TEST(FirstWindowSize, FitsTheScreenWithItsFrameAndIsNeverLargerThanWanted) {
         {"no screen size known", {760, 720}, {}, {760, 720}},
     };
     for (const Case& c : cases) EXPECT_EQ(firstWindowSize(c.wanted, c.available), c.expected) << c.name;
+}
+
+// The window list behind the quit rule and the intents' "is it open": a
+// window closed while minimised is neither shown nor minimised any more.
+TEST(WindowStateOf, ShownMinimisedAndClosedWindows) {
+    testing::qtTestApplication();
+    QWidget window;
+    window.setProperty("brenlixWindow", QStringLiteral("dashboard"));
+    const auto state = [&] { return windowStateOf(window); };
+    EXPECT_EQ(state(), (WindowState{"dashboard", false, false}));
+    window.show();
+    EXPECT_EQ(state(), (WindowState{"dashboard", true, false}));
+    window.showMinimized();
+    EXPECT_EQ(state(), (WindowState{"dashboard", false, true}));
+    window.hide();
+    EXPECT_EQ(state(), (WindowState{"dashboard", false, false}));
+    EXPECT_FALSE(BrenlixWindows::isOpen({state()}, "dashboard"));
+    QWidget popup;
+    popup.show();
+    EXPECT_EQ(windowStateOf(popup).identifier, std::nullopt);
 }
 
 }  // namespace

@@ -80,5 +80,49 @@ TEST_F(ReportExportTest, CancelWritesNothing) {
     EXPECT_EQ(quorvel::testing::readFile(target), "kept");
 }
 
+// A name typed without a suffix, in the folder the dialog starts in: the
+// user's Documents folder as xdg-user-dirs names it (not the working folder).
+TEST_F(ReportExportTest, ABareNameLandsInDocumentsWithTheFormatSuffix) {
+    const std::filesystem::path papers = folder.path() / "Papers";
+    std::filesystem::create_directories(papers);
+    quorvel::testing::writeFile(folder / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    struct Case {
+        ReportFormat format;
+        const char* file;
+        std::string contents;
+    };
+    for (const Case& c : {Case{ReportFormat::markdown, "report.md", report.markdown()},
+                          Case{ReportFormat::json, "report.json", report.json()}}) {
+        SCOPED_TRACE(c.file);
+        QString startedIn;
+        auto exporter = reportExport(nullptr, [&](QFileDialog& dialog) {
+            startedIn = dialog.directory().absolutePath();
+            dialog.selectFile(QStringLiteral("report"));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        exporter(report, c.format);
+        EXPECT_EQ(startedIn.toStdString(), papers.string());
+        EXPECT_EQ(quorvel::testing::readFile(papers / c.file), c.contents);
+        EXPECT_FALSE(std::filesystem::exists(papers / "report"));
+    }
+}
+
+TEST_F(ReportExportTest, TheWindowItCameFromIsRaisedFirst) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Cleanup"));
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    bool minimizedWhileShown = true;
+    QWidget* owner = nullptr;
+    auto exporter = reportExport(&window, [&](QFileDialog& dialog) {
+        minimizedWhileShown = window.isMinimized();
+        owner = dialog.parentWidget();
+        dialog.reject();
+    });
+    exporter(report, ReportFormat::markdown);
+    EXPECT_FALSE(minimizedWhileShown);
+    EXPECT_EQ(owner, &window);
+}
+
 }  // namespace
 }  // namespace brenlix::app

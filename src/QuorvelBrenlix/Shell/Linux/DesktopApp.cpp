@@ -4,15 +4,17 @@
 #include <QCursor>
 #include <QLayout>
 #include <QDBusConnection>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,6 +33,7 @@
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
+#include "QuorvelBrenlix/Models/IntentBridges.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Models/QuitRule.h"
 #include "QuorvelBrenlix/Services/AppQuitter.h"
@@ -55,6 +58,7 @@
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
 #include "QuorvelBrenlix/Views/DashboardWindow.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
+#include "QuorvelBrenlix/Views/ReportSaveDialog.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/KeyValueStore.h"
@@ -97,16 +101,6 @@ private:
     std::shared_ptr<UserDefaults> defaults_;
 };
 
-class QtSaveDialog final : public SaveDialog {
-public:
-    std::optional<std::string> choosePath(const SaveRequest& request) override {
-        const QString filter = QString::fromStdString(request.filterName + " (" + request.pattern + ")");
-        const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(request.suggestedName), filter);
-        if (path.isEmpty()) return std::nullopt;
-        return path.toStdString();
-    }
-};
-
 struct WindowSpec {
     const char* title;
     QSize firstSize;  // empty: the content's own size
@@ -144,11 +138,18 @@ public:
 
 private:
     void requestQuit();
-    void reopen();
+    // A reopen from a second start: `window` names the window it asked for
+    // ("" for a plain reopen, which opens the dashboard while the own icon
+    // is hidden).
+    void reopen(const std::string& window);
+    // The own icon shows only where a tray can hold it.
+    bool ownIconShows() const { return trayAvailable_ && suite_ && suite_->showsOwnIcon(); }
+    void checkTray();
     void updateTray();
     void togglePopover();
     void placePopover();
     QWidget* makeWindow(const std::string& identifier);
+    static QWidget* scrollingWhenTall(QWidget* content);
     std::optional<std::string> bundlePathOf(std::int32_t pid) const;
 
     // Seams of the main thread and the desktop.
@@ -173,9 +174,8 @@ private:
     std::unique_ptr<MonitorStore> monitor_;
     std::unique_ptr<quorvel::ui::SuiteParticipant> suite_;
     std::shared_ptr<CleanupStore> cleanup_;
-    std::function<void()> onReopen_;
-    std::shared_ptr<IntentMonitorAdapter> intentMonitor_;
-    std::shared_ptr<IntentCleanupAdapter> intentCleanup_;
+    std::function<void(const std::string&)> onReopen_;
+    IntentWiring intents_;
     std::unique_ptr<ParticipantDesktopSuite> desktopSuite_;
     QtFloatingBackend floatingBackend_;
     std::unique_ptr<X11DockDesktop> dockDesktop_;
@@ -190,7 +190,6 @@ private:
     AppQuitter quitter_{runningApps_, &windowCloser_};
     // The rows' Quit: only apps the quitter may ask (never this program or pid 1).
     DesktopAppActions rowQuit_{quitter_, nullptr, nullptr};
-    QtSaveDialog saveDialog_;
     std::unique_ptr<QuitRule> quitRule_;
     LiveActionSampler actionSampler_;
     std::unique_ptr<DesktopActions> actions_;
@@ -198,6 +197,9 @@ private:
     std::map<std::string, QPointer<QWidget>> windows_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
+    // Whether a system tray runs; followed by a cheap poll of its selection.
+    bool trayAvailable_ = false;
+    QTimer trayWatch_;
     std::vector<QImage> trayImages_;  // what the tray shows now
     SquareImageKey trayKey_;
     QColor trayForeground_;
@@ -213,7 +215,7 @@ private:
 DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> arguments, std::string reopenPath)
         : defaults_(launch.defaults),
           notifier_(std::make_shared<DesktopNotifier>(QDBusConnection::sessionBus(), quorvel::systemClock())),
-          router_(quorvel::systemClock(), [this](std::string_view id) { return BrenlixWindows::isOpen(*this, id); }),
+          router_(quorvel::systemClock(), windowOpenTest(*this)),
           opener_(std::shared_ptr<WindowOpener>(std::shared_ptr<WindowOpener>{}, this)),
           floatingBackend_([this] { return dockDesktop_ && dockDesktop_->isCompositing(); }, this) {
     // 1. The monitor model.
@@ -248,17 +250,11 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     // 3. The cleanup model.
     cleanup_ = std::make_shared<CleanupStore>(main_, makeSessionCleanupService());
     // 4. The reopen hook.
-    onReopen_ = [this, alive] {
-        if (alive.lock()) reopen();
+    onReopen_ = [this, alive](const std::string& window) {
+        if (alive.lock()) reopen(window);
     };
     // 5. The intent router's references.
-    intentMonitor_ = std::make_shared<IntentMonitorAdapter>(*monitor_);
-    intentCleanup_ = std::make_shared<IntentCleanupAdapter>(*cleanup_);
-    router_.setMonitor(intentMonitor_);
-    router_.setCleanup(intentCleanup_);
-    monitor_->servePendingWindowRequest = [this, alive] {
-        if (alive.lock()) router_.servePending();
-    };
+    intents_ = connectIntents(router_, *monitor_, *cleanup_);
     // 6. The desktop controller.
     desktopSuite_ = std::make_unique<ParticipantDesktopSuite>(*suite_);
     dockDesktop_ = std::make_unique<X11DockDesktop>([this](std::int32_t pid) { return bundlePathOf(pid); });
@@ -297,13 +293,30 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     tokens_.push_back(monitor_->menuBarDisplay.subscribe(trayChange));
     tokens_.push_back(monitor_->hasUndeliveredAlert.subscribe(trayChange));
     tokens_.push_back(suite_->changed().subscribe([this] { updateTray(); }));
+    trayAvailable_ = QSystemTrayIcon::isSystemTrayAvailable();
     updateTray();
+    QObject::connect(&trayWatch_, &QTimer::timeout, [this] { checkTray(); });
+    trayWatch_.start(std::chrono::seconds(2));
 
     // The window-opening action: once now, so reopen, the suite's open
     // request and "--open" work even while the own icon is hidden.
     main_.post([this, alive] {
         if (alive.lock()) monitor_->adoptOpenWindow(opener_);
     });
+    // Without a tray nothing else would lead to the app. A panel started
+    // with the session may still be coming: give it a moment first.
+    if (!trayAvailable_) {
+        scheduler_.after(std::chrono::milliseconds(1500), [this, alive] {
+            if (!alive.lock()) return;
+            checkTray();
+            if (trayAvailable_) return;
+            log().info("No system tray: the own icon counts as hidden, so the dashboard opens at start and on reopen");
+            // A window that "--open" asked for is already a way in.
+            for (const auto& [id, spec] : windowSpecs())
+                if (BrenlixWindows::isOpen(*this, id)) return;
+            monitor_->openDashboard();
+        });
+    }
 
     // Quit requests: signals through a pipe, the session manager, our menus.
     if (QuitSignals* quitSignals = QuitSignals::install()) {
@@ -317,7 +330,7 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, [this](QSessionManager&) { requestQuit(); });
 
     reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive] {
-        if (alive.lock() && onReopen_) onReopen_();
+        if (alive.lock() && onReopen_) onReopen_("");
     });
     if (!reopenServer_->listen()) reopenServer_.reset();
 }
@@ -340,20 +353,34 @@ void DesktopApp::requestQuit() {
     quitting_ = reply == QuitRule::Reply::terminateNow;
 }
 
-void DesktopApp::reopen() {
+void DesktopApp::reopen(const std::string& window) {
+    if (!window.empty()) {
+        // The start asked for this window by name: open it whatever the icon.
+        if (windowSpecs().count(window)) openWindow(window);
+        return;
+    }
     const double arrivedAt = router_.uptime();
     std::weak_ptr<bool> alive = alive_;
     scheduler_.after(std::chrono::milliseconds(500), [this, alive, arrivedAt] {
         if (!alive.lock()) return;
         if (!router_.reopenOpensDashboard(arrivedAt)) return;
-        if (!suite_ || suite_->showsOwnIcon()) return;
+        if (!suite_ || ownIconShows()) return;
         if (monitor_) monitor_->openDashboard();
     });
 }
 
+void DesktopApp::checkTray() {
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == trayAvailable_) return;
+    trayAvailable_ = available;
+    log().info(available ? "A system tray is available: the own icon shows as usual"
+                         : "The system tray went away: the own icon counts as hidden");
+    updateTray();
+}
+
 void DesktopApp::updateTray() {
     if (!tray_) return;
-    const bool shows = suite_->showsOwnIcon();
+    const bool shows = ownIconShows();
     if (shows) {
         // Trays give square slots; Qt picks the size that fits. Most glances
         // change nothing visible: they are neither drawn again nor handed to
@@ -451,17 +478,17 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
     } else if (identifier == "cleanup") {
         window = new CleanupWindow(
             *cleanupView_, HomeFolder::fromPasswordDatabase().value_or(std::filesystem::path()).string(),
+            // The dialog belongs to the cleanup window, which it raises first.
             [this](const CleanupReport& report, ReportFormat format) {
-                ReportExporter::exportReport(report,
-                                             format == ReportFormat::markdown ? ReportExporter::Format::markdown
-                                                                              : ReportExporter::Format::json,
-                                             saveDialog_);
+                reportExport(windows_["cleanup"].data())(report, format);
             },
             [] {});
     } else if (identifier == "settings") {
-        window = new SettingsWindow(SettingsWindow::Services{
+        auto* form = new SettingsWindow(SettingsWindow::Services{
             *monitorView_, *suiteView_, *this, LoginItem::forThisProgram(),
-            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, nullptr});
+            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, kitSuiteSection(*suite_)});
+        form->adjustSize();
+        window = scrollingWhenTall(form);
     } else {
         return nullptr;
     }
@@ -474,11 +501,32 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         window->resize(screen ? firstWindowSize(spec.firstSize, screen->availableGeometry().size()) : spec.firstSize);
-    } else {
-        window->adjustSize();
-        window->setFixedSize(window->sizeHint());
     }
     return window;
+}
+
+// A window as large as its content, which scrolls where the content is
+// taller than the screen's free area (the settings form on an 800-row
+// screen) instead of running under the panel.
+QWidget* DesktopApp::scrollingWhenTall(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content's own controls take the focus, not the area.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    auto fit = [area, content] {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const QSize wanted = content->size();
+        const QSize room = screen ? firstWindowSize(wanted, screen->availableGeometry().size()) : wanted;
+        const bool scrolls = room.height() < wanted.height();
+        const int bar = scrolls ? area->verticalScrollBar()->sizeHint().width() : 0;
+        area->setFixedSize(wanted.width() + bar, room.height());
+    };
+    content->installEventFilter(new ResizeWatcher(area, fit));
+    fit();
+    return area;
 }
 
 QSize firstWindowSize(QSize wanted, QSize available) {
@@ -512,15 +560,17 @@ void DesktopApp::activateApp() {
 
 std::vector<WindowState> DesktopApp::windows() const {
     std::vector<WindowState> list;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const QVariant id = widget->property("brenlixWindow");
-        WindowState state;
-        if (id.isValid()) state.identifier = id.toString().toStdString();
-        state.visible = widget->isVisible() && !widget->isMinimized();
-        state.miniaturized = widget->isMinimized();
-        list.push_back(std::move(state));
-    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) list.push_back(windowStateOf(*widget));
     return list;
+}
+
+WindowState windowStateOf(const QWidget& widget) {
+    WindowState state;
+    const QVariant id = widget.property("brenlixWindow");
+    if (id.isValid()) state.identifier = id.toString().toStdString();
+    state.visible = widget.isVisible() && !widget.isMinimized();
+    state.miniaturized = widget.isVisible() && widget.isMinimized();
+    return state;
 }
 
 std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "QuorvelBrenlix/Models/BrenlixWindows.h"
+
+class QWidget;
+
 namespace brenlix::app {
 
 struct SuiteLaunch;
@@ -20,5 +24,10 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
 // wanted size, made smaller where it would not fit with the frame the
 // window manager adds (the dashboard's 820 points exceed an 800-pixel screen).
 QSize firstWindowSize(QSize wanted, QSize available);
+
+// A top-level widget as the window list reports it: its identifier (the
+// "brenlixWindow" property), and shown or minimised only while it is shown
+// (a window closed while minimised keeps Qt's minimised state).
+WindowState windowStateOf(const QWidget& widget);
 
 }  // namespace brenlix::app
