@@ -513,6 +513,50 @@ TEST_F(RemoveTest, ASwappedItemIsNotRemoved) {
     }
 }
 
+// The name the removal gave the item, read from its folder.
+std::string privateNameIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".brenlix-removing-")) return entry.path().string();
+    return "";
+}
+
+// Another object exchanged into the private name right before the unlink or
+// rmdir is removed by name in the item's place: the removal says so, where
+// the checked object is now, and does not count as done.
+TEST_F(RemoveTest, AnObjectExchangedIntoThePrivateNameIsRemovedInsteadAndSaidSo) {
+    for (const bool folderItem : {false, true}) {
+        SCOPED_TRACE(folderItem ? "folder" : "file");
+        const std::string parent = temp / (folderItem ? "folder-case" : "file-case");
+        const std::string item = parent + "/item";
+        const std::string decoy = parent + "/decoy";
+        if (folderItem) {
+            writeFile(item + "/data", "checked");
+            makeFolders(decoy);
+        } else {
+            writeFile(item, "checked");
+            writeFile(decoy, "decoy");
+        }
+        const FileIdentity checked = identity(item);
+        live.setMomentHook([&](std::string_view moment) {
+            if (moment != "before-remove") return;
+            const std::string privatePath = privateNameIn(parent);
+            ASSERT_FALSE(privatePath.empty());
+            ASSERT_EQ(::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE), 0);
+        });
+        try {
+            live.removePermanently(targetFor(item));
+            ADD_FAILURE() << "reported as removed";
+        } catch (const FileOperationError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("was deleted in its place"), std::string::npos) << text;
+            EXPECT_NE(text.find("is now at \u201c" + decoy + "\u201d"), std::string::npos) << text;
+        }
+        live.setMomentHook({});
+        ASSERT_TRUE(exists(decoy));
+        EXPECT_TRUE(identity(decoy).sameObject(checked));
+    }
+}
+
 TEST(FileIdentityTest, AReusedInodeNumberOfAnotherKindIsAnotherObject) {
     const FileIdentity folder{7, 42, true};
     EXPECT_TRUE(folder.sameObject(FileIdentity{7, 42, true}));
