@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +327,222 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
         EXPECT_EQ(info->path, "data/cache");  // relative to the top of its file system
         EXPECT_FALSE(exists(item));
         EXPECT_FALSE(exists(home + "/.local"));  // nothing made for the unused home trash
+    }
+}
+
+// A uid that is not this process's; giving a folder to it needs root.
+constexpr uid_t kOtherUid = 12345;
+
+bool giveAway(const std::string& path) { return ::chown(path.c_str(), kOtherUid, kOtherUid) == 0; }
+
+// Rows that need a folder of another user cannot be made without root: in
+// CI (which runs as root) that is a failure, elsewhere the row is left out.
+bool canGiveAway(const char* row) {
+    if (::geteuid() == 0) return true;
+    if (std::getenv("CI") != nullptr) ADD_FAILURE() << row << ": needs root to make another user's folder";
+    return false;
+}
+
+struct TrashOwnerCase {
+    const char* name;
+    bool needsOtherOwner;
+    std::function<void()> prepare;
+    std::string expected;  // where the item lands, relative to the fixture; else the refusal's words
+    bool refused;
+};
+
+// The home trash, its files/ and info/ must be the user's alone: another
+// user's folder, or one others may write, is never used, and nothing moves.
+// A link the user set up counts by its target.
+TEST_F(TrashTest, AHomeTrashAnotherUserControlsIsRefusedAndNothingMoves) {
+    const std::string elsewhere = temp / "elsewhere";
+    const auto folder = [](const std::string& path, mode_t mode) {
+        makeFolders(path);
+        ::chmod(path.c_str(), mode);
+    };
+    const TrashOwnerCase cases[] = {
+        {"no trash yet", false, [] {}, "home/.local/share/Trash", false},
+        {"own trash, mode 0700", false, [&] { folder(trash, 0700); }, "home/.local/share/Trash", false},
+        {"trash of another user", true,
+         [&] {
+             folder(trash, 0700);
+             giveAway(trash);
+         },
+         "belongs to another user", true},
+        {"trash of mode 0777", false, [&] { folder(trash, 0777); }, "can be changed by other users", true},
+        {"trash of mode 0770", false, [&] { folder(trash, 0770); }, "can be changed by other users", true},
+        {"files/ of another user, mode 0777", true,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0777);
+             folder(trash + "/info", 0700);
+             giveAway(trash + "/files");
+         },
+         "files/ belongs to another user", true},
+        {"info/ of another user, mode 0777", true,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0700);
+             folder(trash + "/info", 0777);
+             giveAway(trash + "/info");
+         },
+         "info/ belongs to another user", true},
+        {"own files/ of mode 0777", false,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0777);
+         },
+         "files/ can be changed by other users", true},
+        {"trash linked to an own folder", false,
+         [&] {
+             folder(elsewhere, 0700);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "elsewhere", false},
+        {"trash linked to a folder of mode 0777", false,
+         [&] {
+             folder(elsewhere, 0777);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "can be changed by other users", true},
+        {"trash linked to another user's folder", true,
+         [&] {
+             folder(elsewhere, 0700);
+             giveAway(elsewhere);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "belongs to another user", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherOwner && !canGiveAway(c.name)) continue;
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(elsewhere);
+        const std::string item = home + "/proj/node_modules";
+        writeFile(item + "/a", "a");
+        c.prepare();
+        const auto before = snapshot(temp.path());
+        LiveFileOperations live = ops();
+        if (c.refused) {
+            try {
+                live.moveToTrash(targetFor(item));
+                ADD_FAILURE() << "moved";
+            } catch (const FileOperationError& error) {
+                const std::string text = error.what();
+                EXPECT_TRUE(text.starts_with("No Trash can be used on the file system of")) << text;
+                EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            }
+            EXPECT_EQ(snapshot(temp.path()), before);
+            continue;
+        }
+        live.moveToTrash(targetFor(item));
+        EXPECT_EQ(readFile(temp / (c.expected + "/files/node_modules/a")), "a");
+        EXPECT_TRUE(exists(temp / (c.expected + "/info/node_modules.trashinfo")));
+        EXPECT_FALSE(exists(item));
+    }
+}
+
+// The same rules for the trash at the top of another file system: a tmpfs
+// in a private mount namespace plays the item's volume, the home lies
+// outside it. The shared sticky .Trash stays usable through its own
+// <uid>/ folder, and one that fails the checks gives way to .Trash-<uid>.
+TEST_F(TrashTest, ATopFolderTrashAnotherUserControlsIsRefusedAndNothingMoves) {
+    const std::string volume = temp / "volume";
+    makeFolders(volume);
+    const std::string uid = std::to_string(::getuid());
+    const std::string own = volume + "/.Trash-" + uid;
+    const std::string shared = volume + "/.Trash";
+    const auto folder = [](const std::string& path, mode_t mode) {
+        makeFolders(path);
+        ::chmod(path.c_str(), mode);
+    };
+    const TrashOwnerCase cases[] = {
+        {"nothing there yet", false, [] {}, ".Trash-" + uid, false},
+        {".Trash-uid of mode 0777 without the sticky bit", false, [&] { folder(own, 0777); },
+         "can be changed by other users", true},
+        {".Trash-uid of mode 01777", false, [&] { folder(own, 01777); }, "can be changed by other users", true},
+        {".Trash-uid of another user", true,
+         [&] {
+             folder(own, 0700);
+             giveAway(own);
+         },
+         "is not the user's own folder", true},
+        {".Trash-uid is a link", false,
+         [&] {
+             folder(volume + "/elsewhere", 0700);
+             makeLink(volume + "/elsewhere", own);
+         },
+         "cannot open .Trash-" + uid, true},
+        {"files/ of another user, mode 0777", true,
+         [&] {
+             folder(own, 0700);
+             folder(own + "/files", 0777);
+             folder(own + "/info", 0700);
+             giveAway(own + "/files");
+         },
+         "files/ belongs to another user", true},
+        {"info/ of another user, mode 0777", true,
+         [&] {
+             folder(own, 0700);
+             folder(own + "/files", 0700);
+             folder(own + "/info", 0777);
+             giveAway(own + "/info");
+         },
+         "info/ belongs to another user", true},
+        {"shared sticky .Trash", false, [&] { folder(shared, 01777); }, ".Trash/" + uid, false},
+        {"shared sticky .Trash with an own folder of mode 0777", false,
+         [&] {
+             folder(shared, 01777);
+             folder(shared + "/" + uid, 0777);
+         },
+         ".Trash-" + uid, false},
+        {"shared sticky .Trash whose files/ another user made", true,
+         [&] {
+             folder(shared, 01777);
+             folder(shared + "/" + uid, 0700);
+             folder(shared + "/" + uid + "/files", 0777);
+             giveAway(shared + "/" + uid + "/files");
+         },
+         ".Trash-" + uid, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherOwner && !canGiveAway(c.name)) continue;
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+                return cleanuptest::cannotMount;
+            const std::string item = volume + "/data/cache";
+            writeFile(item + "/f", "payload");
+            c.prepare();
+            const auto before = snapshot(volume);
+            // The home trash lies on another file system; the top folder
+            // comes from the table of mounts.
+            LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
+            std::string answer;
+            try {
+                live.moveToTrash(targetFor(item));
+                answer = "moved";
+                const std::string where = volume + "/" + c.expected;
+                answer += readFile(where + "/files/cache/f") == "payload" ? " | in place" : " | not there";
+                answer += exists(where + "/info/cache.trashinfo") ? " | info" : " | no info";
+            } catch (const FileOperationError& error) {
+                answer = std::string("refused: ") + error.what();
+                answer += snapshot(volume) == before ? " | unchanged" : " | changed";
+            }
+            answer += exists(home + "/.local") ? " | home trash made" : "";
+            return answer;
+        });
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        if (c.refused) {
+            EXPECT_TRUE(run.text.starts_with("refused: No Trash can be used")) << run.text;
+            EXPECT_NE(run.text.find(c.expected), std::string::npos) << run.text;
+            EXPECT_TRUE(run.text.ends_with(" | unchanged")) << run.text;
+        } else {
+            EXPECT_EQ(run.text, "moved | in place | info");
+        }
     }
 }
 
