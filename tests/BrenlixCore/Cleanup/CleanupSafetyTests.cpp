@@ -425,5 +425,74 @@ TEST(HardLinkedCache, ReportsOnlyTheBytesTheCleanFrees) {
     }
 }
 
+// An item offered without a recorded identity cannot be matched with what
+// is there now: it is skipped and nothing is touched, in both modes.
+TEST(OfferedIdentity, AnItemWithoutOneIsSkippedAndNothingIsTouched) {
+    for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
+        SCOPED_TRACE(rawValue(mode));
+        TempFolder temp;
+        const std::string home = temp / "home";
+        const std::string item = home + "/.cache/uv";
+        writeFile(item + "/wheels/w.whl", "wheel");
+        CleanupItem cache = uvCacheAt(item);
+        cache.offeredIdentity.reset();
+        Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+        detachFromMachine(cleaner);
+        const auto before = snapshot(temp.path());
+        const auto report = cleaner.run({cache}, {item}, mode);
+        EXPECT_TRUE(report.deleted.empty());
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].reason, Cleaner::changedSinceOffered);
+        EXPECT_EQ(snapshot(temp.path()), before);
+    }
+}
+
+// The folder holding the item is replaced after the policy held it, by a
+// new folder at the same path that holds the same object (a hard link of
+// the file, or the very folder moved over): the folder now at the path is
+// not the one checked, so nothing is moved or removed, in both modes.
+TEST(HeldParent, AnotherFolderAtItsPathAfterTheCheckRefusesTheItem) {
+    struct Case {
+        const char* name;
+        bool folderItem;
+    };
+    for (const Case c : {Case{"file, hard-linked into the new folder", false},
+                         Case{"folder, moved into the new folder", true}}) {
+        for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::string(rawValue(mode)));
+            TempFolder temp;
+            const std::string home = temp / "home";
+            const std::string parent = home + "/.cache/r";
+            const std::string item = parent + "/item";
+            if (c.folderItem)
+                writeFile(item + "/data", "checked");
+            else
+                writeFile(item, "checked");
+            Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+            detachFromMachine(cleaner);
+            // Called after the policy's check, right before the act.
+            cleaner.processesUsing = [&](const std::string&) {
+                std::filesystem::rename(parent, parent + "-held");
+                makeFolders(parent);
+                if (c.folderItem)
+                    std::filesystem::rename(parent + "-held/item", item);
+                else
+                    std::filesystem::create_hard_link(parent + "-held/item", item);
+                return std::vector<ProcessUse>{};
+            };
+            CleanupItem entry = uvCacheAt(item);
+            entry.kind = CleanupKind::regenerable;
+            const auto report = cleaner.run({entry}, {item}, mode);
+            EXPECT_TRUE(report.deleted.empty()) << report.markdown();
+            ASSERT_EQ(report.skipped.size(), 1u);
+            EXPECT_NE(report.skipped[0].reason.find("was replaced after it was checked; nothing was"),
+                      std::string::npos)
+                << report.skipped[0].reason;
+            EXPECT_TRUE(exists(item));
+            EXPECT_FALSE(exists(home + "/.local/share/Trash/files/item"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brenlix

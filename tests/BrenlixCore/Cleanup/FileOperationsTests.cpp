@@ -774,6 +774,117 @@ TEST_F(RemoveTest, AnObjectExchangedIntoThePrivateNameIsRemovedInsteadAndSaidSo)
     }
 }
 
+// Inside the item, a folder emptied by the walk is exchanged with an empty
+// folder from outside right before its rmdir: the outside folder goes in its
+// place, and the item is not reported as removed.
+TEST_F(RemoveTest, AFolderExchangedInsideTheItemBeforeItsRemovalStopsTheRemoval) {
+    const std::string item = temp / "cache/item";
+    const std::string outside = temp / "outside";
+    writeFile(item + "/sub/data", "checked");
+    makeFolders(outside);
+    const FileIdentity sub = identity(item + "/sub");
+    live.setMomentHook([&](std::string_view moment) {
+        if (moment != "before-remove-inside") return;
+        const std::string privatePath = privateNameIn(temp / "cache");
+        ASSERT_EQ(::renameat2(AT_FDCWD, (privatePath + "/sub").c_str(), AT_FDCWD, outside.c_str(), RENAME_EXCHANGE), 0);
+    });
+    try {
+        live.removePermanently(targetFor(item));
+        ADD_FAILURE() << "reported as removed";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("another folder was removed in place of"), std::string::npos)
+            << error.what();
+    }
+    ASSERT_TRUE(exists(outside));
+    EXPECT_TRUE(identity(outside).sameObject(sub));
+    EXPECT_TRUE(exists(item));  // put back, with what is left
+}
+
+// Another folder exchanged into the private name before the moved-aside
+// item is opened: the folder that was opened is checked again, found to be
+// the other one and put back with everything in it.
+TEST_F(RemoveTest, AFolderExchangedIntoThePrivateNameBeforeItIsOpenedIsPutBackWhole) {
+    const std::string parent = temp / "cache";
+    const std::string item = parent + "/item";
+    const std::string decoy = parent + "/decoy";
+    writeFile(item + "/data", "checked");
+    writeFile(decoy + "/keep", "not the item");
+    const auto target = targetFor(item);
+    live.setMomentHook([&](std::string_view moment) {
+        if (moment != "moved") return;
+        const std::string privatePath = privateNameIn(parent);
+        ASSERT_FALSE(privatePath.empty());
+        ASSERT_EQ(::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE), 0);
+    });
+    try {
+        live.removePermanently(target);
+        ADD_FAILURE() << "reported as removed";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("was replaced after it was checked; what took its place was put back"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(readFile(item + "/keep"), "not the item");  // the decoy, back under the item's name
+    EXPECT_EQ(readFile(decoy + "/data"), "checked");
+    EXPECT_EQ(privateNameIn(parent), "");
+}
+
+// A file system mounted inside the folder after the checks (while it is
+// emptied): the walk stops at it, whether it is another device or a bind
+// mount of this one, and nothing behind it is touched.
+TEST_F(RemoveTest, AMountMadeInsideTheFolderWhileItIsEmptiedStopsTheWalkAtIt) {
+    const std::string parent = temp / "cache";
+    const std::string item = parent + "/item";
+    const std::string outside = temp / "outside";
+    writeFile(outside + "/precious", "outside data");
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& at)> mountAt;
+        const char* seen;  // a file that shows through the mount
+    };
+    const Case cases[] = {
+        {"tmpfs",
+         [](const std::string& at) {
+             if (::mount("brenlix-test", at.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
+             writeFile(at + "/inside", "mounted");
+             return true;
+         },
+         "inside"},
+        {"bind mount of this file system",
+         [&](const std::string& at) { return ::mount(outside.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0; },
+         "precious"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(parent);
+        writeFile(item + "/wheel", "w");
+        makeFolders(item + "/mnt");
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            LiveFileOperations ops{TrashSettings{temp.path(), temp / "data", static_cast<unsigned>(::getuid()), nullptr}};
+            bool mounted = false;
+            ops.setMomentHook([&](std::string_view moment) {
+                if (moment == "moved") mounted = c.mountAt(privateNameIn(parent) + "/mnt");
+            });
+            std::string answer;
+            try {
+                ops.removePermanently(targetFor(item));
+                answer = "removed";
+            } catch (const FileOperationError& error) {
+                answer = error.what();
+            }
+            if (!mounted) return cleanuptest::cannotMount;
+            answer += exists(item + "/mnt/" + c.seen) ? " | mount intact" : " | mount emptied";
+            return answer;
+        });
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        EXPECT_NE(run.text.find("was not deleted completely (another file system is mounted at"), std::string::npos)
+            << run.text;
+        EXPECT_TRUE(run.text.ends_with(" | mount intact")) << run.text;
+        EXPECT_EQ(readFile(outside + "/precious"), "outside data");
+        EXPECT_TRUE(exists(item + "/mnt"));
+    }
+}
+
 TEST(FileIdentityTest, AReusedInodeNumberOfAnotherKindIsAnotherObject) {
     const FileIdentity folder{7, 42, true};
     EXPECT_TRUE(folder.sameObject(FileIdentity{7, 42, true}));

@@ -27,7 +27,8 @@ struct TrashSettings {
 // "before-move": checked; the rename out of the item's place is next.
 // "moved": the entry has left its place and is about to be verified.
 // "before-remove": verified under its private name; the unlink or rmdir of
-// that name is next.
+// that name is next. "before-remove-inside": a folder inside it was emptied,
+// its rmdir is next.
 using OperationMoment = std::function<void(std::string_view moment)>;
 
 // Trash moves into the freedesktop.org Trash of the item's own file system

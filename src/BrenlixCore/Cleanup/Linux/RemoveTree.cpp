@@ -22,6 +22,7 @@ struct Walk {
     std::optional<std::uint64_t> mount;
     std::string firstError;  // set once; later failures keep the first reason
     std::uint64_t freed = 0;  // allocated bytes of what was removed
+    const OperationMoment* moment = nullptr;
 
     void fail(const std::string& text) {
         if (firstError.empty()) firstError = text;
@@ -81,6 +82,7 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
             continue;
         }
         emptyFolder(child.get(), path, depth + 1, walk);
+        announce(*walk.moment, "before-remove-inside");
         if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
             if (errno != ENOENT) walk.fail(errnoText(errno) + " at " + path);
             continue;
@@ -181,6 +183,7 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
     }
 
     Walk walk;
+    walk.moment = &moment;
     walk.device = static_cast<std::uint64_t>(verified.st_dev);
     walk.mount = mountId(held.get());
     emptyFolder(held.get(), target.realPath, 1, walk);
