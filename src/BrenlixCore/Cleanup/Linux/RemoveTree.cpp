@@ -31,6 +31,15 @@ struct Walk {
 
 std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
 
+// After an unlink or rmdir by name: whether it removed the object held at
+// `fd`, whose link count was `linksBefore` when it was verified. A network
+// file system may answer a removed object's descriptor with ESTALE.
+bool removedHeld(int fd, nlink_t linksBefore, bool folder) {
+    struct stat after {};
+    if (::fstat(fd, &after) != 0) return errno == ESTALE;
+    return folder ? after.st_nlink == 0 : after.st_nlink + 1 == linksBefore;
+}
+
 std::vector<std::string> entryNames(int dirFd, Walk& walk, const std::string& where) {
     std::vector<quorvel::linuxio::DirEntry> entries;
     std::vector<std::string> names;
@@ -82,15 +91,14 @@ void emptyFolder(int dirFd, const std::string& where, int depth, Walk& walk) {
             continue;
         }
         emptyFolder(child.get(), path, depth + 1, walk);
-        announce(*walk.moment, "before-remove-inside");
+        if (walk.moment) announce(*walk.moment, "before-remove-inside");
         if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
             if (errno != ENOENT) walk.fail(errnoText(errno) + " at " + path);
             continue;
         }
         // The rmdir went by name: only a folder whose last link is gone was
         // the emptied one.
-        struct stat after {};
-        if (::fstat(child.get(), &after) == 0 && after.st_nlink == 0)
+        if (removedHeld(child.get(), st.st_nlink, true))
             walk.freed += allocated(st);
         else
             walk.fail("another folder was removed in place of " + path);
@@ -125,14 +133,6 @@ std::string currentPlace(int fd) {
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return "an unknown place";
     return quoted(std::string(buffer, static_cast<std::size_t>(n)));
-}
-
-// After an unlink or rmdir by name: whether it removed the object held at
-// `fd`, whose link count was `linksBefore` when it was verified.
-bool removedHeld(int fd, nlink_t linksBefore, bool folder) {
-    struct stat after {};
-    if (::fstat(fd, &after) != 0) return false;
-    return folder ? after.st_nlink == 0 : after.st_nlink + 1 == linksBefore;
 }
 
 }  // namespace
@@ -176,9 +176,9 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
             throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(error) + ")" + where);
         }
         if (!removedHeld(held.get(), verified.st_nlink, false))
-            throw FileOperationError("another object took the private name of " + quoted(leaf) +
-                                     " and was deleted in its place; " + quoted(leaf) + " is now at " +
-                                     currentPlace(held.get()) + " and was not deleted");
+            throw FileOperationError(quoted(leaf) + " was not deleted: another object took its private name and "
+                                     "was deleted in its place; " + quoted(leaf) + " is now at " +
+                                     currentPlace(held.get()));
         return verified.st_nlink <= 1 ? allocated(verified) : 0;
     }
 
@@ -208,8 +208,8 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
                                  ByteFormat::string(walk.freed) + " were freed" + where);
     }
     if (!removedHeld(held.get(), verified.st_nlink, true))
-        throw FileOperationError("another folder took the private name of " + quoted(leaf) +
-                                 " and was deleted in its place; " + quoted(leaf) + " was emptied and is now at " +
+        throw FileOperationError(quoted(leaf) + " was emptied but not deleted: another folder took its private name "
+                                 "and was deleted in its place; " + quoted(leaf) + " is now at " +
                                  currentPlace(held.get()) + "; " + ByteFormat::string(walk.freed) + " were freed");
     return walk.freed;
 }
