@@ -130,6 +130,14 @@ std::vector<CleanupItem> ApprovalScanner::virtualMachines() const {
     return items;
 }
 
+bool ApprovalScanner::isInstallerImageExtension(const std::string& lowerCased) {
+    // The disk images and packages installers come as on Linux, and the
+    // Mac's disk image.
+    static constexpr const char* kInstallerImages[] = {"dmg", "iso", "img", "appimage", "deb", "rpm"};
+    return std::any_of(std::begin(kInstallerImages), std::end(kInstallerImages),
+                       [&](const char* known) { return lowerCased == known; });
+}
+
 std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
     const std::string downloads = withoutTrailingSlash(home.string()) + "/Downloads";
     const auto listing = FolderWalks::files(downloads);
@@ -148,7 +156,7 @@ std::vector<CleanupItem> ApprovalScanner::duplicateInstallers() const {
         std::string extension = entry.name.substr(dot + 1);
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension != "dmg") continue;
+        if (!isInstallerImageExtension(extension)) continue;
         if (!entry.regular || entry.size < 1) continue;
         candidates.push_back({entry.name, entry.size, entry.modified, entry.identity});
     }

@@ -45,6 +45,9 @@ public:
     std::optional<quorvel::WallClock::time_point> lastActivity(const std::filesystem::path& project) const;
 
     static std::string relative(quorvel::WallClock::time_point date, quorvel::WallClock::time_point now);
+    // Whether a lower-cased file-name extension (without its dot) is one an
+    // installer comes as: "dmg", "iso", "img", "appimage", "deb", "rpm".
+    static bool isInstallerImageExtension(const std::string& lowerCased);
     static std::vector<std::vector<std::filesystem::path>> identicalClusters(
         const std::vector<std::filesystem::path>& files);
     // Regular files only (opened without following links and without

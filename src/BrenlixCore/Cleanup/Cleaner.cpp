@@ -158,8 +158,10 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                 continue;
             }
 
-            // Measured after the policy, on the very entry it checked.
-            const auto size = SizeMeasurer::allocatedSizeOfEntry(*entry);
+            // Measured after the policy, on the very entry it checked. A file
+            // with links outside the item stays on disk: it frees nothing.
+            std::uint64_t freeable = 0;
+            const auto size = SizeMeasurer::allocatedSizeOfEntry(*entry, {}, &freeable);
             if (!size) {
                 skip("Error: \u201c" + item.url.filename().string() +
                      "\u201d changed after it was checked; nothing was deleted");
@@ -178,12 +180,13 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
             const DeletionTarget target{realPath, identity, entry};
             const bool permanent = mode == DeleteMode::permanent && item.kind == CleanupKind::regenerable;
             if (!fileOperations) throw FileOperationError("no file operations");
+            std::uint64_t bytes = freeable;
             if (permanent)
-                fileOperations->removePermanently(target);
+                bytes = fileOperations->removePermanentlyCounting(target).value_or(freeable);
             else
                 fileOperations->moveToTrash(target);
             const DeleteMode used = permanent ? DeleteMode::permanent : DeleteMode::trash;
-            report.deleted.push_back(CleanupReport::Deleted{item.title, path, size->bytes, used,
+            report.deleted.push_back(CleanupReport::Deleted{item.title, path, bytes, used,
                                                             mode == DeleteMode::permanent && !permanent});
         } catch (const std::exception& error) {
             skip(std::string("Error: ") + error.what());

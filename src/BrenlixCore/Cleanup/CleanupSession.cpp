@@ -104,7 +104,10 @@ MeasureResult CleanupSession::measureNow() {
         result.freeBytes = volume->free;
         result.totalBytes = volume->total;
     }
-    if (homeRefusal_) return result;
+    if (homeRefusal_) {
+        result.refusal = homeRefusal_;
+        return result;
+    }
     result.regenerable = withSizes(catalog_.regenerableItems());
     for (const auto& item : result.regenerable) known_.insert_or_assign(item.id, item);
     return result;

@@ -54,6 +54,8 @@ struct MeasureResult {
     std::uint64_t freeBytes = 0;
     std::uint64_t totalBytes = 0;
     std::vector<CleanupItem> regenerable;  // catalog order
+    // Why nothing is offered at all: the home folder cleanup may not touch.
+    std::optional<std::string> refusal;
     std::uint64_t regenerableBytes() const;
     bool operator==(const MeasureResult&) const = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +33,12 @@ public:
     virtual ~FileOperations() = default;
     virtual void moveToTrash(const DeletionTarget& target) = 0;
     virtual void removePermanently(const DeletionTarget& target) = 0;
+    // The removal with the bytes it freed, where the operations know them;
+    // absent: the caller's measure of what could be freed stands.
+    virtual std::optional<std::uint64_t> removePermanentlyCounting(const DeletionTarget& target) {
+        removePermanently(target);
+        return std::nullopt;
+    }
 };
 
 }  // namespace brenlix

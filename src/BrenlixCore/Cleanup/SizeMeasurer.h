@@ -37,8 +37,10 @@ MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& 
                            std::optional<FileIdentity>* measured = nullptr);
 
 // What an open descriptor refers to (any open mode, O_PATH included). The
-// descriptor stays open and owned by the caller.
-MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled = {});
+// descriptor stays open and owned by the caller. `freeable`, when given,
+// receives what removing it would free: the size without the files that
+// have links outside it.
+MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled = {}, std::uint64_t* freeable = nullptr);
 
 // Opens `realPath` without following any link and measures it only when it is
 // still the entry the safety policy checked; absent when it is gone or has
@@ -48,7 +50,9 @@ std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, co
 
 // The entry the safety policy holds, measured only while its leaf is still
 // the object it checked; absent when it is gone or has been swapped.
-std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled = {});
+// `freeable` as for allocatedSizeOf.
+std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled = {},
+                                                 std::uint64_t* freeable = nullptr);
 
 // Measures each path on a bounded pool of threads; results by position.
 // `maxThreads` 0 picks a small default. A job that fails in any way yields

@@ -238,6 +238,35 @@ TEST_F(DuplicatesTest, OnlyRegularNonEmptyVisibleDiskImagesDirectlyInDownloadsCo
                                                                           {"third.dmg", "keep.dmg"}}));
 }
 
+// The installer images of Linux count as the Mac's disk image does, in any
+// case of their extension; archives, documents and names that only contain
+// an image extension do not.
+TEST_F(DuplicatesTest, InstallerImagesOfLinuxCountInAnyCase) {
+    struct Case {
+        const char* older;
+        const char* newer;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"ubuntu.iso", "ubuntu (1).iso", true},   {"disk.img", "disk-copy.img", true},
+        {"Tool.AppImage", "Tool-1.AppImage", true}, {"tool.appimage", "tool-2.APPIMAGE", true},
+        {"pkg.deb", "pkg (2).deb", true},         {"pkg.rpm", "pkg.1.rpm", true},
+        {"Mac.dmg", "Mac 2.dmg", true},           {"DISK.IMG", "disk2.Img", true},
+        {"a.zip", "b.zip", false},                {"a.tar.gz", "b.tar.gz", false},
+        {"a.txt", "b.txt", false},                {"a.iso.part", "b.iso.part", false},
+        {"a.debx", "b.debx", false},              {"iso", "img", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.older);
+        std::filesystem::remove_all(downloads);
+        file(c.older, std::string("installer of ") + c.older, 2000);
+        file(c.newer, std::string("installer of ") + c.older, 1000);
+        const auto expected = c.offered ? std::vector<std::pair<std::string, std::string>>{{c.older, c.newer}}
+                                        : std::vector<std::pair<std::string, std::string>>{};
+        EXPECT_EQ(listed(), expected);
+    }
+}
+
 TEST_F(DuplicatesTest, MissingDownloadsGivesNothing) { EXPECT_TRUE(scanner().duplicateInstallers().empty()); }
 
 TEST(BytesEqual, ComparesWholeContentsOfRegularFilesOnly) {

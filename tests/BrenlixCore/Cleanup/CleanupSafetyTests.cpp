@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "BrenlixCore/Cleanup/Cleaner.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 #include "MountNamespace.h"
 
 namespace brenlix {
@@ -300,6 +303,196 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"ItemAgainstLinkTrash", DecoyKind::link, DeleteMode::trash},
                       RaceCase{"ItemAgainstLinkPermanent", DecoyKind::link, DeleteMode::permanent}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+// A watcher of the item's folder learns the private name the moment it
+// appears and keeps exchanging a decoy into it. Linux removes by name, so the
+// decoy may go in the checked object's place; the report must then say so
+// and never call the item deleted.
+class PrivateNameRace : public ::testing::TestWithParam<bool> {};
+
+// Exchanges `decoy` with every ".brenlix-removing-" entry that appears in
+// `folder`, over and over, until `stop`.
+void exchangeIntoPrivateNames(const std::string& folder, const std::string& decoy, const std::atomic<bool>& stop,
+                              std::atomic<bool>& watching) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        watching = true;
+        if (watch >= 0) ::close(watch);
+        return;
+    }
+    watching = true;
+    alignas(inotify_event) char buffer[4096];
+    while (!stop.load()) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 5) <= 0) continue;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || !std::string_view(event->name).starts_with(".brenlix-removing-")) continue;
+            const std::string privatePath = folder + "/" + event->name;
+            while (!stop.load() &&
+                   ::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) {
+            }
+        }
+    }
+    ::close(watch);
+}
+
+TEST_P(PrivateNameRace, AnObjectRemovedInTheCheckedOnesPlaceIsNeverReportedDeleted) {
+    const bool folderItem = GetParam();
+    constexpr int kRounds = 300;
+    TempFolder temp;
+    const std::string home = temp / "home";
+    makeFolders(home + "/.cache");
+    Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+    detachFromMachine(cleaner);
+
+    int falseReports = 0, decoyRemoved = 0, unexplained = 0, deleted = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string parent = home + "/.cache/r" + std::to_string(round);
+        const std::string itemPath = parent + "/item";
+        const std::string decoyPath = parent + "/decoy";
+        if (folderItem) {
+            writeFile(itemPath + "/data", "checked");
+            makeFolders(decoyPath);
+        } else {
+            writeFile(itemPath, "checked");
+            writeFile(decoyPath, "decoy");
+        }
+        const FileIdentity checked = cleanuptest::identity(itemPath);
+        const FileIdentity decoy = cleanuptest::identity(decoyPath);
+        CleanupItem item = uvCacheAt(itemPath);
+        item.kind = CleanupKind::regenerable;
+
+        std::atomic<bool> stop{false}, watching{false};
+        std::thread attacker([&] { exchangeIntoPrivateNames(parent, decoyPath, stop, watching); });
+        while (!watching.load()) std::this_thread::yield();
+        const CleanupReport report = cleaner.run({item}, {itemPath}, DeleteMode::permanent);
+        stop = true;
+        attacker.join();
+
+        const bool reportedDeleted = !report.deleted.empty();
+        deleted += reportedDeleted;
+        if (reportedDeleted && holds(parent, checked)) ++falseReports;
+        if (!holds(parent, decoy)) {
+            ++decoyRemoved;
+            if (reportedDeleted || report.skipped.size() != 1 ||
+                report.skipped[0].reason.find("deleted in its place") == std::string::npos)
+                ++unexplained;
+        }
+    }
+    EXPECT_EQ(falseReports, 0);
+    EXPECT_EQ(unexplained, 0);
+    std::printf("%s: %d of %d rounds deleted the item; in %d the decoy was removed in its place\n",
+                folderItem ? "folder" : "file", deleted, kRounds, decoyRemoved);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndFolder, PrivateNameRace, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Folder" : "File"); });
+
+// A file of the cache hard-linked to a large file outside the home: removing
+// the cache frees only the cache's own blocks, and the report says that in
+// both modes. A pair of links that both lie inside the cache is freed once.
+TEST(HardLinkedCache, ReportsOnlyTheBytesTheCleanFrees) {
+    for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
+        SCOPED_TRACE(rawValue(mode));
+        TempFolder temp;
+        const std::string home = temp / "home";
+        const std::string big = temp / "outside/big.iso";
+        const std::string item = home + "/.cache/uv";
+        writeFile(big, std::string(8 * 1024 * 1024, 'b'));
+        writeFile(item + "/wheels/own.whl", std::string(64 * 1024, 'w'));
+        writeFile(item + "/pair-a", std::string(256 * 1024, 'p'));
+        ASSERT_EQ(::link(big.c_str(), (item + "/big.iso").c_str()), 0);
+        ASSERT_EQ(::link((item + "/pair-a").c_str(), (item + "/pair-b").c_str()), 0);
+
+        const std::uint64_t measured = SizeMeasurer::allocatedSize(item).bytes;
+        struct stat bigStat {};
+        ASSERT_EQ(::lstat(big.c_str(), &bigStat), 0);
+        const std::uint64_t bigBytes = static_cast<std::uint64_t>(bigStat.st_blocks) * 512u;
+        ASSERT_GT(measured, bigBytes);
+        Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+        detachFromMachine(cleaner);
+        const auto report = cleaner.run({uvCacheAt(item)}, {item}, mode);
+
+        ASSERT_EQ(report.deleted.size(), 1u) << report.markdown();
+        EXPECT_EQ(report.deleted[0].bytes, measured - bigBytes);
+        EXPECT_LT(report.deleted[0].bytes, 1024u * 1024u);
+        EXPECT_EQ(mode == DeleteMode::trash ? report.bytesInTrash() : report.bytesDeleted(), measured - bigBytes);
+        EXPECT_EQ(readFile(big), std::string(8 * 1024 * 1024, 'b'));
+        EXPECT_FALSE(exists(item));
+    }
+}
+
+// An item offered without a recorded identity cannot be matched with what
+// is there now: it is skipped and nothing is touched, in both modes.
+TEST(OfferedIdentity, AnItemWithoutOneIsSkippedAndNothingIsTouched) {
+    for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
+        SCOPED_TRACE(rawValue(mode));
+        TempFolder temp;
+        const std::string home = temp / "home";
+        const std::string item = home + "/.cache/uv";
+        writeFile(item + "/wheels/w.whl", "wheel");
+        CleanupItem cache = uvCacheAt(item);
+        cache.offeredIdentity.reset();
+        Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+        detachFromMachine(cleaner);
+        const auto before = snapshot(temp.path());
+        const auto report = cleaner.run({cache}, {item}, mode);
+        EXPECT_TRUE(report.deleted.empty());
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].reason, Cleaner::changedSinceOffered);
+        EXPECT_EQ(snapshot(temp.path()), before);
+    }
+}
+
+// The folder holding the item is replaced after the policy held it, by a
+// new folder at the same path that holds the same object (a hard link of
+// the file, or the very folder moved over): the folder now at the path is
+// not the one checked, so nothing is moved or removed, in both modes.
+TEST(HeldParent, AnotherFolderAtItsPathAfterTheCheckRefusesTheItem) {
+    struct Case {
+        const char* name;
+        bool folderItem;
+    };
+    for (const Case c : {Case{"file, hard-linked into the new folder", false},
+                         Case{"folder, moved into the new folder", true}}) {
+        for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::string(rawValue(mode)));
+            TempFolder temp;
+            const std::string home = temp / "home";
+            const std::string parent = home + "/.cache/r";
+            const std::string item = parent + "/item";
+            if (c.folderItem)
+                writeFile(item + "/data", "checked");
+            else
+                writeFile(item, "checked");
+            Cleaner cleaner(home, SafetyPolicy(home), std::make_shared<LiveFileOperations>(trashIn(home)));
+            detachFromMachine(cleaner);
+            // Called after the policy's check, right before the act.
+            cleaner.processesUsing = [&](const std::string&) {
+                std::filesystem::rename(parent, parent + "-held");
+                makeFolders(parent);
+                if (c.folderItem)
+                    std::filesystem::rename(parent + "-held/item", item);
+                else
+                    std::filesystem::create_hard_link(parent + "-held/item", item);
+                return std::vector<ProcessUse>{};
+            };
+            CleanupItem entry = uvCacheAt(item);
+            entry.kind = CleanupKind::regenerable;
+            const auto report = cleaner.run({entry}, {item}, mode);
+            EXPECT_TRUE(report.deleted.empty()) << report.markdown();
+            ASSERT_EQ(report.skipped.size(), 1u);
+            EXPECT_NE(report.skipped[0].reason.find("was replaced after it was checked; nothing was"),
+                      std::string::npos)
+                << report.skipped[0].reason;
+            EXPECT_TRUE(exists(item));
+            EXPECT_FALSE(exists(home + "/.local/share/Trash/files/item"));
+        }
+    }
+}
 
 }  // namespace
 }  // namespace brenlix

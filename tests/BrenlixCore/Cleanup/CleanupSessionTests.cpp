@@ -9,6 +9,7 @@
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"
@@ -144,7 +145,9 @@ TEST(SessionHome, AHomeThatIsTheRootOrTooShortOffersNothingAndRefusesEveryClean)
         SCOPED_TRACE(home);
         auto ops = std::make_shared<RecordingFileOperations>();
         CleanupSession session(home, ops);
-        EXPECT_TRUE(session.measure().get().regenerable.empty());
+        const MeasureResult measured = session.measure().get();
+        EXPECT_TRUE(measured.regenerable.empty());
+        EXPECT_EQ(measured.refusal, std::string(HomeFolder::unusableText));
         EXPECT_TRUE(session.homeUsage().get().empty());
         EXPECT_TRUE(session.scanPersonal().get().empty());
         const auto report = session.clean({"npm-cacache"}, session.approve({"npm-cacache"}), DeleteMode::trash).get();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,6 +330,222 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
     }
 }
 
+// A uid that is not this process's; giving a folder to it needs root.
+constexpr uid_t kOtherUid = 12345;
+
+bool giveAway(const std::string& path) { return ::chown(path.c_str(), kOtherUid, kOtherUid) == 0; }
+
+// Rows that need a folder of another user cannot be made without root: in
+// CI (which runs as root) that is a failure, elsewhere the row is left out.
+bool canGiveAway(const char* row) {
+    if (::geteuid() == 0) return true;
+    if (std::getenv("CI") != nullptr) ADD_FAILURE() << row << ": needs root to make another user's folder";
+    return false;
+}
+
+struct TrashOwnerCase {
+    const char* name;
+    bool needsOtherOwner;
+    std::function<void()> prepare;
+    std::string expected;  // where the item lands, relative to the fixture; else the refusal's words
+    bool refused;
+};
+
+// The home trash, its files/ and info/ must be the user's alone: another
+// user's folder, or one others may write, is never used, and nothing moves.
+// A link the user set up counts by its target.
+TEST_F(TrashTest, AHomeTrashAnotherUserControlsIsRefusedAndNothingMoves) {
+    const std::string elsewhere = temp / "elsewhere";
+    const auto folder = [](const std::string& path, mode_t mode) {
+        makeFolders(path);
+        ::chmod(path.c_str(), mode);
+    };
+    const TrashOwnerCase cases[] = {
+        {"no trash yet", false, [] {}, "home/.local/share/Trash", false},
+        {"own trash, mode 0700", false, [&] { folder(trash, 0700); }, "home/.local/share/Trash", false},
+        {"trash of another user", true,
+         [&] {
+             folder(trash, 0700);
+             giveAway(trash);
+         },
+         "belongs to another user", true},
+        {"trash of mode 0777", false, [&] { folder(trash, 0777); }, "can be changed by other users", true},
+        {"trash of mode 0770", false, [&] { folder(trash, 0770); }, "can be changed by other users", true},
+        {"files/ of another user, mode 0777", true,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0777);
+             folder(trash + "/info", 0700);
+             giveAway(trash + "/files");
+         },
+         "files/ belongs to another user", true},
+        {"info/ of another user, mode 0777", true,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0700);
+             folder(trash + "/info", 0777);
+             giveAway(trash + "/info");
+         },
+         "info/ belongs to another user", true},
+        {"own files/ of mode 0777", false,
+         [&] {
+             folder(trash, 0700);
+             folder(trash + "/files", 0777);
+         },
+         "files/ can be changed by other users", true},
+        {"trash linked to an own folder", false,
+         [&] {
+             folder(elsewhere, 0700);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "elsewhere", false},
+        {"trash linked to a folder of mode 0777", false,
+         [&] {
+             folder(elsewhere, 0777);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "can be changed by other users", true},
+        {"trash linked to another user's folder", true,
+         [&] {
+             folder(elsewhere, 0700);
+             giveAway(elsewhere);
+             makeFolders(home + "/.local/share");
+             makeLink(elsewhere, trash);
+         },
+         "belongs to another user", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherOwner && !canGiveAway(c.name)) continue;
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(elsewhere);
+        const std::string item = home + "/proj/node_modules";
+        writeFile(item + "/a", "a");
+        c.prepare();
+        const auto before = snapshot(temp.path());
+        LiveFileOperations live = ops();
+        if (c.refused) {
+            try {
+                live.moveToTrash(targetFor(item));
+                ADD_FAILURE() << "moved";
+            } catch (const FileOperationError& error) {
+                const std::string text = error.what();
+                EXPECT_TRUE(text.starts_with("No Trash can be used on the file system of")) << text;
+                EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            }
+            EXPECT_EQ(snapshot(temp.path()), before);
+            continue;
+        }
+        live.moveToTrash(targetFor(item));
+        EXPECT_EQ(readFile(temp / (c.expected + "/files/node_modules/a")), "a");
+        EXPECT_TRUE(exists(temp / (c.expected + "/info/node_modules.trashinfo")));
+        EXPECT_FALSE(exists(item));
+    }
+}
+
+// The same rules for the trash at the top of another file system: a tmpfs
+// in a private mount namespace plays the item's volume, the home lies
+// outside it. The shared sticky .Trash stays usable through its own
+// <uid>/ folder, and one that fails the checks gives way to .Trash-<uid>.
+TEST_F(TrashTest, ATopFolderTrashAnotherUserControlsIsRefusedAndNothingMoves) {
+    const std::string volume = temp / "volume";
+    makeFolders(volume);
+    const std::string uid = std::to_string(::getuid());
+    const std::string own = volume + "/.Trash-" + uid;
+    const std::string shared = volume + "/.Trash";
+    const auto folder = [](const std::string& path, mode_t mode) {
+        makeFolders(path);
+        ::chmod(path.c_str(), mode);
+    };
+    const TrashOwnerCase cases[] = {
+        {"nothing there yet", false, [] {}, ".Trash-" + uid, false},
+        {".Trash-uid of mode 0777 without the sticky bit", false, [&] { folder(own, 0777); },
+         "can be changed by other users", true},
+        {".Trash-uid of mode 01777", false, [&] { folder(own, 01777); }, "can be changed by other users", true},
+        {".Trash-uid of another user", true,
+         [&] {
+             folder(own, 0700);
+             giveAway(own);
+         },
+         "is not the user's own folder", true},
+        {".Trash-uid is a link", false,
+         [&] {
+             folder(volume + "/elsewhere", 0700);
+             makeLink(volume + "/elsewhere", own);
+         },
+         "cannot open .Trash-" + uid, true},
+        {"files/ of another user, mode 0777", true,
+         [&] {
+             folder(own, 0700);
+             folder(own + "/files", 0777);
+             folder(own + "/info", 0700);
+             giveAway(own + "/files");
+         },
+         "files/ belongs to another user", true},
+        {"info/ of another user, mode 0777", true,
+         [&] {
+             folder(own, 0700);
+             folder(own + "/files", 0700);
+             folder(own + "/info", 0777);
+             giveAway(own + "/info");
+         },
+         "info/ belongs to another user", true},
+        {"shared sticky .Trash", false, [&] { folder(shared, 01777); }, ".Trash/" + uid, false},
+        {"shared sticky .Trash with an own folder of mode 0777", false,
+         [&] {
+             folder(shared, 01777);
+             folder(shared + "/" + uid, 0777);
+         },
+         ".Trash-" + uid, false},
+        {"shared sticky .Trash whose files/ another user made", true,
+         [&] {
+             folder(shared, 01777);
+             folder(shared + "/" + uid, 0700);
+             folder(shared + "/" + uid + "/files", 0777);
+             giveAway(shared + "/" + uid + "/files");
+         },
+         ".Trash-" + uid, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherOwner && !canGiveAway(c.name)) continue;
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+                return cleanuptest::cannotMount;
+            const std::string item = volume + "/data/cache";
+            writeFile(item + "/f", "payload");
+            c.prepare();
+            const auto before = snapshot(volume);
+            // The home trash lies on another file system; the top folder
+            // comes from the table of mounts.
+            LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
+            std::string answer;
+            try {
+                live.moveToTrash(targetFor(item));
+                answer = "moved";
+                const std::string where = volume + "/" + c.expected;
+                answer += readFile(where + "/files/cache/f") == "payload" ? " | in place" : " | not there";
+                answer += exists(where + "/info/cache.trashinfo") ? " | info" : " | no info";
+            } catch (const FileOperationError& error) {
+                answer = std::string("refused: ") + error.what();
+                answer += snapshot(volume) == before ? " | unchanged" : " | changed";
+            }
+            answer += exists(home + "/.local") ? " | home trash made" : "";
+            return answer;
+        });
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        if (c.refused) {
+            EXPECT_TRUE(run.text.starts_with("refused: No Trash can be used")) << run.text;
+            EXPECT_NE(run.text.find(c.expected), std::string::npos) << run.text;
+            EXPECT_TRUE(run.text.ends_with(" | unchanged")) << run.text;
+        } else {
+            EXPECT_EQ(run.text, "moved | in place | info");
+        }
+    }
+}
+
 TEST_F(TrashTest, WithoutAUsableTrashTheItemStaysAndTheErrorSaysSo) {
     const std::string item = home + "/cache";
     writeFile(item + "/f", "x");
@@ -510,6 +727,161 @@ TEST_F(RemoveTest, ASwappedItemIsNotRemoved) {
         const auto before = snapshot(temp.path());
         EXPECT_THROW(live.removePermanently(target), FileOperationError);
         EXPECT_EQ(snapshot(temp.path()), before);
+    }
+}
+
+// The name the removal gave the item, read from its folder.
+std::string privateNameIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".brenlix-removing-")) return entry.path().string();
+    return "";
+}
+
+// Another object exchanged into the private name right before the unlink or
+// rmdir is removed by name in the item's place: the removal says so, where
+// the checked object is now, and does not count as done.
+TEST_F(RemoveTest, AnObjectExchangedIntoThePrivateNameIsRemovedInsteadAndSaidSo) {
+    for (const bool folderItem : {false, true}) {
+        SCOPED_TRACE(folderItem ? "folder" : "file");
+        const std::string parent = temp / (folderItem ? "folder-case" : "file-case");
+        const std::string item = parent + "/item";
+        const std::string decoy = parent + "/decoy";
+        if (folderItem) {
+            writeFile(item + "/data", "checked");
+            makeFolders(decoy);
+        } else {
+            writeFile(item, "checked");
+            writeFile(decoy, "decoy");
+        }
+        const FileIdentity checked = identity(item);
+        live.setMomentHook([&](std::string_view moment) {
+            if (moment != "before-remove") return;
+            const std::string privatePath = privateNameIn(parent);
+            ASSERT_FALSE(privatePath.empty());
+            ASSERT_EQ(::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE), 0);
+        });
+        try {
+            live.removePermanently(targetFor(item));
+            ADD_FAILURE() << "reported as removed";
+        } catch (const FileOperationError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("was deleted in its place"), std::string::npos) << text;
+            EXPECT_NE(text.find("is now at \u201c" + decoy + "\u201d"), std::string::npos) << text;
+        }
+        live.setMomentHook({});
+        ASSERT_TRUE(exists(decoy));
+        EXPECT_TRUE(identity(decoy).sameObject(checked));
+    }
+}
+
+// Inside the item, a folder emptied by the walk is exchanged with an empty
+// folder from outside right before its rmdir: the outside folder goes in its
+// place, and the item is not reported as removed.
+TEST_F(RemoveTest, AFolderExchangedInsideTheItemBeforeItsRemovalStopsTheRemoval) {
+    const std::string item = temp / "cache/item";
+    const std::string outside = temp / "outside";
+    writeFile(item + "/sub/data", "checked");
+    makeFolders(outside);
+    const FileIdentity sub = identity(item + "/sub");
+    live.setMomentHook([&](std::string_view moment) {
+        if (moment != "before-remove-inside") return;
+        const std::string privatePath = privateNameIn(temp / "cache");
+        ASSERT_EQ(::renameat2(AT_FDCWD, (privatePath + "/sub").c_str(), AT_FDCWD, outside.c_str(), RENAME_EXCHANGE), 0);
+    });
+    try {
+        live.removePermanently(targetFor(item));
+        ADD_FAILURE() << "reported as removed";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("another folder was removed in place of"), std::string::npos)
+            << error.what();
+    }
+    ASSERT_TRUE(exists(outside));
+    EXPECT_TRUE(identity(outside).sameObject(sub));
+    EXPECT_TRUE(exists(item));  // put back, with what is left
+}
+
+// Another folder exchanged into the private name before the moved-aside
+// item is opened: the folder that was opened is checked again, found to be
+// the other one and put back with everything in it.
+TEST_F(RemoveTest, AFolderExchangedIntoThePrivateNameBeforeItIsOpenedIsPutBackWhole) {
+    const std::string parent = temp / "cache";
+    const std::string item = parent + "/item";
+    const std::string decoy = parent + "/decoy";
+    writeFile(item + "/data", "checked");
+    writeFile(decoy + "/keep", "not the item");
+    const auto target = targetFor(item);
+    live.setMomentHook([&](std::string_view moment) {
+        if (moment != "moved") return;
+        const std::string privatePath = privateNameIn(parent);
+        ASSERT_FALSE(privatePath.empty());
+        ASSERT_EQ(::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE), 0);
+    });
+    try {
+        live.removePermanently(target);
+        ADD_FAILURE() << "reported as removed";
+    } catch (const FileOperationError& error) {
+        EXPECT_NE(std::string(error.what()).find("was replaced after it was checked; what took its place was put back"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(readFile(item + "/keep"), "not the item");  // the decoy, back under the item's name
+    EXPECT_EQ(readFile(decoy + "/data"), "checked");
+    EXPECT_EQ(privateNameIn(parent), "");
+}
+
+// A file system mounted inside the folder after the checks (while it is
+// emptied): the walk stops at it, whether it is another device or a bind
+// mount of this one, and nothing behind it is touched.
+TEST_F(RemoveTest, AMountMadeInsideTheFolderWhileItIsEmptiedStopsTheWalkAtIt) {
+    const std::string parent = temp / "cache";
+    const std::string item = parent + "/item";
+    const std::string outside = temp / "outside";
+    writeFile(outside + "/precious", "outside data");
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& at)> mountAt;
+        const char* seen;  // a file that shows through the mount
+    };
+    const Case cases[] = {
+        {"tmpfs",
+         [](const std::string& at) {
+             if (::mount("brenlix-test", at.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
+             writeFile(at + "/inside", "mounted");
+             return true;
+         },
+         "inside"},
+        {"bind mount of this file system",
+         [&](const std::string& at) { return ::mount(outside.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0; },
+         "precious"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(parent);
+        writeFile(item + "/wheel", "w");
+        makeFolders(item + "/mnt");
+        const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
+            LiveFileOperations ops{TrashSettings{temp.path(), temp / "data", static_cast<unsigned>(::getuid()), nullptr}};
+            bool mounted = false;
+            ops.setMomentHook([&](std::string_view moment) {
+                if (moment == "moved") mounted = c.mountAt(privateNameIn(parent) + "/mnt");
+            });
+            std::string answer;
+            try {
+                ops.removePermanently(targetFor(item));
+                answer = "removed";
+            } catch (const FileOperationError& error) {
+                answer = error.what();
+            }
+            if (!mounted) return cleanuptest::cannotMount;
+            answer += exists(item + "/mnt/" + c.seen) ? " | mount intact" : " | mount emptied";
+            return answer;
+        });
+        BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
+        EXPECT_NE(run.text.find("was not deleted completely (another file system is mounted at"), std::string::npos)
+            << run.text;
+        EXPECT_TRUE(run.text.ends_with(" | mount intact")) << run.text;
+        EXPECT_EQ(readFile(outside + "/precious"), "outside data");
+        EXPECT_TRUE(exists(item + "/mnt"));
     }
 }
 

@@ -291,6 +291,25 @@ TEST_F(CleanupWindowTest, BannerOnlyWhenAccessIsKnownToBeMissing) {
         "counted, never guessed.")));
 }
 
+// A home cleanup may not touch: the reason stands where the empty lists
+// would say that nothing was found.
+TEST_F(CleanupWindowTest, ARefusedHomeShowsItsReasonInPlaceOfTheEmptyLists) {
+    const QString reason =
+        QString::fromUtf8("Cleanup is not available because the home folder is the root folder or directly inside it.");
+    cleanup.state.measure = measureResult();
+    cleanup.state.measure->regenerable.clear();
+    cleanup.state.measure->refusal = reason.toStdString();
+    cleanup.state.phase = CleanupPhase::measured;
+    cleanup.state.hasScannedPersonal = true;
+    CleanupWindow& w = *make();
+    EXPECT_TRUE(w.autoCleanEmpty()->isVisible());
+    EXPECT_EQ(w.autoCleanEmpty()->text(), reason);
+    EXPECT_TRUE(w.approvalEmpty()->isVisible());
+    EXPECT_EQ(w.approvalEmpty()->text(), reason);
+    EXPECT_FALSE(visibleTexts(w).contains(QString::fromUtf8("No developer caches found on this computer.")));
+    screenshot(w, "cleanup-home-refused");
+}
+
 TEST_F(CleanupWindowTest, EmptyListsAndStaleSelection) {
     cleanup.state.measure = measureResult();
     cleanup.state.measure->regenerable.clear();

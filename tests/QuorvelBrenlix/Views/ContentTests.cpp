@@ -406,6 +406,21 @@ TEST(CleanupWindowContent, MeasureCardBeforeDuringAndAfter) {
     EXPECT_EQ(autoCleanCard(empty, "/home/al").emptyText, "No developer caches found on this computer.");
 }
 
+// In a home cleanup may not touch, nothing was looked for: both empty states
+// give the reason instead of saying nothing was found.
+TEST(CleanupWindowContent, ARefusedHomeShowsItsReasonWhereTheEmptyStatesWouldBe) {
+    const std::string reason =
+        "Cleanup is not available because the home folder is the root folder or directly inside it.";
+    CleanupViewState s = measured();
+    s.measure->regenerable.clear();
+    s.measure->refusal = reason;
+    s.hasScannedPersonal = true;
+    EXPECT_EQ(autoCleanCard(s, "/root").emptyText, reason);
+    EXPECT_EQ(approvalCard(s, "/root").emptyText, reason);
+    s.measure->refusal.reset();
+    EXPECT_EQ(approvalCard(s, "/home/al").emptyText, "Nothing personal worth cleaning was found.");
+}
+
 TEST(CleanupWindowContent, HomeFoldersFirstEightProportionalAndUnreadableNote) {
     CleanupViewState s = measured();
     for (int i = 0; i < 20; ++i)

@@ -38,9 +38,20 @@ std::string trashInfoText(const std::string& pathValue, std::time_t deletedAt) {
 
 namespace {
 
+// Why the trash folder open at `fd` is not the user's alone (another user
+// could then read, replace or plant what is in it); empty when it is: a
+// folder owned by `uid` that neither group nor others may write.
+std::string notOwnFolder(int fd, unsigned uid, const std::string& name) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return name + " is not a folder";
+    if (st.st_uid != uid) return name + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return name + " can be changed by other users";
+    return "";
+}
+
 // Opens (creating when missing, mode 0700) a folder inside `parent` without
-// following a link, and checks that it lies on `device`.
-int openSubfolder(int parent, const char* name, std::uint64_t device, std::string& error) {
+// following a link, and checks that it lies on `device` and is the user's own.
+int openSubfolder(int parent, const char* name, std::uint64_t device, unsigned uid, std::string& error) {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) {
         error = std::string("cannot create ") + name + " (" + errnoText(errno) + ")";
         return -1;
@@ -56,15 +67,20 @@ int openSubfolder(int parent, const char* name, std::uint64_t device, std::strin
         error = std::string(name) + " is on another file system";
         return -1;
     }
+    if (std::string foreign = notOwnFolder(fd, uid, std::string("the Trash folder ") + name + "/"); !foreign.empty()) {
+        ::close(fd);
+        error = std::move(foreign);
+        return -1;
+    }
     return fd;
 }
 
-std::variant<TrashDirectory, std::string> openFilesAndInfo(UniqueFd trash, std::uint64_t device,
+std::variant<TrashDirectory, std::string> openFilesAndInfo(UniqueFd trash, std::uint64_t device, unsigned uid,
                                                            std::string topdir) {
     std::string error;
-    UniqueFd files(openSubfolder(trash.get(), "files", device, error));
+    UniqueFd files(openSubfolder(trash.get(), "files", device, uid, error));
     if (!files) return error;
-    UniqueFd info(openSubfolder(trash.get(), "info", device, error));
+    UniqueFd info(openSubfolder(trash.get(), "info", device, uid, error));
     if (!info) return error;
     return TrashDirectory{std::move(files), std::move(info), std::move(topdir)};
 }
@@ -72,13 +88,13 @@ std::variant<TrashDirectory, std::string> openFilesAndInfo(UniqueFd trash, std::
 bool ownedFolderOn(int fd, std::uint64_t device, unsigned uid) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
-           static_cast<std::uint64_t>(st.st_dev) == device;
+           static_cast<std::uint64_t>(st.st_dev) == device && notOwnFolder(fd, uid, "").empty();
 }
 
 }  // namespace
 
 std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
-                                                        bool& onDevice) {
+                                                        unsigned uid, bool& onDevice) {
     onDevice = false;
     if (dataHome.empty() || dataHome.front() != '/') return std::string("no home trash folder");
     const std::string trashPath = (dataHome.back() == '/' ? dataHome : dataHome + "/") + "Trash";
@@ -110,7 +126,10 @@ std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataH
     if (!trash) return "cannot open " + trashPath + " (" + errnoText(errno) + ")";
     if (::fstat(trash.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device)
         return std::string("the home trash is on another file system");
-    return openFilesAndInfo(std::move(trash), device, "");
+    // Checked on what was opened: a link the user set up counts by its target.
+    if (std::string foreign = notOwnFolder(trash.get(), uid, "the Trash folder " + trashPath); !foreign.empty())
+        return foreign;
+    return openFilesAndInfo(std::move(trash), device, uid, "");
 }
 
 std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& topdir, std::uint64_t device,
@@ -132,7 +151,7 @@ std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& top
                 UniqueFd mine(::openat(shared.get(), uidText.c_str(),
                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (mine && ownedFolderOn(mine.get(), device, uid)) {
-                    auto result = openFilesAndInfo(std::move(mine), device, topdir);
+                    auto result = openFilesAndInfo(std::move(mine), device, uid, topdir);
                     if (std::holds_alternative<TrashDirectory>(result)) return result;
                 }
             }
@@ -144,8 +163,11 @@ std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& top
         return "cannot create " + own + " in " + topdir + " (" + errnoText(errno) + ")";
     UniqueFd mine(::openat(top.get(), own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!mine) return "cannot open " + own + " in " + topdir + " (" + errnoText(errno) + ")";
-    if (!ownedFolderOn(mine.get(), device, uid)) return own + " in " + topdir + " is not the user's own folder";
-    return openFilesAndInfo(std::move(mine), device, topdir);
+    if (!ownedFolderOn(mine.get(), device, uid)) {
+        const std::string why = notOwnFolder(mine.get(), uid, "it");
+        return own + " in " + topdir + " is not the user's own folder" + (why.empty() ? "" : " (" + why + ")");
+    }
+    return openFilesAndInfo(std::move(mine), device, uid, topdir);
 }
 
 namespace {
@@ -194,7 +216,7 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings, co
     std::optional<TrashDirectory> trash;
     {
         bool homeFileSystem = false;
-        auto home = openHomeTrash(settings.dataHome, device, homeFileSystem);
+        auto home = openHomeTrash(settings.dataHome, device, settings.uid, homeFileSystem);
         if (auto* dir = std::get_if<TrashDirectory>(&home)) {
             trash = std::move(*dir);
         } else if (homeFileSystem) {

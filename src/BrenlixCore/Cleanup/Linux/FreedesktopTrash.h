@@ -26,12 +26,15 @@ std::string trashInfoText(const std::string& pathValue, std::time_t deletedAt);
 
 // The home trash ($dataHome/Trash) when it lies on `device`; nothing is
 // created when it does not. Holds an error text when it cannot be used;
-// `onDevice` tells whether the home trash belongs to `device` at all.
+// `onDevice` tells whether the home trash belongs to `device` at all. The
+// trash folder (a link's target counts), files/ and info/ must be owned by
+// `uid` and writable by no one else.
 std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
-                                                        bool& onDevice);
+                                                        unsigned uid, bool& onDevice);
 
 // $topdir/.Trash/$uid when .Trash is a sticky folder and not a link, else
-// $topdir/.Trash-$uid; both must be real folders owned by `uid` on `device`.
+// $topdir/.Trash-$uid; both, and their files/ and info/, must be real
+// folders on `device` owned by `uid` and writable by no one else.
 std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& topdir, std::uint64_t device,
                                                           unsigned uid);
 

@@ -46,4 +46,8 @@ void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::mo
 
 void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target, moment_); }
 
+std::optional<std::uint64_t> LiveFileOperations::removePermanentlyCounting(const DeletionTarget& target) {
+    return linuxfs::removePermanently(target, moment_);
+}
+
 }  // namespace brenlix

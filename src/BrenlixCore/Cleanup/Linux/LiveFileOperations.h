@@ -26,6 +26,9 @@ struct TrashSettings {
 // "before-last-look": the Trash entry is reserved, the final check is next.
 // "before-move": checked; the rename out of the item's place is next.
 // "moved": the entry has left its place and is about to be verified.
+// "before-remove": verified under its private name; the unlink or rmdir of
+// that name is next. "before-remove-inside": a folder inside it was emptied,
+// its rmdir is next.
 using OperationMoment = std::function<void(std::string_view moment)>;
 
 // Trash moves into the freedesktop.org Trash of the item's own file system
@@ -39,6 +42,7 @@ public:
     explicit LiveFileOperations(TrashSettings settings);
     void moveToTrash(const DeletionTarget& target) override;
     void removePermanently(const DeletionTarget& target) override;
+    std::optional<std::uint64_t> removePermanentlyCounting(const DeletionTarget& target) override;
     const TrashSettings& settings() const { return settings_; }
     void setMomentHook(OperationMoment hook) { moment_ = std::move(hook); }
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace brenlix::SizeMeasurer {
@@ -67,6 +67,15 @@ class Walk {
 public:
     Walk(dev_t device, std::optional<std::uint64_t> mount, const CancelTest& isCancelled)
         : device_(device), mount_(mount), isCancelled_(isCancelled) {}
+
+    // Bytes of files with links outside the walk: counted once, but a
+    // removal of the tree would not free them. Valid after run().
+    std::uint64_t heldElsewhere() const {
+        std::uint64_t bytes = 0;
+        for (const auto& [key, linked] : seen_)
+            if (linked.seen < linked.links) bytes += linked.bytes;
+        return bytes;
+    }
 
     MeasuredSize run(int directory, int helpersWanted) {
         pending_ = 1;
@@ -140,7 +149,10 @@ private:
 
     bool firstLink(const struct stat& st) {
         std::lock_guard<std::mutex> lock(linksMutex_);
-        return seen_.insert(InodeKey{st.st_dev, st.st_ino}).second;
+        const auto [it, inserted] =
+            seen_.try_emplace(InodeKey{st.st_dev, st.st_ino}, Linked{st.st_nlink, 0, allocated(st)});
+        ++it->second.seen;
+        return inserted;
     }
 
     // Gives a verified folder to an idle helper when one waits.
@@ -237,8 +249,13 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> count_{0};
 
+    struct Linked {
+        nlink_t links;
+        nlink_t seen;
+        std::uint64_t bytes;
+    };
     std::mutex linksMutex_;
-    std::unordered_set<InodeKey, InodeHash> seen_;
+    std::unordered_map<InodeKey, Linked, InodeHash> seen_;
 
     std::atomic<std::uint64_t> bytes_{0};
     std::atomic<int> unreadable_{0};
@@ -246,10 +263,14 @@ private:
 
 }  // namespace
 
-MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
+MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled, std::uint64_t* freeable) {
+    if (freeable) *freeable = 0;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return MeasuredSize{0, 1};
-    if (!S_ISDIR(st.st_mode)) return MeasuredSize{allocated(st), 0};
+    if (!S_ISDIR(st.st_mode)) {
+        if (freeable && st.st_nlink <= 1) *freeable = allocated(st);
+        return MeasuredSize{allocated(st), 0};
+    }
     const int directory = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return MeasuredSize{0, 1};
     struct stat opened {};
@@ -258,7 +279,12 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled) {
         return MeasuredSize{0, 1};
     }
     Walk walk(st.st_dev, linuxfs::mountId(directory), isCancelled);
-    return walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
+    const MeasuredSize size = walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
+    if (freeable) {
+        const std::uint64_t elsewhere = walk.heldElsewhere();
+        *freeable = size.bytes > elsewhere ? size.bytes - elsewhere : 0;
+    }
+    return size;
 }
 
 MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled,
@@ -285,7 +311,8 @@ std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, co
     return size;
 }
 
-std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled) {
+std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled,
+                                                 std::uint64_t* freeable) {
     const int fd = ::openat(entry.parent(), entry.leaf().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     const std::optional<FileIdentity> found = identityOf(fd);
@@ -293,7 +320,7 @@ std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, cons
         ::close(fd);
         return std::nullopt;
     }
-    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
+    const MeasuredSize size = allocatedSizeOf(fd, isCancelled, freeable);
     ::close(fd);
     return size;
 }

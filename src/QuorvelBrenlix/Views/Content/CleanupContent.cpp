@@ -67,7 +67,10 @@ AutoCleanContent autoCleanCard(const CleanupViewState& state, const std::string&
     AutoCleanContent c;
     if (state.measure)
         for (const auto& item : state.measure->regenerable) c.rows.push_back(itemRow(item, false, state, homeFolder));
-    if (c.rows.empty()) c.emptyText = "No developer caches found on this computer.";
+    if (state.measure && state.measure->refusal)
+        c.emptyText = *state.measure->refusal;  // nothing was looked for: say why
+    else if (c.rows.empty())
+        c.emptyText = "No developer caches found on this computer.";
     return c;
 }
 
@@ -78,7 +81,10 @@ ApprovalContent approvalCard(const CleanupViewState& state, const std::string& h
     c.scanSpinner = state.phase == CleanupPhase::scanning;
     if (c.scanned) {
         for (const auto& item : state.personal) c.rows.push_back(itemRow(item, true, state, homeFolder));
-        if (c.rows.empty()) c.emptyText = "Nothing personal worth cleaning was found.";
+        if (state.measure && state.measure->refusal)
+            c.emptyText = *state.measure->refusal;
+        else if (c.rows.empty())
+            c.emptyText = "Nothing personal worth cleaning was found.";
     }
     return c;
 }
