@@ -123,14 +123,20 @@ private:
 }  // namespace quorvel::ui
 
 #include <QColor>
+#include <QRect>
 
 class QWindow;
 
 namespace quorvel::ui {
 // The colour tray icons are drawn in: the foreground the system tray
-// advertises (_NET_SYSTEM_TRAY_COLORS), else a light grey, since most
-// panels are dark. A dark mark on a dark panel would not be seen at all.
-QColor trayForeground();
+// advertises (_NET_SYSTEM_TRAY_COLORS); else the ink that stands out on the
+// tray's background as it shows on screen: the pixels just around `icon`
+// (the icon's place, once the tray has taken it in), else those of the tray's
+// own window; else a light grey, since most panels are dark.
+QColor trayForeground(const QRect& icon = QRect());
+
+// Dark ink on a light background, light ink on a dark one.
+QColor trayForegroundOn(const QColor& background);
 
 // Asks the window manager to show `window` on every virtual desktop
 // (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state), above others and out of

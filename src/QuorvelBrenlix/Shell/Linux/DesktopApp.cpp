@@ -199,7 +199,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QMenu> trayMenu_;
     std::vector<QImage> trayImages_;  // what the tray shows now
-    SquareImageKey trayKey_;
+    TrayIconKey trayKey_;
     QColor trayForeground_;
     QString trayTip_;
     QPointer<QWidget> popover_;
@@ -360,11 +360,12 @@ void DesktopApp::updateTray() {
         const auto& glance = monitor_->glance.get();
         const MenuBarDisplay display = monitor_->menuBarDisplay.get();
         const bool badge = monitor_->hasUndeliveredAlert.get();
-        const QColor foreground = quorvel::ui::trayForeground();
-        const SquareImageKey key = squareImageKey(glance, display, badge);
+        const QColor foreground = quorvel::ui::trayForeground(tray_->isVisible() ? tray_->geometry() : QRect());
+        const TrayIconKey key = trayIconKey(glance, display, badge);
         if (trayImages_.empty() || key != trayKey_ || foreground != trayForeground_) {
+            const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge);
             std::vector<QImage> images;
-            for (int side : {16, 24, 48}) images.push_back(squareMenuBarImage(glance, display, badge, side, foreground));
+            for (int side : trayIconSides) images.push_back(trayIconImage(content, side, foreground));
             if (images != trayImages_) {
                 QIcon icon;
                 for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
@@ -385,6 +386,15 @@ void DesktopApp::updateTray() {
         // Shown again: hand the window-opening action over once more.
         if (shows) monitor_->adoptOpenWindow(opener_);
         if (!shows && popover_) popover_->hide();
+        // The tray takes the icon in a moment later; only then can its
+        // background be seen and the foreground chosen against it.
+        if (shows) {
+            std::weak_ptr<bool> alive = alive_;
+            for (int ms : {300, 1000, 3000})
+                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
+                    if (alive.lock()) updateTray();
+                });
+        }
     }
 }
 
