@@ -162,6 +162,15 @@ TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFa
     // The tray takes the icon in a moment later; only then can its
     // background be seen and the ink chosen against it.
     for (int ms : {300, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+    // A desktop that turns light or dark usually redraws its panel too.
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        for (int ms : {0, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TrayStatusItem::~TrayStatusItem() { withdraw(); }

@@ -45,6 +45,9 @@ public:
     // by `popup` (the widgets layer's SuitePopover).
     static SuiteStatusItemFactory factory(KeyValueStore& defaults, PopupFactory popup);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void paintIcon();
 

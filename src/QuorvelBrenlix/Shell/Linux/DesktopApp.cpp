@@ -133,7 +133,13 @@ public:
     // WindowOpener
     void openWindow(const std::string& identifier) override;
     void activateApp() override;
-    void setDarkAppearance(bool dark) override { applyAppearance(dark); }
+    void setDarkAppearance(bool dark) override {
+        if (auto* appearance = AppearanceFollower::current()) {
+            appearance->force(dark);
+        } else {
+            applyAppearance(dark);
+        }
+    }
     // WindowRegistry
     std::vector<WindowState> windows() const override;
     // AppActions
@@ -297,6 +303,18 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     tokens_.push_back(monitor_->hasUndeliveredAlert.subscribe(trayChange));
     tokens_.push_back(suite_->changed().subscribe([this] { updateTray(); }));
     updateTray();
+    // A desktop that turns light or dark usually redraws its panel too: the
+    // tray's ink is chosen again once the panel has changed.
+    if (auto* appearance = AppearanceFollower::current()) {
+        std::weak_ptr<bool> alive = alive_;
+        appearance->onApplied = [this, alive](bool) {
+            if (!alive.lock()) return;
+            for (int ms : {0, 1000, 3000})
+                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
+                    if (alive.lock()) updateTray();
+                });
+        };
+    }
 
     // The window-opening action: once now, so reopen, the suite's open
     // request and "--open" work even while the own icon is hidden.
@@ -587,7 +605,9 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
     QApplication::setDesktopFileName(QStringLiteral("com.quorvel.brenlix"));
     QApplication::setQuitOnLastWindowClosed(false);
     installJournalLog();
-    applyAppearance(portalPrefersDark().value_or(false));
+    // Light until the desktop's choice arrives (it is not waited for).
+    applyAppearance(false);
+    AppearanceFollower appearance(QDBusConnection::sessionBus());
     int status = 0;
     {
         DesktopApp app(launch, arguments, reopenPath.value_or(std::string()));
