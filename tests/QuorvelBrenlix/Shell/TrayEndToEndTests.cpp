@@ -55,5 +55,40 @@ TEST(TrayEndToEnd, TheIconStandsOutOnLightAndDarkPanelsAndEachChoiceLooksDiffere
     }
 }
 
+// The real program follows a fake settings portal's colour scheme while its
+// dashboard is open; see scripts/appearance_e2e.sh.
+TEST(AppearanceEndToEnd, AnOpenDashboardFollowsThePortalFromDarkToLightAndBack) {
+    const bool ci = std::getenv("CI") != nullptr;
+    for (const char* tool : {"Xvfb", "openbox", "tint2", "xdotool", "import", "dbus-run-session"}) {
+        if (!onPath(tool)) {
+            if (ci) FAIL() << tool << " is needed (scripts/setup installs it)";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    quorvel::testing::TemporaryFolder work;
+    const std::string script = std::string(QUORVEL_TEST_SOURCE_DIR) + "/QuorvelBrenlix/Shell/scripts/appearance_e2e.sh";
+    const std::string program = std::string(QUORVEL_BINARY_DIR) + "/src/QuorvelBrenlix/quorvel-brenlix";
+    const std::string shots = std::string(QUORVEL_BINARY_DIR) + "/screenshots/appearance";
+    quorvel::testing::ChildProcess run(
+        "/usr/bin/dbus-run-session",
+        {"--", "/bin/bash", script, program, QUORVEL_TEST_HELPER_DIR, shots, work.path().string() + "/appearance"});
+    std::map<std::string, std::string> steps;
+    std::ostringstream transcript;
+    for (std::string line; !(line = run.readLine()).empty();) {
+        transcript << line << "\n";
+        std::istringstream words(line);
+        std::string verdict, step;
+        words >> verdict >> step;
+        if (verdict == "ok" || verdict == "fail") steps[step] = line;
+    }
+    EXPECT_EQ(run.wait(), 0);
+    for (const char* step : {"opens-dark", "turns-light", "turns-dark-again"}) {
+        ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
+        EXPECT_EQ(steps[step].rfind("ok ", 0), 0u) << steps[step] << "\n" << transcript.str();
+    }
+    for (const char* shot : {"dashboard-dark", "dashboard-light"})
+        EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot + ".png")) << shot;
+}
+
 }  // namespace
 }  // namespace brenlix::app
