@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
@@ -89,14 +89,21 @@ public slots:
         // trust every sender's match rules.
         if (target != self_ || !onOpen_) return;
         // Only this user's own programs may ask (a session bus can be shared
-        // with root or opened to others).
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        const QDBusReply<uint> uid = bus ? bus->serviceUid(message.service()) : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            desktopLog().error("open request from another user ignored");
-            return;
-        }
-        onOpen_();
+        // with root or opened to others). The bus is asked without waiting.
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+        ask << message.service();
+        auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask, 5000), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            const QDBusPendingReply<uint> uid = *done;
+            if (uid.isError() || uid.value() != ::getuid()) {
+                desktopLog().error("open request from another user ignored");
+                return;
+            }
+            if (onOpen_) onOpen_();
+        });
     }
 
 private:
@@ -157,20 +164,31 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals, bool askL
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
     }
 
+    // The boot-time fallback runs until logind is known to be there; logind
+    // is asked for without waiting.
+    detector_.observe(clock_.monotonicNow(), clock_.bootNow());
+    wakeTimer_ = new QTimer(this);
+    wakeTimer_->setInterval(5000);
+    connect(wakeTimer_, &QTimer::timeout, this, [this] { checkForWake(); });
+    wakeTimer_->start();
     QDBusConnection system = askLogind ? QDBusConnection::systemBus() : QDBusConnection(QString());
-    if (askLogind && system.isConnected() && system.interface() &&
-        system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value()) {
-        usesLogind_ = system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+    if (!askLogind || !system.isConnected()) return;
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << QStringLiteral("org.freedesktop.login1");
+    auto* call = new QDBusPendingCallWatcher(system.asyncCall(ask, 5000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, system](QDBusPendingCallWatcher* done) mutable {
+        done->deleteLater();
+        const QDBusPendingReply<QString> owner = *done;
+        if (owner.isError() || owner.value().isEmpty()) return;
+        logind_ = owner.value();
+        // No sender named in the match (Qt would look its owner up, waiting);
+        // the slot checks the sender instead.
+        usesLogind_ = system.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
                                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                     this, SLOT(prepareForSleep(bool)));
-    }
-    if (!usesLogind_) {
-        detector_.observe(clock_.monotonicNow(), clock_.bootNow());
-        wakeTimer_ = new QTimer(this);
-        wakeTimer_->setInterval(5000);
-        connect(wakeTimer_, &QTimer::timeout, this, [this] { checkForWake(); });
-        wakeTimer_->start();
-    }
+                                     this, SLOT(prepareForSleep(QDBusMessage)));
+        if (usesLogind_ && wakeTimer_) wakeTimer_->stop();
+    });
 }
 
 LinuxSystemEvents::~LinuxSystemEvents() {
@@ -186,8 +204,9 @@ LinuxSystemEvents::~LinuxSystemEvents() {
     }
 }
 
-void LinuxSystemEvents::prepareForSleep(bool starting) {
-    if (!starting) wake_.notify();
+void LinuxSystemEvents::prepareForSleep(const QDBusMessage& message) {
+    if (message.service() != logind_ || message.arguments().isEmpty()) return;
+    if (!message.arguments().first().toBool()) wake_.notify();
 }
 
 void LinuxSystemEvents::checkForWake() {

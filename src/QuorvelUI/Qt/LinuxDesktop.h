@@ -6,6 +6,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/WakeDetector.h"
 
+class QDBusMessage;
 class QSocketNotifier;
 class QTimer;
 struct xcb_connection_t;
@@ -60,12 +62,12 @@ public:
 
     Subscription onWillTerminate(std::function<void()> fn) override { return terminate_.subscribe(std::move(fn)); }
     Subscription onDidWake(std::function<void()> fn) override { return wake_.subscribe(std::move(fn)); }
-    bool usesLogind() const { return usesLogind_; }
+    bool usesLogind() const { return usesLogind_; }  // once logind has answered
     // The fallback's tick: compares boot time with monotonic time.
     void checkForWake();
 
 private slots:
-    void prepareForSleep(bool starting);
+    void prepareForSleep(const QDBusMessage& message);
 
 private:
     void terminating();
@@ -76,6 +78,7 @@ private:
     Signal0 wake_;
     bool terminated_ = false;
     bool usesLogind_ = false;
+    QString logind_;  // logind's unique name, once known
     bool ownsSignals_ = false;
     QSocketNotifier* signalNotifier_ = nullptr;
     QTimer* wakeTimer_ = nullptr;
