@@ -67,8 +67,10 @@ start_panel() {
     until_true 50 xdpyinfo || { fail "$panel-xserver" "not answering"; return 1; }
     case $panel in
     tint2-light | tint2-dark)
-        local colour=#e6e6e6 size=22
-        [ "$panel" = tint2-dark ] && colour=#23232b size=24
+        # The slot sizes trays use most: 16 on the light panel, 22 on the
+        # dark one (icewm's tray gives 24).
+        local colour=#e6e6e6 size=16
+        [ "$panel" = tint2-dark ] && colour=#23232b size=22
         cat >"$work/$panel.tint2rc" <<RC
 rounded = 0
 border_width = 0
@@ -100,10 +102,8 @@ RC
     esac
     pids+=($wm $bar)
     until_true 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
-    until_true 100 sh -c 'xdpyinfo >/dev/null && [ "$(xprop -root 2>/dev/null | grep -c _NET_SYSTEM_TRAY)" -ge 0 ]'
-    # The tray is there once someone owns its selection.
-    until_true 100 sh -c 'xdotool search --sync --limit 1 --classname . >/dev/null' || true
-    sleep 1
+    # The panel's own window is up (its tray with it).
+    until_true 100 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
     echo "info $panel colours $(xprop -id "$(xdotool search --limit 1 --class "${panel%%-*}" 2>/dev/null | head -n1)" _NET_SYSTEM_TRAY_COLORS 2>&1 | tr '\n' ' ')"
 }
 
