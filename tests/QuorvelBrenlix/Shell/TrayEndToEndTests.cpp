@@ -56,8 +56,8 @@ TEST(TrayEndToEnd, TheIconStandsOutOnLightAndDarkPanelsAndEachChoiceLooksDiffere
 }
 
 // The real program follows a fake settings portal's colour scheme while its
-// dashboard is open; see scripts/appearance_e2e.sh.
-TEST(AppearanceEndToEnd, AnOpenDashboardFollowsThePortalFromDarkToLightAndBack) {
+// dashboard and the expanded floating monitor are open; see scripts/appearance_e2e.sh.
+TEST(AppearanceEndToEnd, AnOpenDashboardAndTheFloatingMonitorFollowThePortalFromDarkToLightAndBack) {
     const bool ci = std::getenv("CI") != nullptr;
     for (const char* tool : {"Xvfb", "openbox", "tint2", "xdotool", "import", "dbus-run-session"}) {
         if (!onPath(tool)) {
@@ -82,11 +82,11 @@ TEST(AppearanceEndToEnd, AnOpenDashboardFollowsThePortalFromDarkToLightAndBack) 
         if (verdict == "ok" || verdict == "fail") steps[step] = line;
     }
     EXPECT_EQ(run.wait(), 0);
-    for (const char* step : {"opens-dark", "turns-light", "turns-dark-again"}) {
+    for (const char* step : {"opens-dark", "floating-dark", "turns-light", "floating-light", "turns-dark-again"}) {
         ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
         EXPECT_EQ(steps[step].rfind("ok ", 0), 0u) << steps[step] << "\n" << transcript.str();
     }
-    for (const char* shot : {"dashboard-dark", "dashboard-light"})
+    for (const char* shot : {"dashboard-dark", "dashboard-light", "floating-dark", "floating-light"})
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot + ".png")) << shot;
 }
 

@@ -2,7 +2,8 @@
 # The program follows the desktop's light or dark choice while running: a
 # fake settings portal on the private session bus (run under
 # dbus-run-session) says "prefer dark", the dashboard opens dark, the portal
-# switches to "prefer light" and the open dashboard turns light. Arguments:
+# switches to "prefer light" and the open dashboard and the expanded
+# floating monitor (in its "System" theme) turn light. Arguments:
 # program, helper folder, screenshot folder, work folder. Writes
 # "ok <step>" / "fail <step> <why>" / "info ..." lines.
 set -u
@@ -33,7 +34,7 @@ mkfifo "$work/portal.in"
 exec 4>"$work/portal.in"
 until_true 50 grep -q ready "$work/portal.out" || { fail portal "not ready: $(cat "$work/portal.err")"; exit 0; }
 
-"$program" --suite-folder "$XDG_RUNTIME_DIR/suite" --open dashboard >"$work/app.out" 2>"$work/app.err" &
+"$program" --suite-folder "$XDG_RUNTIME_DIR/suite" --open dashboard --floating-expanded >"$work/app.out" 2>"$work/app.err" &
 pids+=($!)
 dashboard() { xdotool search --onlyvisible --name '^Quorvel Brenlix$' 2>/dev/null | head -n1; }
 until_true 100 test -n '$(dashboard)' && until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix\$' | grep -q ." ||
@@ -47,11 +48,26 @@ page() {
 }
 is_dark() { awk -v v="$(page)" 'BEGIN { exit !(v != "" && v < 0.35) }'; }
 is_light() { awk -v v="$(page)" 'BEGIN { exit !(v != "" && v > 0.7) }'; }
+floating() { xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1; }
+until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor\$' | grep -q ." ||
+    fail floating "no floating monitor"
+panel=$(floating)
+# The expanded floating monitor in the system theme: its mean grey level.
+table() {
+    [ -n "$panel" ] && import -window "$panel" "$work/table.png" 2>/dev/null &&
+        convert "$work/table.png" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null
+}
+table_dark() { awk -v v="$(table)" 'BEGIN { exit !(v != "" && v < 0.4) }'; }
+table_light() { awk -v v="$(table)" 'BEGIN { exit !(v != "" && v > 0.6) }'; }
 if until_true 100 is_dark; then ok opens-dark; else fail opens-dark "page level $(page)"; fi
+if until_true 50 table_dark; then ok floating-dark; else fail floating-dark "level $(table)"; fi
+import -window "$panel" "$shots/floating-dark.png" 2>/dev/null
 import -window "$window" "$shots/dashboard-dark.png" 2>/dev/null
 echo "scheme 2" >&4
 until_true 50 grep -q changed "$work/portal.out" || fail portal-change "the portal did not announce"
 if until_true 100 is_light; then ok turns-light; else fail turns-light "page level $(page)"; fi
+if until_true 50 table_light; then ok floating-light; else fail floating-light "level $(table)"; fi
+import -window "$panel" "$shots/floating-light.png" 2>/dev/null
 sleep 0.5  # the last repaints of the charts
 import -window "$window" "$shots/dashboard-light.png" 2>/dev/null
 echo "scheme 1" >&4
