@@ -37,7 +37,7 @@ until_true 50 grep -q ready "$work/portal.out" || { fail portal "not ready: $(ca
 "$program" --suite-folder "$XDG_RUNTIME_DIR/suite" --open dashboard --floating-expanded >"$work/app.out" 2>"$work/app.err" &
 pids+=($!)
 dashboard() { xdotool search --onlyvisible --name '^Quorvel Brenlix$' 2>/dev/null | head -n1; }
-until_true 100 test -n '$(dashboard)' && until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix\$' | grep -q ." ||
+until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix\$' | grep -q ." ||
     { fail dashboard "no dashboard window"; exit 0; }
 window=$(dashboard)
 # The page's grey level: the mean of a strip along the window's left edge,
