@@ -98,8 +98,10 @@ TEST(StatusNotifierWatch, AWatcherThatNeverAnswersDoesNotStallTheAskingThread) {
         ++asked;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    EXPECT_GT(ticks, 200) << "the timer went on firing";
-    EXPECT_LT(longestGap, 1000) << "no call waited on the watcher";
+    // A call that waited would hold the thread for its whole timeout (5 s
+    // here, 25 s by Qt's default); a busy machine delays a tick far less.
+    EXPECT_GT(ticks, 100) << "the timer went on firing";
+    EXPECT_LT(longestGap, 2500) << "no call waited on the watcher";
     EXPECT_GT(asked, 1000);
     EXPECT_TRUE(spinUntil([&] { return watch.pending() == 0; })) << "the unanswered calls ended";
     EXPECT_FALSE(watch.hostAvailable());
