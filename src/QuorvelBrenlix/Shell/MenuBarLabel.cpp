@@ -16,8 +16,7 @@ std::string accessibilityText(const std::optional<SystemGlance>& glance) {
     return "Quorvel Brenlix, memory " + text::decimal(memoryPercent(*glance)) + " percent used";
 }
 
-MenuBarLabelContent content(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge,
-                            double symbolWidth, double widestTextWidth) {
+MenuBarLabelContent content(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge) {
     using C = MenuBarLabelContent;
     C c;
     if (glance && glance->pressure == MemoryPressure::critical) {
@@ -32,9 +31,6 @@ MenuBarLabelContent content(const std::optional<SystemGlance>& glance, MenuBarDi
     c.showsBar = glance && display != MenuBarDisplay::iconOnly;
     if (glance && display == MenuBarDisplay::barAndPercent) c.percentText = text::decimal(memoryPercent(*glance)) + "%";
     if (glance) c.barFill = std::max(C::minimumFill, C::barHeight * glance->memoryFraction());
-    c.width = std::ceil(symbolWidth);
-    if (c.showsBar) c.width += C::barGap + C::barWidth;
-    if (c.percentText) c.width += std::ceil(widestTextWidth) + C::textGap;
     return c;
 }
 

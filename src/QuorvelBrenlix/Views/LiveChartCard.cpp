@@ -75,32 +75,41 @@ LiveChartCard::LiveChartCard(QWidget* parent) : Card(QStringLiteral(" "), nullpt
     timeAxis_->setGridLineVisible(false);
     timeAxis_->setLineVisible(false);
     timeAxis_->setLabelsFont(theme::font(10));
-    timeAxis_->setLabelsColor(theme::tone(palette(), theme::Tone::secondary));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     valueAxis_ = new QCategoryAxis;
     valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     valueAxis_->setLabelsFont(theme::font(10));
-    valueAxis_->setLabelsColor(theme::tone(palette(), theme::Tone::secondary));
-    valueAxis_->setGridLineColor(theme::hairline(palette()));
     valueAxis_->setLineVisible(false);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
 
     rule_ = new QLineSeries;
-    QColor ruleColor = palette().color(QPalette::WindowText);
-    ruleColor.setAlphaF(0.25f);
-    QPen rulePen(ruleColor, 1, Qt::CustomDashLine, Qt::FlatCap);
-    rulePen.setDashPattern({3, 3});
-    rule_->setPen(rulePen);
     chart_->addSeries(rule_);
     rule_->attachAxis(timeAxis_);
     rule_->attachAxis(valueAxis_);
     rule_->setVisible(false);
+    applyPalette();
 
     view_ = new LiveChartView(chart_, this);
     view_->setFixedHeight(170);
     view_->onSelection = [this](std::optional<WallTime> t) { setSelection(t); };
     Card::content()->addWidget(view_);
+}
+
+void LiveChartCard::applyPalette() {
+    timeAxis_->setLabelsColor(theme::tone(palette(), theme::Tone::secondary));
+    valueAxis_->setLabelsColor(theme::tone(palette(), theme::Tone::secondary));
+    valueAxis_->setGridLineColor(theme::hairline(palette()));
+    QColor ruleColor = palette().color(QPalette::WindowText);
+    ruleColor.setAlphaF(0.25f);
+    QPen rulePen(ruleColor, 1, Qt::CustomDashLine, Qt::FlatCap);
+    rulePen.setDashPattern({3, 3});
+    rule_->setPen(rulePen);
+}
+
+void LiveChartCard::changeEvent(QEvent* event) {
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && chart_) applyPalette();
 }
 
 void LiveChartCard::ensureSeries() {

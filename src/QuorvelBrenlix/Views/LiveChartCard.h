@@ -52,8 +52,14 @@ public:
     // The widget position of a time in the plot, for pointing at it.
     QPoint positionOf(WallTime time) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void applyReadout();
+    // The axes' and the rule's colours from the palette (again when the
+    // desktop turns light or dark).
+    void applyPalette();
     void ensureSeries();
 
     struct Drawn {

@@ -1,5 +1,7 @@
 #include "QuorvelBrenlix/Views/Theme.h"
 
+#include <QApplication>
+
 namespace brenlix::app::theme {
 
 QFont font(int pixelSize, QFont::Weight weight) {
@@ -50,7 +52,14 @@ QColor tone(const QPalette& palette, Tone t) {
     return c;
 }
 
+namespace {
+// The tone a label was given, kept so that a new palette can give it again;
+// a colour of its own (an error's red) clears it.
+const char* toneProperty = "brenlixTone";
+}  // namespace
+
 void setTextColor(QLabel* l, const QColor& c) {
+    l->setProperty(toneProperty, QVariant());
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
@@ -62,6 +71,16 @@ void setTone(QLabel* l, Tone t) {
     // (which may already carry a tone).
     const QPalette base = l->parentWidget() ? l->parentWidget()->palette() : QPalette();
     setTextColor(l, tone(base, t));
+    l->setProperty(toneProperty, static_cast<int>(t));
+}
+
+void retoneLabels() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* l = qobject_cast<QLabel*>(widget);
+        if (!l) continue;
+        const QVariant t = l->property(toneProperty);
+        if (t.isValid()) setTone(l, static_cast<Tone>(t.toInt()));
+    }
 }
 
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, Tone t, QWidget* parent) {
@@ -70,6 +89,7 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, Tone t, 
     l->setText(text);
     l->setFont(font(pixelSize, weight));
     setTextColor(l, tone(parent ? parent->palette() : QPalette(), t));
+    l->setProperty(toneProperty, static_cast<int>(t));
     return l;
 }
 

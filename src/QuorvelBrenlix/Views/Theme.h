@@ -32,6 +32,10 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight = QFont::
               QWidget* parent = nullptr);
 void setTextColor(QLabel* label, const QColor& color);
 void setTone(QLabel* label, Tone t);
+// Gives every toned label of the app its tone again from its parent's
+// palette: a tone is a colour set on the label, which a new application
+// palette (the desktop went light or dark) does not reach by itself.
+void retoneLabels();
 
 inline QString q(const std::string& text) {
     return QString::fromStdString(text);

@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
@@ -18,8 +18,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,14 +89,21 @@ public slots:
         // trust every sender's match rules.
         if (target != self_ || !onOpen_) return;
         // Only this user's own programs may ask (a session bus can be shared
-        // with root or opened to others).
-        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        const QDBusReply<uint> uid = bus ? bus->serviceUid(message.service()) : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            desktopLog().error("open request from another user ignored");
-            return;
-        }
-        onOpen_();
+        // with root or opened to others). The bus is asked without waiting.
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+        ask << message.service();
+        auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask, 5000), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            const QDBusPendingReply<uint> uid = *done;
+            if (uid.isError() || uid.value() != ::getuid()) {
+                desktopLog().error("open request from another user ignored");
+                return;
+            }
+            if (onOpen_) onOpen_();
+        });
     }
 
 private:
@@ -154,20 +164,31 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals, bool askL
         connect(signalNotifier_, &QSocketNotifier::activated, this, [this] { signalArrived(); });
     }
 
+    // The boot-time fallback runs until logind is known to be there; logind
+    // is asked for without waiting.
+    detector_.observe(clock_.monotonicNow(), clock_.bootNow());
+    wakeTimer_ = new QTimer(this);
+    wakeTimer_->setInterval(5000);
+    connect(wakeTimer_, &QTimer::timeout, this, [this] { checkForWake(); });
+    wakeTimer_->start();
     QDBusConnection system = askLogind ? QDBusConnection::systemBus() : QDBusConnection(QString());
-    if (askLogind && system.isConnected() && system.interface() &&
-        system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value()) {
-        usesLogind_ = system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+    if (!askLogind || !system.isConnected()) return;
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << QStringLiteral("org.freedesktop.login1");
+    auto* call = new QDBusPendingCallWatcher(system.asyncCall(ask, 5000), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, system](QDBusPendingCallWatcher* done) mutable {
+        done->deleteLater();
+        const QDBusPendingReply<QString> owner = *done;
+        if (owner.isError() || owner.value().isEmpty()) return;
+        logind_ = owner.value();
+        // No sender named in the match (Qt would look its owner up, waiting);
+        // the slot checks the sender instead.
+        usesLogind_ = system.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
                                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                     this, SLOT(prepareForSleep(bool)));
-    }
-    if (!usesLogind_) {
-        detector_.observe(clock_.monotonicNow(), clock_.bootNow());
-        wakeTimer_ = new QTimer(this);
-        wakeTimer_->setInterval(5000);
-        connect(wakeTimer_, &QTimer::timeout, this, [this] { checkForWake(); });
-        wakeTimer_->start();
-    }
+                                     this, SLOT(prepareForSleep(QDBusMessage)));
+        if (usesLogind_ && wakeTimer_) wakeTimer_->stop();
+    });
 }
 
 LinuxSystemEvents::~LinuxSystemEvents() {
@@ -183,8 +204,9 @@ LinuxSystemEvents::~LinuxSystemEvents() {
     }
 }
 
-void LinuxSystemEvents::prepareForSleep(bool starting) {
-    if (!starting) wake_.notify();
+void LinuxSystemEvents::prepareForSleep(const QDBusMessage& message) {
+    if (message.service() != logind_ || message.arguments().isEmpty()) return;
+    if (!message.arguments().first().toBool()) wake_.notify();
 }
 
 void LinuxSystemEvents::checkForWake() {
@@ -366,10 +388,61 @@ void showOnAllDesktops(QWindow* window) {
 
 namespace quorvel::ui {
 
-QColor trayForeground() {
-    const QColor light(240, 240, 245);
+namespace {
+
+const QColor lightInk(240, 240, 245);
+const QColor darkInk(28, 28, 36);
+
+double luminance(const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The middle colour (by luminance) of the pixels of `area` on `drawable`
+// that lie outside `skip`; nothing when the server gives no image (an
+// unmapped window) or one of a layout other than 32 bits per pixel.
+std::optional<QColor> medianColour(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& area,
+                                   const QRect& skip) {
+    if (area.isEmpty()) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()), ~0u),
+        &error);
+    std::free(error);  // taken here, not reported as Qt's own failure
+    if (!image) return std::nullopt;
+    std::vector<QColor> pixels;
+    const int length = xcb_get_image_data_length(image);
+    if ((image->depth == 24 || image->depth == 32) && length == area.width() * area.height() * 4) {
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                if (skip.contains(area.x() + x, area.y() + y)) continue;
+                pixels.push_back(QColor::fromRgb(data[y * area.width() + x] & 0xFFFFFF));
+            }
+    }
+    std::free(image);
+    if (pixels.empty()) return std::nullopt;
+    std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
+                     [](const QColor& a, const QColor& b) { return luminance(a) < luminance(b); });
+    return pixels[pixels.size() / 2];
+}
+
+}  // namespace
+
+QColor trayForegroundOn(const QColor& background) {
+    // The ink with the larger contrast ratio against the background.
+    const double l = luminance(background);
+    const double onLight = (l + 0.05) / (luminance(darkInk) + 0.05);
+    const double onDark = (luminance(lightInk) + 0.05) / (l + 0.05);
+    return onLight > onDark ? darkInk : lightInk;
+}
+
+QColor trayForeground(const QRect& icon) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return light;
+    if (!x11 || !x11->connection()) return lightInk;
     xcb_connection_t* connection = x11->connection();
     auto intern = [connection](const char* name) -> xcb_atom_t {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -382,28 +455,55 @@ QColor trayForeground() {
     static xcb_connection_t* namedFor = nullptr;
     static xcb_atom_t selection = XCB_ATOM_NONE;
     static xcb_atom_t colours = XCB_ATOM_NONE;
+    static xcb_window_t root = XCB_WINDOW_NONE;
+    static QRect screen;
     if (namedFor != connection) {
         selection = intern("_NET_SYSTEM_TRAY_S0");
         colours = intern("_NET_SYSTEM_TRAY_COLORS");
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        root = screens.rem ? screens.data->root : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+        screen = screens.rem ? QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels) : QRect();
         namedFor = connection;
     }
-    if (selection == XCB_ATOM_NONE || colours == XCB_ATOM_NONE) return light;
+    if (selection == XCB_ATOM_NONE || colours == XCB_ATOM_NONE) return lightInk;
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const xcb_window_t tray = owner ? owner->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
     std::free(owner);
-    if (tray == XCB_WINDOW_NONE) return light;
+    if (tray == XCB_WINDOW_NONE) return lightInk;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, tray, colours, XCB_ATOM_CARDINAL, 0, 12), nullptr);
-    QColor result = light;
+    std::optional<QColor> advertised;
     // Twelve 16-bit channels: foreground, error, warning, success.
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
         const auto* channel = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        result = QColor::fromRgba64(static_cast<quint16>(channel[0]), static_cast<quint16>(channel[1]),
-                                    static_cast<quint16>(channel[2]));
+        advertised = QColor::fromRgba64(static_cast<quint16>(channel[0]), static_cast<quint16>(channel[1]),
+                                        static_cast<quint16>(channel[2]));
     }
     std::free(reply);
-    return result;
+    if (advertised) return *advertised;
+
+    // The panel as it shows: a frame of pixels just outside the icon (the
+    // icon's own pixels are ours), read from the screen.
+    if (icon.isValid() && root != XCB_WINDOW_NONE) {
+        const QRect area = icon.adjusted(-2, -2, 2, 2).intersected(screen);
+        if (auto background = medianColour(connection, root, area, icon)) return trayForegroundOn(*background);
+    }
+    // Else the tray's own window, where it is one on screen (some trays own
+    // the selection with a hidden 1x1 window).
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, tray), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, tray), nullptr);
+    std::optional<QColor> background;
+    if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width > 1 &&
+        geometry->height > 1) {
+        const QRect area(0, 0, std::min<int>(geometry->width, 512), std::min<int>(geometry->height, 128));
+        background = medianColour(connection, tray, area, QRect());
+    }
+    std::free(geometry);
+    std::free(attributes);
+    return background ? trayForegroundOn(*background) : lightInk;
 }
 
 }  // namespace quorvel::ui

@@ -6,6 +6,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/WakeDetector.h"
 
+class QDBusMessage;
 class QSocketNotifier;
 class QTimer;
 struct xcb_connection_t;
@@ -60,12 +62,12 @@ public:
 
     Subscription onWillTerminate(std::function<void()> fn) override { return terminate_.subscribe(std::move(fn)); }
     Subscription onDidWake(std::function<void()> fn) override { return wake_.subscribe(std::move(fn)); }
-    bool usesLogind() const { return usesLogind_; }
+    bool usesLogind() const { return usesLogind_; }  // once logind has answered
     // The fallback's tick: compares boot time with monotonic time.
     void checkForWake();
 
 private slots:
-    void prepareForSleep(bool starting);
+    void prepareForSleep(const QDBusMessage& message);
 
 private:
     void terminating();
@@ -76,6 +78,7 @@ private:
     Signal0 wake_;
     bool terminated_ = false;
     bool usesLogind_ = false;
+    QString logind_;  // logind's unique name, once known
     bool ownsSignals_ = false;
     QSocketNotifier* signalNotifier_ = nullptr;
     QTimer* wakeTimer_ = nullptr;
@@ -123,14 +126,20 @@ private:
 }  // namespace quorvel::ui
 
 #include <QColor>
+#include <QRect>
 
 class QWindow;
 
 namespace quorvel::ui {
 // The colour tray icons are drawn in: the foreground the system tray
-// advertises (_NET_SYSTEM_TRAY_COLORS), else a light grey, since most
-// panels are dark. A dark mark on a dark panel would not be seen at all.
-QColor trayForeground();
+// advertises (_NET_SYSTEM_TRAY_COLORS); else the ink that stands out on the
+// tray's background as it shows on screen: the pixels just around `icon`
+// (the icon's place, once the tray has taken it in), else those of the tray's
+// own window; else a light grey, since most panels are dark.
+QColor trayForeground(const QRect& icon = QRect());
+
+// Dark ink on a light background, light ink on a dark one.
+QColor trayForegroundOn(const QColor& background);
 
 // Asks the window manager to show `window` on every virtual desktop
 // (_NET_WM_DESKTOP 0xFFFFFFFF and the sticky state), above others and out of

@@ -6,12 +6,14 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include "QuorvelUI/Qt/LinuxDesktop.h"
@@ -24,9 +26,10 @@ namespace quorvel::ui {
 namespace {
 
 const char* watcherService = "org.kde.StatusNotifierWatcher";
+const char* watcherPath = "/StatusNotifierWatcher";
+constexpr int answerMs = 5000;
 
-QIcon markIcon(suite::GlanceLevel level, const std::optional<Rgb>& tint) {
-    const QColor colour = tint ? toQColor(*tint) : trayForeground();
+QIcon markIcon(suite::GlanceLevel level, const QColor& colour) {
     QIcon icon;
     for (double scale : {1.0, 2.0, 3.0}) icon.addPixmap(QPixmap::fromImage(SuiteMarkPainter::image(level, colour, scale)));
     return icon;
@@ -34,12 +37,113 @@ QIcon markIcon(suite::GlanceLevel level, const std::optional<Rgb>& tint) {
 
 }  // namespace
 
-bool statusNotifierHostAvailable() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcherService).value()) return false;
-    QDBusInterface watcher(watcherService, "/StatusNotifierWatcher", watcherService, bus);
-    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+// ---- the watcher's state ----
+
+StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus) : bus_(std::move(bus)) {
+    if (!bus_.isConnected()) return;
+    // Connected with no sender named: naming one makes Qt ask the bus for its
+    // owner there and then, and wait for the answer.
+    const QString dbus = QStringLiteral("org.freedesktop.DBus");
+    bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus"), dbus, QStringLiteral("NameOwnerChanged"),
+                 QStringList{QString::fromLatin1(watcherService)}, QString(), this,
+                 SLOT(ownerChanged(QString, QString, QString)));
+    for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered",
+                               "StatusNotifierItemRegistered", "StatusNotifierItemUnregistered"}) {
+        bus_.connect(QString(), QString::fromLatin1(watcherPath), QString::fromLatin1(watcherService),
+                     QString::fromLatin1(member), this, SLOT(watcherSignal(QDBusMessage)));
+    }
+    askOwner();
 }
+
+StatusNotifierWatch& StatusNotifierWatch::session() {
+    static StatusNotifierWatch* watch = new StatusNotifierWatch(QDBusConnection::sessionBus());
+    return *watch;
+}
+
+void StatusNotifierWatch::askOwner() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << QString::fromLatin1(watcherService);
+    const quint64 asked = ++generation_;
+    ++pending_;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, answerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        --pending_;
+        if (asked != generation_) return;
+        const QDBusMessage reply = call->reply();
+        const QString owner = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                  ? reply.arguments().first().toString()
+                                  : QString();
+        if (owner.isEmpty()) {
+            if (!owner_.isEmpty() || hostRegistered_) {
+                owner_.clear();
+                hostRegistered_ = false;
+                items_.clear();
+                emit changed();
+            }
+            return;
+        }
+        owner_ = owner;
+        refresh();
+    });
+}
+
+void StatusNotifierWatch::ownerChanged(const QString& name, const QString&, const QString& after) {
+    if (name != QLatin1String(watcherService)) return;
+    ++generation_;
+    owner_ = after;
+    hostRegistered_ = false;
+    items_.clear();
+    emit changed();
+    if (!owner_.isEmpty()) refresh();
+}
+
+void StatusNotifierWatch::watcherSignal(const QDBusMessage& message) {
+    // Only the watcher's owner speaks for it.
+    if (owner_.isEmpty() || message.service() != owner_) return;
+    refresh();
+}
+
+void StatusNotifierWatch::refresh() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(owner_, QString::fromLatin1(watcherPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("GetAll"));
+    ask << QString::fromLatin1(watcherService);
+    const quint64 asked = ++generation_;
+    ++pending_;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, answerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        --pending_;
+        if (asked != generation_) return;
+        const QDBusPendingReply<QVariantMap> reply = *call;
+        // No answer in time: what was known stays (a busy watcher is not a
+        // gone one; NameOwnerChanged tells of that).
+        if (reply.isError()) return;
+        const QVariantMap properties = reply.value();
+        const bool host = properties.value(QStringLiteral("IsStatusNotifierHostRegistered")).toBool();
+        const QStringList items = properties.value(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
+        if (host == hostRegistered_ && items == items_) return;
+        hostRegistered_ = host;
+        items_ = items;
+        emit changed();
+    });
+}
+
+bool StatusNotifierWatch::listsItemOf(qint64 pid, const QString& uniqueName) const {
+    if (owner_.isEmpty()) return false;
+    const QString mine = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
+    for (const QString& item : items_)
+        if (item.startsWith(mine) || (!uniqueName.isEmpty() && item.startsWith(uniqueName + QLatin1Char('/'))))
+            return true;
+    return false;
+}
+
+bool statusNotifierHostAvailable() { return StatusNotifierWatch::session().hostAvailable(); }
+
+// ---- the item ----
 
 TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFactory popup)
     : host_(host), makePopup_(std::move(popup)) {
@@ -47,30 +151,42 @@ TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFa
     // travels with the settings.
     if (auto position = host.participant().settings().statusItemPosition)
         SuiteStatusItemPosition::write(*position, defaults);
+    StatusNotifierWatch::session();  // starts listening before the first question
     icon_ = new QSystemTrayIcon(this);
-    icon_->setIcon(markIcon(suite::GlanceLevel::ok, std::nullopt));
+    paintIcon();
     icon_->setToolTip(QStringLiteral("Quorvel suite"));
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) togglePopup();
     });
     icon_->show();
+    // The tray takes the icon in a moment later; only then can its
+    // background be seen and the ink chosen against it.
+    for (int ms : {300, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+    // A desktop that turns light or dark usually redraws its panel too.
+    if (qApp) qApp->installEventFilter(this);
+}
+
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        for (int ms : {0, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TrayStatusItem::~TrayStatusItem() { withdraw(); }
 
-bool TrayStatusItem::registeredWithWatcher() const {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusInterface watcher(watcherService, "/StatusNotifierWatcher", watcherService, bus);
-    const QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
-    const QString mine = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(::getpid());
-    for (const QString& item : items)
-        if (item.startsWith(mine) || item.startsWith(bus.baseService() + QLatin1Char('/'))) return true;
-    return false;
+void TrayStatusItem::paintIcon() {
+    if (!icon_) return;
+    const QColor colour = tint_ ? toQColor(*tint_) : trayForeground(icon_->isVisible() ? icon_->geometry() : QRect());
+    if (colour == foreground_ && !icon_->icon().isNull()) return;
+    foreground_ = colour;
+    icon_->setIcon(markIcon(level_, colour));
 }
 
 bool TrayStatusItem::isVisible() const {
     if (withdrawn_ || !icon_ || !QSystemTrayIcon::isSystemTrayAvailable() || !icon_->isVisible()) return false;
-    if (statusNotifierHostAvailable()) return registeredWithWatcher();
+    const StatusNotifierWatch& watch = StatusNotifierWatch::session();
+    if (watch.hostAvailable()) return watch.listsItemOf(::getpid(), QDBusConnection::sessionBus().baseService());
     const QRect where = icon_->geometry();
     return !where.isEmpty() && QGuiApplication::screenAt(where.center()) != nullptr;
 }
@@ -78,7 +194,10 @@ bool TrayStatusItem::isVisible() const {
 void TrayStatusItem::update(const MenuBarValues& values, suite::GlanceLevel worst) {
     if (!icon_) return;
     const auto look = StatusItemAppearance::of(values, worst, NumberLocale::current());
-    icon_->setIcon(markIcon(worst, look.tint));
+    if (worst != level_ || look.tint != tint_) foreground_ = QColor();  // draw again
+    level_ = worst;
+    tint_ = look.tint;
+    paintIcon();
     QString tip = QString::fromStdString(look.accessibilityLabel);
     icon_->setToolTip(plainForMarkup(tip));
 }

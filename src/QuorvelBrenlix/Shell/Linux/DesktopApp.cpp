@@ -127,7 +127,13 @@ public:
     // WindowOpener
     void openWindow(const std::string& identifier) override;
     void activateApp() override;
-    void setDarkAppearance(bool dark) override { applyAppearance(dark); }
+    void setDarkAppearance(bool dark) override {
+        if (auto* appearance = AppearanceFollower::current()) {
+            appearance->force(dark);
+        } else {
+            applyAppearance(dark);
+        }
+    }
     // WindowRegistry
     std::vector<WindowState> windows() const override;
     // AppActions
@@ -201,7 +207,7 @@ private:
     bool trayAvailable_ = false;
     QTimer trayWatch_;
     std::vector<QImage> trayImages_;  // what the tray shows now
-    SquareImageKey trayKey_;
+    TrayIconKey trayKey_;
     QColor trayForeground_;
     QString trayTip_;
     QPointer<QWidget> popover_;
@@ -297,6 +303,18 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     updateTray();
     QObject::connect(&trayWatch_, &QTimer::timeout, [this] { checkTray(); });
     trayWatch_.start(std::chrono::seconds(2));
+    // A desktop that turns light or dark usually redraws its panel too: the
+    // tray's ink is chosen again once the panel has changed.
+    if (auto* appearance = AppearanceFollower::current()) {
+        std::weak_ptr<bool> alive = alive_;
+        appearance->onApplied = [this, alive](bool) {
+            if (!alive.lock()) return;
+            for (int ms : {0, 1000, 3000})
+                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
+                    if (alive.lock()) updateTray();
+                });
+        };
+    }
 
     // The window-opening action: once now, so reopen, the suite's open
     // request and "--open" work even while the own icon is hidden.
@@ -388,11 +406,12 @@ void DesktopApp::updateTray() {
         const auto& glance = monitor_->glance.get();
         const MenuBarDisplay display = monitor_->menuBarDisplay.get();
         const bool badge = monitor_->hasUndeliveredAlert.get();
-        const QColor foreground = quorvel::ui::trayForeground();
-        const SquareImageKey key = squareImageKey(glance, display, badge);
+        const QColor foreground = quorvel::ui::trayForeground(tray_->isVisible() ? tray_->geometry() : QRect());
+        const TrayIconKey key = trayIconKey(glance, display, badge);
         if (trayImages_.empty() || key != trayKey_ || foreground != trayForeground_) {
+            const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge);
             std::vector<QImage> images;
-            for (int side : {16, 24, 48}) images.push_back(squareMenuBarImage(glance, display, badge, side, foreground));
+            for (int side : trayIconSides) images.push_back(trayIconImage(content, side, foreground));
             if (images != trayImages_) {
                 QIcon icon;
                 for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
@@ -413,6 +432,15 @@ void DesktopApp::updateTray() {
         // Shown again: hand the window-opening action over once more.
         if (shows) monitor_->adoptOpenWindow(opener_);
         if (!shows && popover_) popover_->hide();
+        // The tray takes the icon in a moment later; only then can its
+        // background be seen and the foreground chosen against it.
+        if (shows) {
+            std::weak_ptr<bool> alive = alive_;
+            for (int ms : {300, 1000, 3000})
+                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
+                    if (alive.lock()) updateTray();
+                });
+        }
     }
 }
 
@@ -628,7 +656,9 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
     QApplication::setDesktopFileName(QStringLiteral("com.quorvel.brenlix"));
     QApplication::setQuitOnLastWindowClosed(false);
     installJournalLog();
-    applyAppearance(portalPrefersDark().value_or(false));
+    // Light until the desktop's choice arrives (it is not waited for).
+    applyAppearance(false);
+    AppearanceFollower appearance(QDBusConnection::sessionBus());
     int status = 0;
     {
         DesktopApp app(launch, arguments, reopenPath.value_or(std::string()));

@@ -1,24 +1,18 @@
 #include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brenlix::app {
 
 namespace {
 
-constexpr double symbolSize = MenuBarLabelContent::symbolPointSize + 3;  // 16-point square
-
-QFont labelFont() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(static_cast<int>(MenuBarLabelContent::textPixelSize));
-    font.setWeight(QFont::Medium);
-    return font;
-}
+// The icon is designed on a 16-unit square and scaled to the slot.
+constexpr double design = 16;
 
 QColor tintColor(MenuBarLabelContent::Tint tint, const QColor& foreground) {
     switch (tint) {
@@ -32,7 +26,8 @@ QColor tintColor(MenuBarLabelContent::Tint tint, const QColor& foreground) {
     return foreground;
 }
 
-// A dial with dots and a needle at two thirds, or a warning triangle.
+// A dial with dots and a needle at two thirds, or a warning triangle, drawn
+// in design units inside `box`.
 void drawSymbol(QPainter& p, MenuBarLabelContent::Symbol symbol, const QRectF& box, const QColor& color) {
     p.save();
     if (symbol == MenuBarLabelContent::Symbol::warning) {
@@ -55,98 +50,122 @@ void drawSymbol(QPainter& p, MenuBarLabelContent::Symbol symbol, const QRectF& b
         p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -20 * 16, 220 * 16);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        for (int i = 0; i < 5; ++i) {
+        // The dots only where the dial has room for them beside the needle.
+        for (int i = 0; radius >= 6 && i < 5; ++i) {
             const double angle = (200.0 - i * 55.0) * M_PI / 180.0;
-            p.drawEllipse(QPointF(centre.x() + std::cos(angle) * (radius - 3.2), centre.y() - std::sin(angle) * (radius - 3.2)),
-                          0.8, 0.8);
+            p.drawEllipse(
+                QPointF(centre.x() + std::cos(angle) * (radius - 3.2), centre.y() - std::sin(angle) * (radius - 3.2)),
+                0.8, 0.8);
         }
         const double needle = 60.0 * M_PI / 180.0;  // two thirds of the dial
         p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(centre, QPointF(centre.x() + std::cos(needle) * (radius - 2), centre.y() - std::sin(needle) * (radius - 2)));
+        p.drawLine(centre,
+                   QPointF(centre.x() + std::cos(needle) * (radius - 2), centre.y() - std::sin(needle) * (radius - 2)));
         p.setPen(Qt::NoPen);
         p.drawEllipse(centre, 1.6, 1.6);
     }
     p.restore();
 }
 
-// The level bar: a faded track and the filled part over it.
-void drawLevelBar(QPainter& p, const QRectF& track, const QRectF& fill, const QColor& color) {
-    QColor faded = color;
-    faded.setAlphaF(0.3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(faded);
-    p.drawRoundedRect(track, MenuBarLabelContent::cornerRadius, MenuBarLabelContent::cornerRadius);
-    p.setBrush(color);
-    p.drawRoundedRect(fill, MenuBarLabelContent::cornerRadius, MenuBarLabelContent::cornerRadius);
+// A rectangle in design units put on whole pixels of a `side`-pixel slot.
+QRectF onPixels(double x, double y, double w, double h, int side) {
+    const double unit = side / design;
+    const double left = std::round(x * unit);
+    const double top = std::round(y * unit);
+    return QRectF(left, top, std::max(1.0, std::round((x + w) * unit) - left), std::max(1.0, std::round((y + h) * unit) - top));
 }
 
 }  // namespace
 
-QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge, double scale,
-                    const QColor& foreground) {
-    using C = MenuBarLabelContent;
-    const QFont font = labelFont();
-    const QFontMetricsF metrics(font);
-    const C content = MenuBarLabel::content(glance, display, badge, symbolSize,
-                                            metrics.horizontalAdvance(QString::fromLatin1(C::widestText)));
-    const QColor color = tintColor(content.tint, foreground);
-
-    QImage image(QSize(static_cast<int>(std::ceil(content.width * scale)), static_cast<int>(std::ceil(C::height * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
-    // Painter y grows downwards: a point y up from the bottom is at height - y.
-    auto flip = [](double y, double h) { return C::height - y - h; };
-
-    drawSymbol(p, content.symbol, QRectF(0, flip((C::height - symbolSize) / 2, symbolSize), symbolSize, symbolSize),
-               color);
-    double x = std::ceil(symbolSize);
-    if (content.showsBar) {
-        const QRectF track(x + C::barGap, flip(C::barY, C::barHeight), C::barWidth, C::barHeight);
-        drawLevelBar(p, track, QRectF(track.left(), flip(C::barY, content.barFill), C::barWidth, content.barFill),
-                     color);
-        x = track.right();
-    }
+TrayIconLayout trayIconLayout(const MenuBarLabelContent& content, int side) {
+    TrayIconLayout layout;
     if (content.percentText) {
-        p.setFont(font);
-        p.setPen(color);
-        const double textHeight = metrics.height();
-        p.drawText(QRectF(x + C::textGap, (C::height - textHeight) / 2, content.width - x, textHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(*content.percentText));
+        std::string digits = *content.percentText;
+        if (!digits.empty() && digits.back() == '%') digits.pop_back();
+        layout.digits = digits;
+        layout.text = onPixels(0, 0.5, 16, 10.5, side);
+        // A track at least two pixels thick, the last rows of the slot.
+        const double unit = side / design;
+        const double thickness = std::max(2.0, std::round(3 * unit));
+        const double inset = std::round(0.5 * unit);
+        layout.track = QRectF(inset, side - inset - thickness, side - 2 * inset, thickness);
+        layout.horizontalBar = true;
+        if (layout.text.bottom() > layout.track.top() - 1) layout.text.setBottom(layout.track.top() - 1);
+    } else if (content.showsBar) {
+        layout.symbol = onPixels(0, 2, 12, 12, side);
+        layout.track = onPixels(12.5, 1.5, 3.5, 13, side);
+    } else {
+        layout.symbol = onPixels(0, 0, 16, 16, side);
     }
-    p.end();
-    image.setDevicePixelRatio(1);
-    return image;
+    return layout;
 }
 
-QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge,
-                          int side, const QColor& foreground) {
-    using C = MenuBarLabelContent;
-    const C content = MenuBarLabel::content(glance, display, badge, symbolSize, 0);
+QImage trayIconImage(const MenuBarLabelContent& content, int side, const QColor& foreground) {
+    const TrayIconLayout layout = trayIconLayout(content, side);
     const QColor color = tintColor(content.tint, foreground);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const double unit = side / C::height;
-    p.scale(unit, unit);
-    const double symbolSide = content.showsBar ? 12.5 : 16;
-    drawSymbol(p, content.symbol, QRectF(0.25, (C::height - symbolSide) / 2, symbolSide, symbolSide), color);
-    if (content.showsBar) {
-        const QRectF track(C::height - C::barWidth, C::barY, C::barWidth - 0.5, C::barHeight);
-        drawLevelBar(p, track, QRectF(track.left(), track.bottom() - content.barFill, track.width(), content.barFill),
-                     color);
+    const double unit = side / design;
+    if (!layout.symbol.isEmpty()) {
+        p.save();
+        p.scale(unit, unit);
+        const QRectF box(layout.symbol.left() / unit, layout.symbol.top() / unit, layout.symbol.width() / unit,
+                         layout.symbol.height() / unit);
+        drawSymbol(p, content.symbol, box, color);
+        p.restore();
+    }
+    if (!layout.track.isEmpty()) {
+        // The faded track and the filled part over it, rising from the
+        // bottom or growing from the left.
+        const double share = std::clamp(content.barFill / MenuBarLabelContent::barHeight, 0.0, 1.0);
+        const QRectF& track = layout.track;
+        const QRectF fill = layout.horizontalBar
+                                ? QRectF(track.left(), track.top(), track.width() * share, track.height())
+                                : QRectF(track.left(), track.bottom() - track.height() * share, track.width(),
+                                         track.height() * share);
+        const double radius = std::min(track.width(), track.height()) * 0.3;
+        QColor faded = color;
+        faded.setAlphaF(0.3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded);
+        p.drawRoundedRect(track, radius, radius);
+        p.setBrush(color);
+        p.drawRoundedRect(fill, radius, radius);
+    }
+    if (layout.digits) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(100);
+        font.setBold(true);
+        QPainterPath path;
+        path.addText(0, 0, font, QString::fromStdString(*layout.digits));
+        const QRectF ink = path.boundingRect();
+        if (!ink.isEmpty()) {
+            // The digits fill the box's height; three of them are narrowed
+            // (to no less than 70 % of their width) before they are made
+            // smaller, so "100" stays as tall as it can.
+            const QRectF& box = layout.text;
+            double sy = box.height() / ink.height();
+            double sx = std::min(sy, box.width() / ink.width());
+            if (sx < 0.7 * sy) sy = sx / 0.7;
+            QTransform fit;
+            fit.translate(box.center().x(), box.center().y());
+            fit.scale(sx, sy);
+            fit.translate(-ink.center().x(), -ink.center().y());
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPath(fit.map(path));
+        }
     }
     p.end();
     return image;
 }
 
-SquareImageKey squareImageKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge) {
-    const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge, symbolSize, 0);
-    return SquareImageKey{content.tint, content.symbol, content.showsBar,
-                          content.showsBar ? std::lround(content.barFill * 32) : 0};
+TrayIconKey trayIconKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge) {
+    const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge);
+    return TrayIconKey{content.tint, content.symbol, content.showsBar,
+                       content.showsBar ? std::lround(content.barFill * 32) : 0, content.percentText};
 }
 
 }  // namespace brenlix::app

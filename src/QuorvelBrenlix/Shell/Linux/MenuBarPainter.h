@@ -1,34 +1,53 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 
 #include <optional>
+#include <string>
 
 #include "QuorvelBrenlix/Shell/MenuBarLabel.h"
 
 namespace brenlix::app {
 
-// The tray label's image, drawn at `scale` device pixels per point. Untinted
-// ("template") drawings use `foreground`, the tray's own text colour.
-QImage menuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge, double scale,
-                    const QColor& foreground);
+// Where the tray icon's parts go in a square slot of `side` pixels (trays
+// give every icon a square): the symbol alone for iconOnly; the symbol with
+// the bar upright at its right for bar; for barAndPercent, as tray monitors
+// do, the percentage in digits as large as the slot allows with the bar lying
+// along the bottom, so each choice reads differently at a glance. Rectangles
+// are in pixels, on whole pixels; an absent part has an empty rectangle.
+struct TrayIconLayout {
+    QRectF symbol;
+    QRectF track;             // the level bar's whole length
+    bool horizontalBar = false;
+    QRectF text;              // the box the digits fill
+    std::optional<std::string> digits;  // "62" of "62%": the slot has no room for the sign
+};
+TrayIconLayout trayIconLayout(const MenuBarLabelContent& content, int side);
 
-// The same label fitted into the square slot that system trays give an
-// icon: the symbol and the bar side by side; the percentage, which cannot be
-// read at that size, is left to the tooltip.
-QImage squareMenuBarImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge,
-                          int side, const QColor& foreground);
+// The tray icon at `side` pixels. Untinted ("template") drawings use
+// `foreground`, the colour that stands out on the tray.
+QImage trayIconImage(const MenuBarLabelContent& content, int side, const QColor& foreground);
+inline QImage trayIconImage(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge, int side,
+                            const QColor& foreground) {
+    return trayIconImage(MenuBarLabel::content(glance, display, badge), side, foreground);
+}
 
-// What the square image shows, with the bar's fill in steps of 1/32 point
-// (a twelfth of a pixel at 48 pixels): glances with the same key draw the
-// same icon to the eye, so the tray need not draw it again.
-struct SquareImageKey {
+// The pixel sizes handed to the tray: the common slot sizes (16, 22 and 24)
+// drawn exactly, larger ones for panels with big icons.
+inline constexpr int trayIconSides[] = {16, 22, 24, 32, 48};
+
+// What the tray icon shows, with the bar's fill in steps of 1/32 point (a
+// twelfth of a pixel at 48 pixels): glances with the same key draw the same
+// icon to the eye, so the tray need not draw it again.
+struct TrayIconKey {
     MenuBarLabelContent::Tint tint = MenuBarLabelContent::Tint::none;
     MenuBarLabelContent::Symbol symbol = MenuBarLabelContent::Symbol::gauge;
     bool showsBar = false;
     long fillSteps = 0;
-    bool operator==(const SquareImageKey&) const = default;
+    std::optional<std::string> percentText;
+    bool operator==(const TrayIconKey&) const = default;
 };
-SquareImageKey squareImageKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge);
+TrayIconKey trayIconKey(const std::optional<SystemGlance>& glance, MenuBarDisplay display, bool badge);
 
 }  // namespace brenlix::app
