@@ -352,6 +352,8 @@ bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
 #include <QWindow>
 #include <xcb/xcb_ewmh.h>
 
+#include <vector>
+
 namespace quorvel::ui {
 
 void showOnAllDesktops(QWindow* window) {
@@ -361,9 +363,22 @@ void showOnAllDesktops(QWindow* window) {
     xcb_ewmh_connection_t ewmh;
     if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // Before mapping the window manager reads the property; afterwards it
-    // takes a client message.
+    // Before mapping the window manager reads the properties; afterwards it
+    // takes client messages, which it drops for a window it has not taken in
+    // yet (a busy machine makes that likely): so both.
     xcb_ewmh_set_wm_desktop(&ewmh, id, 0xFFFFFFFF);
+    if (!window->isVisible()) {
+        std::vector<xcb_atom_t> states;
+        xcb_ewmh_get_atoms_reply_t current;
+        if (xcb_ewmh_get_wm_state_reply(&ewmh, xcb_ewmh_get_wm_state(&ewmh, id), &current, nullptr)) {
+            states.assign(current.atoms, current.atoms + current.atoms_len);
+            xcb_ewmh_get_atoms_reply_wipe(&current);
+        }
+        for (xcb_atom_t state : {ewmh._NET_WM_STATE_STICKY, ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_TASKBAR,
+                                 ewmh._NET_WM_STATE_SKIP_PAGER})
+            if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+        xcb_ewmh_set_wm_state(&ewmh, id, static_cast<std::uint32_t>(states.size()), states.data());
+    }
     xcb_ewmh_request_change_wm_desktop(&ewmh, 0, id, 0xFFFFFFFF, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
     xcb_ewmh_request_change_wm_state(&ewmh, 0, id, XCB_EWMH_WM_STATE_ADD, ewmh._NET_WM_STATE_STICKY,
                                      ewmh._NET_WM_STATE_ABOVE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
