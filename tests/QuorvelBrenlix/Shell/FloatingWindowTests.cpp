@@ -93,6 +93,47 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
 }
 
 
+// A compositor that starts or stops while the floating monitor shows: within
+// a second the window is made anew, alpha-capable or opaque and cut to its
+// outline, in the same place, still shown and with the look's opacity.
+TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
+    testing::qtTestApplication();
+    testing::MonitorFixture fixture;
+    MonitorStore& monitor = fixture.create();
+    bool compositing = false;
+    QtFloatingBackend backend([&] { return compositing; });
+    FloatingMonitorController controller(monitor, backend, fixture.defaults, fixture.scheduler);
+    monitor.onDesktopChange = [&] { controller.sync(); };
+    fixture.settle();
+    monitor.floatingLook.set(FloatingLook::subtle);
+    monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->translucent());
+    EXPECT_FALSE(view->mask().contains(QPoint(0, 0))) << "opaque, the corners are cut";
+    const QRect place = view->geometry();
+    for (const bool running : {true, false}) {
+        compositing = running;
+        const WId before = view->winId();
+        QElapsedTimer clock;
+        clock.start();
+        while (view->translucent() != running && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(view->translucent(), running);
+        EXPECT_EQ(view->testAttribute(Qt::WA_TranslucentBackground), running);
+        EXPECT_EQ(view->testAttribute(Qt::WA_NoSystemBackground), running) << "an opaque window paints its background";
+        EXPECT_EQ(view->mask().isEmpty(), running);
+        EXPECT_NE(view->winId(), before) << "a native window of the other kind";
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->geometry(), place);
+        EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
+        EXPECT_FALSE(view->backdrop().blurBehind) << "the offscreen desktop offers no blur";
+    }
+    monitor.floatingVisible.set(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    monitor.onDesktopChange = nullptr;
+}
+
 // A shown floating monitor over a model in virtual time.
 struct FloatingRig {
     testing::MonitorFixture fixture;

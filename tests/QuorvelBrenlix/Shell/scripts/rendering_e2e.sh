@@ -133,10 +133,16 @@ start_x() {
     until_true 50 xdpyinfo
 }
 
+# Everything from here on shares two processors with the busy loops below,
+# so the load is heavy for the program and the X server while the rest of
+# the machine is left alone.
+pair=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-2:])))' 2>/dev/null)
+if [ -n "$pair" ] && taskset -pc "$pair" $$ >/dev/null 2>&1; then echo "info sharing processors $pair"; fi
+
 # Busy loops, bounded in time: the machine is loaded while the program runs.
 load() {
     local n
-    for n in 1 2 3 4 5 6; do
+    for n in 1 2 3 4; do
         timeout 120 sh -c 'while :; do :; done' &
         pids+=($!)
         busy+=($!)
@@ -180,7 +186,8 @@ check_all() {
     settings=$(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1)
     if [ -z "$settings" ]; then
         shot "$tag-no-settings"
-        xwininfo -root -tree >"$work/$tag-tree.txt" 2>&1 fail "$tag-theme" "no Settings window"; fail "$tag-look" "no Settings window"
+        xwininfo -root -tree >"$work/$tag-tree.txt" 2>&1
+        xdotool search --name '^Settings$' >>"$work/$tag-tree.txt" 2>&1 fail "$tag-theme" "no Settings window"; fail "$tag-look" "no Settings window"
     else
         # The Theme and Look rows of the Floating monitor section.
         open_combo "$settings" 190 "$tag-theme" "$tag-theme"
