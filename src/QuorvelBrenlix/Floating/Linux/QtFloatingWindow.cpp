@@ -26,11 +26,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "BrenlixCore/Util/ByteFormat.h"
 #include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
+#include "QuorvelBrenlix/Floating/FloatingBarContent.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
@@ -54,25 +53,6 @@ QColor rgb(const Rgb& c, double alpha = -1) {
     QColor color = theme::color(c);
     if (alpha >= 0) color.setAlphaF(alpha);
     return color;
-}
-
-QColor pressureColor(const std::optional<MemoryPressure>& pressure) {
-    if (!pressure) return QColor(142, 142, 147);
-    switch (*pressure) {
-        case MemoryPressure::normal:
-            return rgb(palette::green);
-        case MemoryPressure::warning:
-            return rgb(palette::orange);
-        case MemoryPressure::critical:
-            return rgb(palette::red);
-    }
-    return QColor(142, 142, 147);
-}
-
-QString percentText(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(std::llround(value)));
-    return QString::fromLatin1(buffer, static_cast<int>(end - buffer)) + QLatin1Char('%');
 }
 
 QString elided(const QFont& font, const QString& text, double width) {
@@ -502,14 +482,15 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.drawPath(capsule);
 
-    const auto& glance = monitor_.glance.get();
+    const FloatingBarContent content = floatingBarContent(monitor_.glance.get());
+    auto q = [](const std::string& t) { return QString::fromStdString(t); };
     QColor text(255, 255, 255, 235);
     QFont font = theme::font(11, QFont::DemiBold);
     p.setFont(font);
     double x = 12;
     const double mid = height() / 2.0;
     p.setPen(Qt::NoPen);
-    p.setBrush(pressureColor(glance ? std::optional(glance->pressure) : std::nullopt));
+    p.setBrush(rgb(content.dot));
     p.drawEllipse(QPointF(x + 3.5, mid), 3.5, 3.5);
     x += 7 + 10;
     // Memory: chip glyph, bar, percentage.
@@ -520,18 +501,11 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawRoundedRect(QRectF(x, mid - 2.5, 30, 5), 2.5, 2.5);
-    double fill = 2;
-    if (glance && glance->memoryTotal > 0) {
-        const double fraction = static_cast<double>(glance->memoryUsed) / static_cast<double>(glance->memoryTotal);
-        fill = fraction > 1 ? 30 : std::max(2.0, fraction * 30);
-    }
     p.setBrush(rgb(palette::accent));
-    p.drawRoundedRect(QRectF(x, mid - 2.5, fill, 5), 2.5, 2.5);
+    p.drawRoundedRect(QRectF(x, mid - 2.5, content.memoryFill, 5), 2.5, 2.5);
     x += 30 + 5;
     p.setPen(text);
-    const QString memory =
-        glance ? QString::number(MenuBarLabel::memoryPercent(*glance)) + QLatin1Char('%') : QStringLiteral("—");
-    p.drawText(QRectF(x, 0, 34, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, memory, 34));
+    p.drawText(QRectF(x, 0, 34, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, q(content.memory), 34));
     x += 34 + 10;
     auto stat = [&](const QString& glyph, const QString& value, double width) {
         QColor dim = text;
@@ -546,10 +520,10 @@ void FloatingMonitorView::paintBar(QPainter& p) {
         p.drawText(QRectF(x, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, value, width));
         x += width + 10;
     };
-    stat(QStringLiteral("▦"), glance && glance->cpuLoad ? percentText(*glance->cpuLoad) : QStringLiteral("—"), 34);
+    stat(QStringLiteral("▦"), q(content.cpu), 34);
     // The last cell may run into the flexible space before the button, so
     // wider fonts than the bar was laid out for still show the whole value.
-    const QString disk = glance ? QString::fromStdString(ByteFormat::string(glance->diskFree)) : QStringLiteral("—");
+    const QString disk = q(content.disk);
     const double room = width() - 9 - 18 - 6 - (x + 12 + 4);
     stat(QStringLiteral("▭"), disk,
          std::max(46.0, std::min(QFontMetricsF(font).horizontalAdvance(disk) + 1, room)));
@@ -663,14 +637,15 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         p.setBrush(faint(0.05));
         p.drawRoundedRect(block, 10, 10);
         y += 10;
-        segmented(QStringLiteral("Theme"),
-                  {{"theme-system", "System"}, {"theme-light", "Light"}, {"theme-dark", "Dark"}},
-                  QStringLiteral("theme-") + QString::fromStdString(std::string(quorvel::rawValue(themeChoice))));
-        segmented(QStringLiteral("Look"),
-                  {{"look-glass", "Glass"}, {"look-solid", "Solid"}, {"look-subtle", "Fade 60%"},
-                   {"look-faint", "Fade 35%"}},
-                  QStringLiteral("look-") +
-                      QString::fromStdString(std::string(quorvel::rawValue(monitor_.floatingLook.get()))));
+        for (const FloatingPicker& picker : floatingOptionPickers(themeChoice, monitor_.floatingLook.get())) {
+            std::vector<std::pair<QString, QString>> choices;
+            QString current;
+            for (const FloatingPickerChoice& choice : picker.choices) {
+                choices.emplace_back(q(choice.control), q(choice.title));
+                if (choice.selected) current = q(choice.control);
+            }
+            segmented(q(picker.label), choices, current);
+        }
         y = block.bottom() + 10;
     }
 
