@@ -48,7 +48,7 @@ TEST(RenderingEndToEnd, PopupsAndTheFloatingMonitorDrawUnderEveryDesktop) {
     for (const auto& [step, line] : steps) EXPECT_EQ(line.rfind("ok ", 0), 0u) << line << "\n" << transcript.str();
     for (const std::string wm : {"openbox", "icewm"}) {
         for (const std::string state : {"none", "xcompmgr", "cycle-started", "cycle-stopped"}) {
-            for (const std::string check : {"theme", "look", "floating"}) {
+            for (const std::string check : {"theme", "look", "floating", "table"}) {
                 const std::string step = wm + "-" + state + "-" + check;
                 ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
                 EXPECT_TRUE(std::filesystem::exists(shots + "/" + step + ".png")) << step;

@@ -121,6 +121,43 @@ check_floating() {
     ok "$step"
 }
 
+# The expanded table, opened with the bar's button: its rows and figures
+# on the light theme's card, and the window behind at its corners. Then
+# Ctrl+Alt+M twice (off, and on again collapsed, as the next checks want it).
+check_table() {
+    local name=$1 step=$2 floating stats corner
+    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+    if [ -z "$floating" ]; then fail "$step" "no floating monitor"; return; fi
+    expanded() { geometry "$floating" && [ "$HEIGHT" -ge 400 ]; }
+    for _ in 1 2 3; do
+        geometry "$floating"
+        xdotool mousemove $((X + WIDTH - 18)) $((Y + HEIGHT / 2)) sleep 0.2 click 1
+        until_true 30 expanded && break
+    done
+    if ! until_true 30 expanded; then fail "$step" "did not expand"; return; fi
+    sleep 1
+    if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
+    geometry "$floating"
+    stats=$(region_stats "$name" "$((WIDTH - 24))x$((HEIGHT - 24))+$((X + 12))+$((Y + 12))")
+    corner=$(pixel "$name" "$X" "$Y")
+    echo "info $step table ${WIDTH}x${HEIGHT}+$X+$Y depth $DEPTH pixels $stats corner $corner"
+    local verdict=ok why=
+    holds "$stats" 'm > 0.5 && s > 0.08 && k >= 8' || { verdict=fail; why="table pixels $stats"; }
+    awk -v c="$corner" 'BEGIN { exit !(c > 0.8) }' || { verdict=fail; why="corner $corner: a box around the table"; }
+    shown() { xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | grep -q .; }
+    xdotool key ctrl+alt+m
+    until_true 50 eval '! shown' || { verdict=fail; why="Ctrl+Alt+M did not hide it"; }
+    xdotool key ctrl+alt+m
+    if until_true 50 shown; then
+        floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' | head -n1)
+        collapsed() { geometry "$floating" && [ "$HEIGHT" -eq 36 ]; }
+        until_true 30 collapsed || { verdict=fail; why="not collapsed when shown again"; }
+    else
+        verdict=fail why="Ctrl+Alt+M did not show it again"
+    fi
+    if [ "$verdict" = ok ]; then ok "$step"; else fail "$step" "$why"; fi
+}
+
 start_x() {
     rm -f "$work/displayfd"
     exec 3>"$work/displayfd"
@@ -194,6 +231,7 @@ check_all() {
         open_combo "$settings" 222 "$tag-look" "$tag-look"
     fi
     check_floating "$tag-floating" "$tag-floating" "$compositing"
+    check_table "$tag-table" "$tag-table"
 }
 
 for wm in openbox icewm; do
