@@ -112,4 +112,16 @@ std::optional<std::uint16_t> x11Modifiers(std::uint32_t modifiers) {
 }
 
 }  // namespace HotKeyMapping
+bool KeyRepeatFilter::press(std::uint32_t key, std::uint32_t time) {
+    const bool repeat = held_.count(key) || (released_ && released_->first == key && released_->second == time);
+    held_.insert(key);
+    released_.reset();
+    return !repeat;
+}
+
+void KeyRepeatFilter::release(std::uint32_t key, std::uint32_t time) {
+    held_.erase(key);
+    released_ = std::pair(key, time);
+}
+
 }  // namespace quorvel::ui

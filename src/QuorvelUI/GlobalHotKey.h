@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "Foundation/Executor.h"
@@ -103,5 +104,26 @@ std::optional<std::uint32_t> keysym(std::uint32_t keyCode);
 // mask; nothing when it holds any other bit.
 std::optional<std::uint16_t> x11Modifiers(std::uint32_t modifiers);
 }  // namespace HotKeyMapping
+
+// Tells a held key's auto-repeat from a new press, so a held hot key acts
+// once. X repeats a held key either as more presses with no release between
+// (detectable auto-repeat, which Qt asks for) or as a release and a press
+// with the same time stamp; both are repeats.
+class KeyRepeatFilter {
+public:
+    // A press of `key` at `time` (ms); true when it is a new press.
+    bool press(std::uint32_t key, std::uint32_t time);
+    // A release of `key` at `time`.
+    void release(std::uint32_t key, std::uint32_t time);
+    // Forgets every held key (after the grab ends).
+    void reset() {
+        held_.clear();
+        released_.reset();
+    }
+
+private:
+    std::set<std::uint32_t> held_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> released_;  // key and time of the last release
+};
 
 }  // namespace quorvel::ui

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "KitFakes.h"
 #include "QuorvelUI/GlobalHotKey.h"
 
@@ -120,6 +122,49 @@ TEST(GlobalHotKey, DisplayNameAndX11Mapping) {
     EXPECT_EQ(HotKeyMapping::x11Modifiers(0x0300), 64 | 1);
     EXPECT_EQ(HotKeyMapping::x11Modifiers(0x0400), std::nullopt) << "caps lock is no modifier of a shortcut";
     EXPECT_EQ(HotKeyMapping::x11Modifiers(0x10000), std::nullopt);
+}
+
+// Sequences of X key events for keys 58 (M) and 59: which presses are new.
+TEST(KeyRepeatFilter, AHeldKeyIsOnePressInEitherRepeatStyle) {
+    struct Event {
+        bool press;
+        std::uint32_t key;
+        std::uint32_t time;
+        bool acts;  // for presses
+    };
+    const struct {
+        const char* name;
+        std::vector<Event> events;
+    } cases[] = {
+        {"single press", {{true, 58, 100, true}, {false, 58, 180, false}}},
+        {"detectable repeat: presses without releases",
+         {{true, 58, 100, true}, {true, 58, 760, false}, {true, 58, 800, false}, {false, 58, 900, false}}},
+        {"classic repeat: release and press with one time stamp",
+         {{true, 58, 100, true}, {false, 58, 760, false}, {true, 58, 760, false}, {false, 58, 800, false},
+          {true, 58, 800, false}, {false, 58, 950, false}}},
+        {"a new press after a release acts", {{true, 58, 100, true}, {false, 58, 200, false}, {true, 58, 201, true}}},
+        {"a release then a press at the same time of another key",
+         {{true, 58, 100, true}, {false, 58, 200, false}, {true, 59, 200, true}}},
+        {"two keys held together", {{true, 58, 100, true}, {true, 59, 120, true}, {true, 58, 760, false}}},
+    };
+    for (const auto& c : cases) {
+        KeyRepeatFilter filter;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const Event& e = c.events[i];
+            if (e.press) {
+                EXPECT_EQ(filter.press(e.key, e.time), e.acts) << c.name << ", event " << i;
+            } else {
+                filter.release(e.key, e.time);
+            }
+        }
+    }
+}
+
+TEST(KeyRepeatFilter, ResetForgetsAHeldKey) {
+    KeyRepeatFilter filter;
+    EXPECT_TRUE(filter.press(58, 100));
+    filter.reset();
+    EXPECT_TRUE(filter.press(58, 900)) << "after the grab ends no release may come";
 }
 
 }  // namespace

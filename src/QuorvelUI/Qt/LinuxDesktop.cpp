@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,7 @@ HotKeyGrab XcbHotKeyBackend::grab(std::uint32_t keyCode, std::uint32_t modifiers
 void XcbHotKeyBackend::ungrab(std::uint32_t keyCode, std::uint32_t modifiers) {
     const auto key = resolve(keyCode, modifiers);
     if (!key || !grabs_.erase(*key)) return;
+    repeats_.reset();
     const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
     for (std::uint16_t extra : variants)
         xcb_ungrab_key(connection_, key->keycode, root_, key->mask | extra);
@@ -346,12 +348,21 @@ void XcbHotKeyBackend::ungrab(std::uint32_t keyCode, std::uint32_t modifiers) {
 bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t" || !message) return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
-    auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+    const std::uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (type == XCB_KEY_RELEASE) {
+        // Whatever the modifiers are by now: letting go of the key ends the hold.
+        const bool grabbed = std::any_of(grabs_.begin(), grabs_.end(),
+                                         [&](const auto& grab) { return grab.first.keycode == key->detail; });
+        if (grabbed) repeats_.release(key->detail, key->time);
+        return grabbed;
+    }
     const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-    auto it = grabs_.find(XKey{press->detail, static_cast<std::uint16_t>(press->state & relevant)});
+    auto it = grabs_.find(XKey{key->detail, static_cast<std::uint16_t>(key->state & relevant)});
     if (it == grabs_.end()) return false;
-    if (onPress) onPress(it->second.first, it->second.second);
+    // A held key repeats: one action per press.
+    if (repeats_.press(key->detail, key->time) && onPress) onPress(it->second.first, it->second.second);
     return true;
 }
 
@@ -362,6 +373,8 @@ bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
 #include <QWindow>
 #include <xcb/xcb_ewmh.h>
 
+#include <vector>
+
 namespace quorvel::ui {
 
 void showOnAllDesktops(QWindow* window) {
@@ -371,9 +384,22 @@ void showOnAllDesktops(QWindow* window) {
     xcb_ewmh_connection_t ewmh;
     if (!xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr)) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // Before mapping the window manager reads the property; afterwards it
-    // takes a client message.
+    // Before mapping the window manager reads the properties; afterwards it
+    // takes client messages, which it drops for a window it has not taken in
+    // yet (a busy machine makes that likely): so both.
     xcb_ewmh_set_wm_desktop(&ewmh, id, 0xFFFFFFFF);
+    if (!window->isVisible()) {
+        std::vector<xcb_atom_t> states;
+        xcb_ewmh_get_atoms_reply_t current;
+        if (xcb_ewmh_get_wm_state_reply(&ewmh, xcb_ewmh_get_wm_state(&ewmh, id), &current, nullptr)) {
+            states.assign(current.atoms, current.atoms + current.atoms_len);
+            xcb_ewmh_get_atoms_reply_wipe(&current);
+        }
+        for (xcb_atom_t state : {ewmh._NET_WM_STATE_STICKY, ewmh._NET_WM_STATE_ABOVE, ewmh._NET_WM_STATE_SKIP_TASKBAR,
+                                 ewmh._NET_WM_STATE_SKIP_PAGER})
+            if (std::find(states.begin(), states.end(), state) == states.end()) states.push_back(state);
+        xcb_ewmh_set_wm_state(&ewmh, id, static_cast<std::uint32_t>(states.size()), states.data());
+    }
     xcb_ewmh_request_change_wm_desktop(&ewmh, 0, id, 0xFFFFFFFF, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
     xcb_ewmh_request_change_wm_state(&ewmh, 0, id, XCB_EWMH_WM_STATE_ADD, ewmh._NET_WM_STATE_STICKY,
                                      ewmh._NET_WM_STATE_ABOVE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
@@ -504,6 +530,102 @@ QColor trayForeground(const QRect& icon) {
     std::free(geometry);
     std::free(attributes);
     return background ? trayForegroundOn(*background) : lightInk;
+}
+
+}  // namespace quorvel::ui
+
+namespace quorvel::ui {
+
+namespace {
+
+xcb_connection_t* x11Connection() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, bool onlyIfExists) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace
+
+bool compositorRunning() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return false;
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        // ":1.2" names screen 2; the number after the last dot, if any.
+        const char* dot = std::strrchr(display, '.');
+        const char* colon = std::strrchr(display, ':');
+        if (dot && colon && dot > colon) screen = std::atoi(dot + 1);
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    const xcb_atom_t selection = internAtom(connection, name.c_str(), false);
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+bool rootSupports(const char* atomName) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) return false;
+    // Only an atom someone has named can be listed.
+    const xcb_atom_t wanted = internAtom(connection, atomName, true);
+    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED", true);
+    if (wanted == XCB_ATOM_NONE || supported == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        found = std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
+void setBlurBehind(QWindow* window, bool on) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window) return;
+    const xcb_atom_t blur = internAtom(connection, blurBehindAtom, false);
+    if (blur == XCB_ATOM_NONE) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (on) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, blur, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    } else {
+        xcb_delete_property(connection, id, blur);
+    }
+    xcb_flush(connection);
+}
+
+CompositorWatch::CompositorWatch(std::function<bool()> probe, std::function<void(bool)> onChange)
+    : probe_(std::move(probe)), onChange_(std::move(onChange)) {
+    running_ = probe_ && probe_();
+    timer_ = new QTimer();
+    timer_->setInterval(1000);
+    QObject::connect(timer_, &QTimer::timeout, [this] { check(); });
+    timer_->start();
+}
+
+CompositorWatch::~CompositorWatch() { delete timer_; }
+
+void CompositorWatch::check() {
+    const bool now = probe_ && probe_();
+    if (now == running_) return;
+    running_ = now;
+    if (onChange_) onChange_(now);
 }
 
 }  // namespace quorvel::ui

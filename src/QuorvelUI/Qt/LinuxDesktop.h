@@ -121,6 +121,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     std::map<XKey, std::pair<std::uint32_t, std::uint32_t>> grabs_;
+    KeyRepeatFilter repeats_;
 };
 
 }  // namespace quorvel::ui
@@ -146,4 +147,46 @@ QColor trayForegroundOn(const QColor& background);
 // the taskbar and pager; nothing off X11. The states are requests that a
 // window manager takes only for a mapped window: call it again after show().
 void showOnAllDesktops(QWindow* window);
+}  // namespace quorvel::ui
+
+#include <functional>
+
+class QTimer;
+
+namespace quorvel::ui {
+// Whether a compositing manager runs on the default screen: the selection
+// _NET_WM_CM_S<n> has an owner. False off X11.
+bool compositorRunning();
+
+// Whether the root window's _NET_SUPPORTED lists `atom`. False off X11.
+bool rootSupports(const char* atom);
+
+// The name of the compositor's blur-behind request (KWin's and others').
+inline constexpr const char* blurBehindAtom = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+
+// Sets or removes the blur-behind request on `window`: an empty region,
+// which asks for the blur behind the whole window. Nothing off X11.
+void setBlurBehind(QWindow* window, bool on);
+
+// Tells `onChange` when a compositing manager starts or stops. A manager
+// announces itself by owning a selection, which no event reports to a
+// client without the XFixes extension: `probe` is asked once a second while
+// the watch lives (a single round trip to the X server).
+class CompositorWatch final {
+public:
+    CompositorWatch(std::function<bool()> probe, std::function<void(bool)> onChange);
+    ~CompositorWatch();
+    CompositorWatch(const CompositorWatch&) = delete;
+    CompositorWatch& operator=(const CompositorWatch&) = delete;
+
+    bool running() const { return running_; }
+    // Asks the probe now; tells `onChange` when the answer differs.
+    void check();
+
+private:
+    std::function<bool()> probe_;
+    std::function<void(bool)> onChange_;
+    bool running_ = false;
+    QTimer* timer_ = nullptr;
+};
 }  // namespace quorvel::ui

@@ -2,11 +2,15 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "QuorvelUI/Qt/LinuxDesktop.h"
+#include "QuorvelUI/Qt/SuiteMarkPainter.h"
+#include "QuorvelUI/Theme.h"
 #include "QuorvelUI/Widgets/SuiteFloatingBar.h"
 
 namespace quorvel::ui {
@@ -26,10 +30,19 @@ Rect toShared(const QRect& r) {
 
 }  // namespace
 
-FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content) : QWidget(nullptr), content_(content) {
+FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content)
+    : QWidget(nullptr),
+      content_(content),
+      compositor_(compositorRunning, [this](bool running) { setTranslucent(running); }) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                    Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Chosen before the native window exists, whose visual is fixed then:
+    // translucent only while a compositor runs, else solid.
+    translucent_ = compositor_.running();
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    QPalette solid = palette();
+    solid.setColor(QPalette::Window, toQColor(Theme::ink));
+    setPalette(solid);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Quorvel"));
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +74,43 @@ void FloatingPanelWindow::orderFront() {
         showOnAllDesktops(windowHandle());  // the states, taken once it is mapped
     }
     raise();
+}
+
+void FloatingPanelWindow::setTranslucent(bool on) {
+    if (on == translucent_) return;
+    translucent_ = on;
+    // A native window keeps the visual it was made with: an alpha-capable
+    // one shows black wherever nothing is painted once no compositor runs.
+    // Make a new one of the right kind.
+    const bool shown = isVisible();
+    const QRect g = geometry();
+    const double opacity = windowOpacity();
+    if (shown) hide();
+    if (testAttribute(Qt::WA_WState_Created)) destroy();
+    setAttribute(Qt::WA_TranslucentBackground, on);
+    // Turning translucency off leaves the background unpainted otherwise.
+    setAttribute(Qt::WA_NoSystemBackground, on);
+    setGeometry(g);
+    updateMask();
+    setWindowOpacity(opacity);
+    if (shown) orderFront();
+    update();
+}
+
+void FloatingPanelWindow::updateMask() {
+    // Opaque, the window is cut to the bar's rounded outline.
+    if (translucent_) {
+        clearMask();
+        return;
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), Theme::cardRadius, Theme::cardRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void FloatingPanelWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateMask();
 }
 
 void FloatingPanelWindow::close() {

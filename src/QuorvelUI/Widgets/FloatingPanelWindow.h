@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "QuorvelUI/FloatingPanel.h"
+#include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/ScreenCoordinates.h"
 
 namespace quorvel::ui {
@@ -33,15 +34,24 @@ public:
     double fittingHeight(double width) const override;
 
     QWidget* content() const { return content_; }
+    // Whether the window is alpha-capable (a compositor runs). It follows the
+    // compositor as it starts and stops; a change makes a new native window.
+    bool translucent() const { return translucent_; }
+    void setTranslucent(bool on);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateMask();
+
     QPointer<QWidget> content_;
     bool sticky_ = false;
+    bool translucent_ = false;
+    CompositorWatch compositor_;
 };
 
 // Makes floating panel windows with the suite floating bar and knows the

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -93,6 +94,47 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
 }
 
 
+// A compositor that starts or stops while the floating monitor shows: within
+// a second the window is made anew, alpha-capable or opaque and cut to its
+// outline, in the same place, still shown and with the look's opacity.
+TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
+    testing::qtTestApplication();
+    testing::MonitorFixture fixture;
+    MonitorStore& monitor = fixture.create();
+    bool compositing = false;
+    QtFloatingBackend backend([&] { return compositing; });
+    FloatingMonitorController controller(monitor, backend, fixture.defaults, fixture.scheduler);
+    monitor.onDesktopChange = [&] { controller.sync(); };
+    fixture.settle();
+    monitor.floatingLook.set(FloatingLook::subtle);
+    monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->translucent());
+    EXPECT_FALSE(view->mask().contains(QPoint(0, 0))) << "opaque, the corners are cut";
+    const QRect place = view->geometry();
+    for (const bool running : {true, false}) {
+        compositing = running;
+        const WId before = view->winId();
+        QElapsedTimer clock;
+        clock.start();
+        while (view->translucent() != running && clock.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(view->translucent(), running);
+        EXPECT_EQ(view->testAttribute(Qt::WA_TranslucentBackground), running);
+        EXPECT_EQ(view->testAttribute(Qt::WA_NoSystemBackground), running) << "an opaque window paints its background";
+        EXPECT_EQ(view->mask().isEmpty(), running);
+        EXPECT_NE(view->winId(), before) << "a native window of the other kind";
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->geometry(), place);
+        EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
+        EXPECT_FALSE(view->backdrop().blurBehind) << "the offscreen desktop offers no blur";
+    }
+    monitor.floatingVisible.set(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    monitor.onDesktopChange = nullptr;
+}
+
 // A shown floating monitor over a model in virtual time.
 struct FloatingRig {
     testing::MonitorFixture fixture;
@@ -120,6 +162,40 @@ QPointF centreOf(FloatingMonitorView* view, const char* control) {
     const auto area = view->controlArea(QString::fromLatin1(control));
     EXPECT_TRUE(area) << control;
     return area ? area->center() : QPointF(-1, -1);
+}
+
+// The expanded table is a visible surface (the fast sampling loop runs while
+// it shows, the collapsed bar does not count), and the pointer over the
+// window writes the hover state, which sets the window's opacity.
+TEST(FloatingWindow, TheTableSetsTheCadenceAndTheHoverSetsTheOpacity) {
+    FloatingRig rig;
+    rig.monitor.alertSettings.set(testing::alertsOff());  // alerts keep the fast loop on their own
+    rig.monitor.floatingLook.set(FloatingLook::subtle);
+    FloatingMonitorView* view = rig.showExpanded();
+    ASSERT_NE(view, nullptr);
+    auto ticksIn = [&](std::chrono::seconds span) {
+        rig.fixture.runFor(std::chrono::seconds(1));
+        rig.fixture.tickTimes.clear();
+        rig.fixture.runFor(span);
+        return rig.fixture.tickTimes.size();
+    };
+    const std::size_t expanded = ticksIn(std::chrono::seconds(20));
+    EXPECT_GE(expanded, 9u) << "every 2 seconds while the table shows";
+    ASSERT_TRUE(view->press(QStringLiteral("collapse")));
+    const std::size_t collapsed = ticksIn(std::chrono::seconds(20));
+    EXPECT_LE(collapsed, 2u) << "the bar alone is no visible surface";
+    ASSERT_TRUE(view->press(QStringLiteral("expand")));
+    EXPECT_GE(ticksIn(std::chrono::seconds(20)), 9u);
+
+    EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(rig.monitor.floatingHovering.get());
+    EXPECT_DOUBLE_EQ(view->windowOpacity(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(rig.monitor.floatingHovering.get());
+    EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
 }
 
 TEST(FloatingWindow, TooltipsComeFromTheAreaUnderThePointer) {

@@ -559,6 +559,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "g\u0301\u0323\u0308\u0324\u030a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without a compositor the suite's bar is opaque and cut to its outline; a
+// compositor that starts or stops gives it a new native window of the other
+// kind, which keeps its place and shows again.
+TEST(FloatingPanelWindowWidget, FollowsTheCompositorWithANewNativeWindow) {
+    app();
+    FloatingPanelWindow window({300, 132}, nullptr);
+    EXPECT_FALSE(window.translucent()) << "the offscreen platform has no compositor";
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    window.setFrame(Rect(100, 200, 300, 132));
+    window.orderFront();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.mask().isEmpty());
+    EXPECT_FALSE(window.mask().contains(QPoint(0, 0))) << "the corners are cut";
+    EXPECT_TRUE(window.mask().contains(QPoint(150, 66)));
+    const WId first = window.winId();
+    const QRect place = window.geometry();
+    for (const bool translucent : {true, false, true}) {
+        const WId before = window.winId();
+        window.setTranslucent(translucent);
+        EXPECT_EQ(window.translucent(), translucent);
+        EXPECT_EQ(window.testAttribute(Qt::WA_TranslucentBackground), translucent);
+        EXPECT_EQ(window.testAttribute(Qt::WA_NoSystemBackground), translucent)
+            << "an opaque window paints its background";
+        EXPECT_EQ(window.mask().isEmpty(), translucent);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_NE(window.winId(), before) << "a native window of the other kind";
+        EXPECT_EQ(window.geometry(), place);
+    }
+    EXPECT_NE(window.winId(), first);
+}
+
 TEST(Screenshots, PopoverAndFloatingBar) {
     Scene scene;
     scene.rig.locks.latest().acquire();

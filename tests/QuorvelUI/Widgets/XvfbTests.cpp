@@ -212,5 +212,20 @@ TEST(XcbHotKeyUnderXvfb, AKeyAnotherClientHoldsIsReportedAndTakenOnceFree) {
     EXPECT_EQ(probe.wait(), 0);
 }
 
+TEST(XcbHotKeyUnderXvfb, AHeldKeyActsOncePerPress) {
+    if (findProgram("Xvfb").empty()) {
+        if (std::getenv("CI")) FAIL() << "Xvfb is needed (scripts/setup installs it)";
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
+    quorvel::testing::TemporaryFolder root("quorvel-xvfb");
+    VirtualDesktop desktop(root.path() / "home");
+    ASSERT_FALSE(desktop.display().empty()) << "Xvfb did not start";
+    ChildProcess probe(helperPath("hotkey_hold_probe"), {}, desktop.environment());
+    EXPECT_EQ(probe.readLine(), "held: 1") << "auto-repeat of a held key is no new press";
+    EXPECT_EQ(probe.readLine(), "again: 2") << "the next press acts again";
+    EXPECT_EQ(probe.wait(), 0);
+}
+
 }  // namespace
 }  // namespace quorvel::ui

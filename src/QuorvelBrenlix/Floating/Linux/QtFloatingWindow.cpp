@@ -26,10 +26,10 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "BrenlixCore/Util/ByteFormat.h"
+#include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
+#include "QuorvelBrenlix/Floating/FloatingBarContent.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
@@ -53,25 +53,6 @@ QColor rgb(const Rgb& c, double alpha = -1) {
     QColor color = theme::color(c);
     if (alpha >= 0) color.setAlphaF(alpha);
     return color;
-}
-
-QColor pressureColor(const std::optional<MemoryPressure>& pressure) {
-    if (!pressure) return QColor(142, 142, 147);
-    switch (*pressure) {
-        case MemoryPressure::normal:
-            return rgb(palette::green);
-        case MemoryPressure::warning:
-            return rgb(palette::orange);
-        case MemoryPressure::critical:
-            return rgb(palette::red);
-    }
-    return QColor(142, 142, 147);
-}
-
-QString percentText(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(std::llround(value)));
-    return QString::fromLatin1(buffer, static_cast<int>(end - buffer)) + QLatin1Char('%');
 }
 
 QString elided(const QFont& font, const QString& text, double width) {
@@ -114,24 +95,28 @@ bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
 
 class QtFloatingWindow final : public FloatingWindow {
 public:
-    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, bool translucent, AppActions* actions) {
-        widget_ = new FloatingMonitorView(monitor, translucent, actions);
+    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, std::function<bool()> compositing, AppActions* actions)
+            : compositing_(std::move(compositing)) {
+        widget_ = new FloatingMonitorView(monitor, compositing_ && compositing_(), actions);
         widget_->setWindowTitle(QStringLiteral("Quorvel Brenlix Floating Monitor"));
         widget_->setObjectName(QStringLiteral("floating"));
         widget_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                 Qt::WindowDoesNotAcceptFocus);
         widget_->setAttribute(Qt::WA_ShowWithoutActivating);
         widget_->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (translucent) widget_->setAttribute(Qt::WA_TranslucentBackground);
         widget_->setGeometry(toQt(frame));
-        widget_->winId();
-        // Every desktop, above the others, off the taskbar: the same request
-        // as the suite's floating bar, before the mapping and once mapped.
-        quorvel::ui::showOnAllDesktops(widget_->windowHandle());
-        widget_->show();
-        quorvel::ui::showOnAllDesktops(widget_->windowHandle());
+        widget_->showFloating();
         widget_->installEventFilter(&filter_);
         filter_.owner = this;
+        // A compositor may start or stop while the window shows; the window
+        // follows it, and the blur it asks for follows what the desktop offers.
+        desktopCheck_.setInterval(1000);
+        QObject::connect(&desktopCheck_, &QTimer::timeout, [this] {
+            if (!widget_) return;
+            widget_->setTranslucent(compositing_ && compositing_());
+            widget_->updateBlur();
+        });
+        desktopCheck_.start();
     }
     ~QtFloatingWindow() override { close(); }
 
@@ -149,6 +134,7 @@ public:
         return fromQt(screen->availableGeometry());
     }
     void close() override {
+        desktopCheck_.stop();
         if (!widget_) return;
         widget_->removeEventFilter(&filter_);
         widget_->hide();
@@ -168,8 +154,10 @@ private:
             return QObject::eventFilter(watched, event);
         }
     };
+    std::function<bool()> compositing_;
     QPointer<FloatingMonitorView> widget_;
     MoveFilter filter_;
+    QTimer desktopCheck_;
 };
 
 }  // namespace
@@ -187,7 +175,7 @@ Rect fromQt(const QRect& rect) {
 }
 
 std::unique_ptr<FloatingWindow> QtFloatingBackend::makeWindow(MonitorStore& monitor, const Rect& frame) {
-    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_ && compositing_(), actions_);
+    return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_, actions_);
 }
 
 std::vector<Rect> QtFloatingBackend::visibleFrames() const {
@@ -208,6 +196,8 @@ FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent
                                          QWidget* parent)
         : QWidget(parent), monitor_(monitor), translucent_(translucent), actions_(actions) {
     setMouseTracking(true);
+    // Chosen before the native window exists: its visual is fixed then.
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
     // A spinner at about 30 frames a second, running only while it shows.
     busyTimer_.setInterval(33);
     connect(&busyTimer_, &QTimer::timeout, this, [this] { update(); });
@@ -218,7 +208,10 @@ FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent
         update();
     }));
     tokens_.push_back(monitor_.history.subscribe(redraw));
-    tokens_.push_back(monitor_.floatingLook.subscribe(redraw));
+    tokens_.push_back(monitor_.floatingLook.subscribe([this](const auto&) {
+        updateBlur();
+        update();
+    }));
     tokens_.push_back(monitor_.floatingTheme.subscribe(redraw));
     tokens_.push_back(monitor_.floatingExpanded.subscribe([this](const bool& expanded) { expandedChanged(expanded); }));
     expandedChanged(monitor_.floatingExpanded.get());
@@ -264,6 +257,58 @@ void FloatingMonitorView::hideEvent(QHideEvent* event) {
     busyTimer_.stop();
 }
 
+void FloatingMonitorView::showFloating() {
+    winId();  // the window exists before the window manager is asked
+    // Every desktop, above the others, off the taskbar: the same request as
+    // the suite's floating bar, before the mapping and once mapped.
+    quorvel::ui::showOnAllDesktops(windowHandle());
+    show();
+    quorvel::ui::showOnAllDesktops(windowHandle());
+    blurRequested_ = false;
+    updateBlur();
+}
+
+FloatingBackdrop FloatingMonitorView::backdrop() const {
+    const bool offered = translucent_ && quorvel::ui::rootSupports(quorvel::ui::blurBehindAtom);
+    return floatingBackdrop(monitor_.effectiveFloatingLook(), translucent_, offered);
+}
+
+void FloatingMonitorView::setTranslucent(bool on) {
+    if (on == translucent_) return;
+    translucent_ = on;
+    if (!isWindow() || !testAttribute(Qt::WA_WState_Created)) {
+        setAttribute(Qt::WA_TranslucentBackground, on);
+        setAttribute(Qt::WA_NoSystemBackground, on);
+        resizeEvent(nullptr);
+        update();
+        return;
+    }
+    // A native window keeps the visual it was made with: an alpha-capable
+    // one shows black wherever nothing is painted once no compositor runs,
+    // and a plain one cannot be translucent. Make a new one of the right kind.
+    const bool shown = isVisible();
+    const QRect frame = geometry();
+    const double opacity = windowOpacity();
+    if (shown) hide();
+    destroy();
+    setAttribute(Qt::WA_TranslucentBackground, on);
+    // Turning translucency off leaves the background unpainted otherwise.
+    setAttribute(Qt::WA_NoSystemBackground, on);
+    setGeometry(frame);
+    resizeEvent(nullptr);
+    setWindowOpacity(opacity);
+    if (shown) showFloating();
+    update();
+}
+
+void FloatingMonitorView::updateBlur() {
+    if (!isWindow() || !testAttribute(Qt::WA_WState_Created) || !windowHandle()) return;
+    const bool wanted = backdrop().blurBehind;
+    if (wanted == blurRequested_) return;
+    quorvel::ui::setBlurBehind(windowHandle(), wanted);
+    blurRequested_ = wanted;
+}
+
 bool FloatingMonitorView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -301,7 +346,10 @@ QString FloatingMonitorView::helpAt(QPointF position) {
 
 void FloatingMonitorView::resizeEvent(QResizeEvent*) {
     // Without a compositor the window is opaque: cut it to its outline.
-    if (translucent_) return;
+    if (translucent_) {
+        clearMask();
+        return;
+    }
     QPainterPath outline;
     const QRectF area(rect());
     const double radius = monitor_.floatingExpanded.get() ? 14 : area.height() / 2;
@@ -427,19 +475,22 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath capsule;
     capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
-    const bool solid = !translucent_ || monitor_.effectiveFloatingLook() == FloatingLook::solid;
+    const bool solid = floatingBackdrop(monitor_.effectiveFloatingLook(), translucent_, false).solidFill;
+    // Opaque, the mask cuts the outline: fill it all, with no light fringe.
+    if (!translucent_) p.fillRect(rect(), rgb(palette::ink));
     p.fillPath(capsule, solid ? rgb(palette::ink) : rgb(palette::ink, 0.78));
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.drawPath(capsule);
 
-    const auto& glance = monitor_.glance.get();
+    const FloatingBarContent content = floatingBarContent(monitor_.glance.get());
+    auto q = [](const std::string& t) { return QString::fromStdString(t); };
     QColor text(255, 255, 255, 235);
     QFont font = theme::font(11, QFont::DemiBold);
     p.setFont(font);
     double x = 12;
     const double mid = height() / 2.0;
     p.setPen(Qt::NoPen);
-    p.setBrush(pressureColor(glance ? std::optional(glance->pressure) : std::nullopt));
+    p.setBrush(rgb(content.dot));
     p.drawEllipse(QPointF(x + 3.5, mid), 3.5, 3.5);
     x += 7 + 10;
     // Memory: chip glyph, bar, percentage.
@@ -450,18 +501,11 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawRoundedRect(QRectF(x, mid - 2.5, 30, 5), 2.5, 2.5);
-    double fill = 2;
-    if (glance && glance->memoryTotal > 0) {
-        const double fraction = static_cast<double>(glance->memoryUsed) / static_cast<double>(glance->memoryTotal);
-        fill = fraction > 1 ? 30 : std::max(2.0, fraction * 30);
-    }
     p.setBrush(rgb(palette::accent));
-    p.drawRoundedRect(QRectF(x, mid - 2.5, fill, 5), 2.5, 2.5);
+    p.drawRoundedRect(QRectF(x, mid - 2.5, content.memoryFill, 5), 2.5, 2.5);
     x += 30 + 5;
     p.setPen(text);
-    const QString memory =
-        glance ? QString::number(MenuBarLabel::memoryPercent(*glance)) + QLatin1Char('%') : QStringLiteral("—");
-    p.drawText(QRectF(x, 0, 34, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, memory, 34));
+    p.drawText(QRectF(x, 0, 34, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, q(content.memory), 34));
     x += 34 + 10;
     auto stat = [&](const QString& glyph, const QString& value, double width) {
         QColor dim = text;
@@ -476,10 +520,10 @@ void FloatingMonitorView::paintBar(QPainter& p) {
         p.drawText(QRectF(x, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, elided(font, value, width));
         x += width + 10;
     };
-    stat(QStringLiteral("▦"), glance && glance->cpuLoad ? percentText(*glance->cpuLoad) : QStringLiteral("—"), 34);
+    stat(QStringLiteral("▦"), q(content.cpu), 34);
     // The last cell may run into the flexible space before the button, so
     // wider fonts than the bar was laid out for still show the whole value.
-    const QString disk = glance ? QString::fromStdString(ByteFormat::string(glance->diskFree)) : QStringLiteral("—");
+    const QString disk = q(content.disk);
     const double room = width() - 9 - 18 - 6 - (x + 12 + 4);
     stat(QStringLiteral("▭"), disk,
          std::max(46.0, std::min(QFontMetricsF(font).horizontalAdvance(disk) + 1, room)));
@@ -526,8 +570,9 @@ void FloatingMonitorView::paintTable(QPainter& p) {
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(area, 14, 14);
-    const bool solid = !translucent_ || monitor_.effectiveFloatingLook() == FloatingLook::solid;
+    const bool solid = floatingBackdrop(monitor_.effectiveFloatingLook(), translucent_, false).solidFill;
     QColor background = dark ? QColor(36, 34, 52) : QColor(250, 250, 252);
+    if (!translucent_) p.fillRect(rect(), background);
     if (!solid) background.setAlphaF(0.9);
     p.fillPath(shape, background);
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
@@ -592,14 +637,15 @@ void FloatingMonitorView::paintTable(QPainter& p) {
         p.setBrush(faint(0.05));
         p.drawRoundedRect(block, 10, 10);
         y += 10;
-        segmented(QStringLiteral("Theme"),
-                  {{"theme-system", "System"}, {"theme-light", "Light"}, {"theme-dark", "Dark"}},
-                  QStringLiteral("theme-") + QString::fromStdString(std::string(quorvel::rawValue(themeChoice))));
-        segmented(QStringLiteral("Look"),
-                  {{"look-glass", "Glass"}, {"look-solid", "Solid"}, {"look-subtle", "Fade 60%"},
-                   {"look-faint", "Fade 35%"}},
-                  QStringLiteral("look-") +
-                      QString::fromStdString(std::string(quorvel::rawValue(monitor_.floatingLook.get()))));
+        for (const FloatingPicker& picker : floatingOptionPickers(themeChoice, monitor_.floatingLook.get())) {
+            std::vector<std::pair<QString, QString>> choices;
+            QString current;
+            for (const FloatingPickerChoice& choice : picker.choices) {
+                choices.emplace_back(q(choice.control), q(choice.title));
+                if (choice.selected) current = q(choice.control);
+            }
+            segmented(q(picker.label), choices, current);
+        }
         y = block.bottom() + 10;
     }
 

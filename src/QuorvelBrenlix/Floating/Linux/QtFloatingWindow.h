@@ -13,6 +13,7 @@
 
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
 #include "Foundation/Observable.h"
+#include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
 #include "QuorvelBrenlix/Floating/FloatingMonitorController.h"
 #include "QuorvelBrenlix/Floating/FloatingTableContent.h"
 
@@ -48,6 +49,15 @@ public:
     bool busyIndicatorRunning() const { return busyTimer_.isActive(); }
     // The app row under the pointer (its app id), if any.
     std::optional<std::string> hoveredApp() const { return hoveredApp_; }
+    // Makes the window, asks for every desktop and shows it without focus.
+    void showFloating();
+    // Whether the window is alpha-capable (a compositor runs); a change makes
+    // a new native window.
+    bool translucent() const { return translucent_; }
+    void setTranslucent(bool on);
+    // Sets or removes the blur-behind request to match the look and the desktop.
+    void updateBlur();
+    FloatingBackdrop backdrop() const;
     // As the pointer moving to a point of the view.
     void hover(QPointF position);
     // The open quit confirmation of an app row, if any.
@@ -82,6 +92,7 @@ private:
 
     MonitorStore& monitor_;
     bool translucent_;
+    bool blurRequested_ = false;
     AppActions* actions_;
     std::optional<std::string> hoveredApp_;
     QPointer<QMessageBox> quitDialog_;
@@ -98,8 +109,8 @@ private:
 // taking focus and moved by the window manager when dragged.
 class QtFloatingBackend final : public FloatingWindowBackend {
 public:
-    // `compositing` tells whether translucency can be drawn.
-    // `compositing` tells whether translucency can be drawn; `actions`, when
+    // `compositing` tells whether translucency can be drawn (asked when a
+    // window is made and once a second while it shows); `actions`, when
     // given, lets the table's app rows offer Quit.
     explicit QtFloatingBackend(std::function<bool()> compositing, AppActions* actions = nullptr)
         : compositing_(std::move(compositing)), actions_(actions) {}

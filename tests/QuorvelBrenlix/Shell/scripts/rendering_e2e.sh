@@ -1,0 +1,348 @@
+#!/usr/bin/env bash
+# Every window and popup of the real program draws its content, on a loaded
+# machine, under openbox with tint2 and under icewm, with no compositor, with
+# xcompmgr, and with xcompmgr started and stopped while the program runs.
+# Over a white window it opens Settings with its Theme and Look popups and
+# the floating monitor, takes screenshots and reads their pixels. Lastly,
+# with xcompmgr and no window manager, the root's _NET_SUPPORTED is set by
+# hand: the floating monitor asks for blur behind it only while the atom is
+# listed and the look is not solid.
+# Arguments: program, helper folder, screenshot folder, work folder. Run
+# under dbus-run-session. Writes one "ok <step>" or "fail <step> <why>" line
+# per step, and "info ..." lines.
+set -u
+program=$1 helpers=$2 shots=$3 work=$4
+rm -rf "$shots"
+mkdir -p "$shots" "$work"
+exec 2>"$work/script.err"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+trap cleanup EXIT
+ok() { echo "ok $1"; }
+fail() { echo "fail $1 ${2:-}"; }
+# Polls a command for up to $1 tenths of a second.
+until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# A screenshot of the whole screen; false when it could not be taken.
+shot() { import -window root "$shots/$1.png" 2>/dev/null && [ -s "$shots/$1.png" ]; }
+
+# X, Y, WIDTH, HEIGHT and DEPTH of a window, from the X server itself.
+geometry() {
+    local info
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    DEPTH=$(awk '/^ *Depth:/ {print $2}' <<<"$info")
+}
+# "mean standard-deviation colours" of a region of a screenshot, grey levels 0..1.
+region_stats() {
+    convert "$shots/$1.png" -crop "$2" +repage -colorspace Gray \
+        -format '%[fx:mean] %[fx:standard_deviation] %k' info: 2>/dev/null
+}
+# The grey level of one pixel of a screenshot.
+pixel() { convert "$shots/$1.png" -colorspace Gray -format "%[fx:p{$2,$3}]" info: 2>/dev/null; }
+# Whether awk's condition $2 holds for the numbers m (mean), s (deviation), k (colours) of $1.
+holds() { awk -v m="$(cut -d' ' -f1 <<<"$1")" -v s="$(cut -d' ' -f2 <<<"$1")" -v k="$(cut -d' ' -f3 <<<"$1")" \
+    "BEGIN { exit !($2) }"; }
+
+# The program's viewable popup windows (override-redirect), as "id".
+popups() {
+    xwininfo -root -children 2>/dev/null | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {print $1}' |
+        while read -r id; do
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+            geometry "$id" && [ "$WIDTH" -gt 60 ] && [ "$HEIGHT" -gt 40 ] && echo "$id"
+        done
+}
+has_popup() { [ -n "$(popups)" ]; }
+
+# The share of a region's pixels in the highlight colour of the current item.
+highlight_share() {
+    convert "$shots/$1.png" -crop "$2" +repage -fuzz 12% -fill white -opaque 'rgb(107,92,232)' \
+        -fill black +opaque white -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null
+}
+# A popup shows its items: light like the form (the light palette), text on
+# it, several shades, and the current item highlighted (which the form under
+# an unseen popup does not show). A black or an empty box fails.
+check_popup() {
+    local name=$1 step=$2 id stats area share
+    id=$(popups | head -n1)
+    geometry "$id"
+    area="$((WIDTH - 4))x$((HEIGHT - 4))+$((X + 2))+$((Y + 2))"
+    stats=$(region_stats "$name" "$area")
+    share=$(highlight_share "$name" "$area")
+    echo "info $step popup ${WIDTH}x${HEIGHT}+$X+$Y depth $DEPTH pixels $stats highlight $share"
+    if ! holds "$stats" 'm > 0.45 && s > 0.08 && k >= 8'; then fail "$step" "popup pixels $stats"; return; fi
+    if ! awk -v h="$share" 'BEGIN { exit !(h > 0.08) }'; then fail "$step" "no highlighted item ($share)"; return; fi
+    ok "$step"
+}
+
+# Opens a combo box of Settings (the control right of the label at height
+# $2 of the window), checks the popup, closes it.
+open_combo() {
+    local settings=$1 dy=$2 name=$3 step=$4
+    geometry "$settings"
+    for _ in 1 2 3; do
+        xdotool mousemove $((X + WIDTH - 110)) $((Y + dy)) click 1
+        until_true 50 has_popup && break
+    done
+    if ! has_popup; then fail "$step" "no popup opened"; return; fi
+    sleep 1  # as a user looks at it, after the first paint
+    if shot "$name"; then check_popup "$name" "$step"; else fail "$step" "no screenshot"; fi
+    xdotool key Escape
+    until_true 30 eval '! has_popup' || xdotool key Escape
+    until_true 30 eval '! has_popup'
+}
+
+# The collapsed floating monitor over the white window: the bar shows its
+# figures (bright text on the dark bar, several shades), and its corners
+# show the window behind it (no black box around the pill). The window is
+# alpha-capable with a compositor and plain without.
+check_floating() {
+    local name=$1 step=$2 compositing=$3 floating stats corner wanted
+    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+    if [ -z "$floating" ]; then fail "$step" "no floating monitor"; return; fi
+    wanted=24
+    [ "$compositing" = yes ] && wanted=32
+    depth_is() { geometry "$floating" && [ "$DEPTH" = "$wanted" ]; }
+    if ! until_true 50 depth_is; then fail "$step" "depth $DEPTH, wanted $wanted"; return; fi
+    sleep 1
+    if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
+    geometry "$floating"
+    stats=$(region_stats "$name" "$((WIDTH - 40))x$((HEIGHT - 8))+$((X + 20))+$((Y + 4))")
+    corner=$(pixel "$name" "$X" "$Y")
+    echo "info $step floating ${WIDTH}x${HEIGHT}+$X+$Y depth $DEPTH pixels $stats corner $corner"
+    if ! holds "$stats" 'm > 0.04 && m < 0.8 && s > 0.08 && k >= 8'; then fail "$step" "bar pixels $stats"; return; fi
+    if ! awk -v c="$corner" 'BEGIN { exit !(c > 0.8) }'; then fail "$step" "corner $corner: a box around the bar"; return; fi
+    # Also a window made anew stays above the others and off the taskbar.
+    states() { xprop -id "$floating" _NET_WM_STATE | grep ABOVE | grep -q SKIP_TASKBAR; }
+    if ! until_true 30 states; then fail "$step" "states: $(xprop -id "$floating" _NET_WM_STATE)"; return; fi
+    ok "$step"
+}
+
+# The expanded table, opened with the bar's button: its rows and figures
+# on the light theme's card, and the window behind at its corners. Then
+# Ctrl+Alt+M twice (off, and on again collapsed, as the next checks want it).
+check_table() {
+    local name=$1 step=$2 floating stats corner
+    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+    if [ -z "$floating" ]; then fail "$step" "no floating monitor"; return; fi
+    expanded() { geometry "$floating" && [ "$HEIGHT" -ge 400 ]; }
+    for _ in 1 2 3; do
+        geometry "$floating"
+        xdotool mousemove $((X + WIDTH - 18)) $((Y + HEIGHT / 2)) sleep 0.2 click 1
+        until_true 30 expanded && break
+    done
+    if ! until_true 30 expanded; then fail "$step" "did not expand"; return; fi
+    sleep 1
+    if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
+    geometry "$floating"
+    stats=$(region_stats "$name" "$((WIDTH - 24))x$((HEIGHT - 24))+$((X + 12))+$((Y + 12))")
+    corner=$(pixel "$name" "$X" "$Y")
+    echo "info $step table ${WIDTH}x${HEIGHT}+$X+$Y depth $DEPTH pixels $stats corner $corner"
+    local verdict=ok why=
+    holds "$stats" 'm > 0.5 && s > 0.08 && k >= 8' || { verdict=fail; why="table pixels $stats"; }
+    awk -v c="$corner" 'BEGIN { exit !(c > 0.8) }' || { verdict=fail; why="corner $corner: a box around the table"; }
+    shown() { xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | grep -q .; }
+    xdotool key ctrl+alt+m
+    until_true 50 eval '! shown' || { verdict=fail; why="Ctrl+Alt+M did not hide it"; }
+    xdotool key ctrl+alt+m
+    if until_true 50 shown; then
+        floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' | head -n1)
+        collapsed() { geometry "$floating" && [ "$HEIGHT" -eq 36 ]; }
+        until_true 30 collapsed || { verdict=fail; why="not collapsed when shown again"; }
+    else
+        verdict=fail why="Ctrl+Alt+M did not show it again"
+    fi
+    if [ "$verdict" = ok ]; then ok "$step"; else fail "$step" "$why"; fi
+}
+
+start_x() {
+    rm -f "$work/displayfd"
+    exec 3>"$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xserver=$!
+    pids+=($xserver)
+    exec 3>&-
+    until_true 50 test -s "$work/displayfd" || return 1
+    export DISPLAY=:$(head -n1 "$work/displayfd")
+    until_true 50 xdpyinfo
+}
+
+# Everything from here on shares two processors with the busy loops below,
+# so the load is heavy for the program and the X server while the rest of
+# the machine is left alone.
+pair=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-2:])))' 2>/dev/null)
+if [ -n "$pair" ] && taskset -pc "$pair" $$ >/dev/null 2>&1; then echo "info sharing processors $pair"; fi
+
+# Busy loops, bounded in time: the machine is loaded while the program runs.
+load() {
+    local n
+    for n in 1 2 3 4; do
+        timeout 120 sh -c 'while :; do :; done' &
+        pids+=($!)
+        busy+=($!)
+    done
+}
+
+# The program under a fresh home, with Settings open and the floating monitor.
+start_program() {
+    local home=$work/$1
+    rm -rf "$home"
+    mkdir -p "$home/home/.config" "$home/runtime" "$home/home/.local/share"
+    chmod 700 "$home/runtime"
+    HOME=$home/home XDG_CONFIG_HOME=$home/home/.config XDG_DATA_HOME=$home/home/.local/share \
+        XDG_RUNTIME_DIR=$home/runtime "$program" --suite-folder "$home/runtime/suite" --open settings --floating \
+        >"$home/app.out" 2>"$home/app.err" &
+    app=$!
+    pids+=($app)
+    until_true 200 sh -c "xdotool search --onlyvisible --name '^Settings$' | grep -q ." &&
+        until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' | grep -q ."
+}
+
+# xcompmgr holds the compositor selection with a window of its own name.
+compositor_runs() { xwininfo -root -children 2>/dev/null | grep -q '"xcompmgr"'; }
+start_compositor() {
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    compositor=$!
+    pids+=($compositor)
+    until_true 50 compositor_runs
+}
+stop_compositor() {
+    kill "$compositor" 2>/dev/null
+    wait "$compositor" 2>/dev/null
+    until_true 50 eval '! compositor_runs'
+}
+
+# The checks of one state of the desktop.
+check_all() {
+    local tag=$1 compositing=$2 settings
+    settings_shown() { xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | grep -q .; }
+    until_true 50 settings_shown
+    settings=$(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1)
+    if [ -z "$settings" ]; then
+        shot "$tag-no-settings"
+        xwininfo -root -tree >"$work/$tag-tree.txt" 2>&1
+        xdotool search --name '^Settings$' >>"$work/$tag-tree.txt" 2>&1 fail "$tag-theme" "no Settings window"; fail "$tag-look" "no Settings window"
+    else
+        # The Theme and Look rows of the Floating monitor section.
+        open_combo "$settings" 190 "$tag-theme" "$tag-theme"
+        open_combo "$settings" 222 "$tag-look" "$tag-look"
+    fi
+    check_floating "$tag-floating" "$tag-floating" "$compositing"
+    check_table "$tag-table" "$tag-table"
+}
+
+for wm in openbox icewm; do
+    for mode in none xcompmgr cycle; do
+        tag=$wm-$mode
+        # RENDERING_ONLY=<tag> runs one state alone, when looking into it.
+        [ -n "${RENDERING_ONLY:-}" ] && ! [[ $tag =~ $RENDERING_ONLY ]] && continue
+        busy=()
+        if ! start_x; then fail "$tag-xserver" "no display"; continue; fi
+        if [ "$wm" = openbox ]; then
+            openbox >"$work/$tag-wm.log" 2>&1 & pids+=($!)
+            tint2 >"$work/$tag-tint2.log" 2>&1 & pids+=($!)
+            until_true 50 sh -c 'xdotool search --class tint2 | grep -q .' || echo "info $tag no tint2 panel"
+        else
+            icewm >"$work/$tag-wm.log" 2>&1 & pids+=($!)
+            until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || echo "info $tag icewm not ready"
+        fi
+        until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+        # The white window the popups and the bar are drawn over.
+        coproc light { exec "$helpers/light_window" 0 0 1366 740; }
+        pids+=($light_PID)
+        read -r -t 20 _ white <&"${light[0]}" || echo "info $tag no light window"
+        [ "$mode" = xcompmgr ] && { start_compositor || fail "$tag-compositor" "xcompmgr did not start"; }
+        load
+        echo "info $tag load $(cut -d' ' -f1 /proc/loadavg)"
+        if ! start_program "$tag"; then
+            fail "$tag-start" "no Settings or floating monitor: $(head -c 300 "$work/$tag/app.err")"
+        else
+            ok "$tag-start"
+            sleep 1
+            case $mode in
+                none) check_all "$tag" no ;;
+                xcompmgr) check_all "$tag" yes ;;
+                cycle)
+                    if start_compositor; then check_all "$tag-started" yes; else fail "$tag-started-compositor"; fi
+                    if stop_compositor; then check_all "$tag-stopped" no; else fail "$tag-stopped-compositor"; fi
+                    ;;
+            esac
+        fi
+        for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+        wait 2>/dev/null
+        compositor= white=
+        pids=()
+    done
+done
+
+# Sets the root's _NET_SUPPORTED to the atoms named, as a window manager
+# would (xprop cannot set a list of atoms).
+supported() {
+    python3 - "$@" <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+atoms = (ctypes.c_ulong * len(sys.argv[1:]))(*[x.XInternAtom(d, n.encode(), 0) for n in sys.argv[1:]])
+x.XChangeProperty(d, x.XDefaultRootWindow(d), x.XInternAtom(d, b"_NET_SUPPORTED", 0), 4, 32, 0, atoms,
+                  len(sys.argv[1:]))
+x.XCloseDisplay(d)
+PY
+}
+
+# ---- blur behind the floating monitor, where the compositor offers it ----
+tag=blur
+[ -n "${RENDERING_ONLY:-}" ] && ! [[ blur =~ $RENDERING_ONLY ]] && exit 0
+if start_x && start_compositor; then
+    start_program "$tag" >/dev/null 2>&1
+    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+    has_blur() { xprop -id "$floating" _KDE_NET_WM_BLUR_BEHIND_REGION 2>/dev/null | grep -q "CARDINAL"; }
+    no_blur() { ! has_blur; }
+    if [ -z "$floating" ]; then
+        fail blur-none "no floating monitor"
+    else
+        if until_true 20 has_blur; then fail blur-none "asked for blur the desktop does not offer"; else ok blur-none; fi
+        supported _NET_WM_STATE _KDE_NET_WM_BLUR_BEHIND_REGION
+        if until_true 50 has_blur; then ok blur-offered; else fail blur-offered "no blur-behind request"; fi
+        # The solid look asks for none; glass again does.
+        pick_look() {
+            local settings
+            settings=$(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1)
+            [ -n "$settings" ] || return 1
+            geometry "$settings"
+            xdotool mousemove $((X + WIDTH - 110)) $((Y + 222)) click 1
+            until_true 50 has_popup || return 1
+            xdotool key "$1" Return
+            until_true 30 eval '! has_popup'
+        }
+        if pick_look Down && until_true 50 no_blur; then ok blur-solid-look; else fail blur-solid-look "the request stayed"; fi
+        if pick_look Up && until_true 50 has_blur; then ok blur-glass-look; else fail blur-glass-look "no request"; fi
+        supported _NET_WM_STATE
+        if until_true 50 no_blur; then ok blur-withdrawn; else fail blur-withdrawn "the request stayed"; fi
+        supported _NET_WM_STATE _KDE_NET_WM_BLUR_BEHIND_REGION
+        until_true 50 has_blur
+        # Without a compositor the window is made anew, opaque, with no request.
+        stop_compositor
+        if until_true 50 sh -c "xwininfo -id \$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor\$' | head -n1) | grep -q 'Depth: 24'"; then
+            floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+            if no_blur; then ok blur-no-compositor; else fail blur-no-compositor "blur asked without a compositor"; fi
+        else
+            fail blur-no-compositor "the window stayed alpha-capable"
+        fi
+    fi
+else
+    fail blur-none "no display or compositor"
+fi
