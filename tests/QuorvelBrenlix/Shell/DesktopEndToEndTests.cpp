@@ -44,7 +44,7 @@ TEST(DesktopEndToEnd, TrayPopoverReopenFloatingActionsAlertAndQuit) {
     EXPECT_EQ(run.wait(), 0);
     for (const char* step : {"tray", "tray-visible", "popover", "floating-shown", "floating-states", "drag-saved", "floating-expanded",
                              "action-MemoryInUse", "action-TopMemoryApps", "action-OpenCleanup", "alert", "sigterm",
-                             "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover",
+                             "stopped-record", "lock-free", "monitor-settings-domain", "reopen-exit", "reopen-dashboard", "dock-badges", "suite-popover",
                              "suite-tray-visible", "suite-floating-bar", "suite-floating-bar-hidden"}) {
         ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();
         EXPECT_EQ(steps[step].rfind("ok ", 0), 0u) << steps[step] << "\n" << transcript.str();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -30,6 +31,7 @@
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
+#include "QuorvelBrenlix/Models/Environment.h"
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Models/QuitRule.h"
@@ -145,6 +147,7 @@ public:
 private:
     void requestQuit();
     void reopen();
+    void reopen(const std::string& window);
     void updateTray();
     void togglePopover();
     void placePopover();
@@ -155,8 +158,9 @@ private:
     quorvel::ui::QtMainExecutor main_;
     quorvel::ui::QtScheduler scheduler_;
     const quorvel::Clock& clock_ = quorvel::systemClock();
-    std::shared_ptr<UserDefaults> defaults_;
-    DefaultsKeyValues keyValues_{defaults_};
+    std::shared_ptr<UserDefaults> defaults_;             // the monitor's: the standard domain
+    std::shared_ptr<UserDefaults> participantDefaults_;  // the suite participant's: QA under "--suite-folder"
+    DefaultsKeyValues keyValues_{participantDefaults_};
     quorvel::ui::LinuxSystemEvents systemEvents_{quorvel::systemClock(), false};
     quorvel::ui::QtFolderWatcher watcher_;
     quorvel::ui::SessionBusOpenRequests openRequests_;
@@ -173,7 +177,7 @@ private:
     std::unique_ptr<MonitorStore> monitor_;
     std::unique_ptr<quorvel::ui::SuiteParticipant> suite_;
     std::shared_ptr<CleanupStore> cleanup_;
-    std::function<void()> onReopen_;
+    std::function<void(const std::string& window)> onReopen_;
     std::shared_ptr<IntentMonitorAdapter> intentMonitor_;
     std::shared_ptr<IntentCleanupAdapter> intentCleanup_;
     std::unique_ptr<ParticipantDesktopSuite> desktopSuite_;
@@ -211,7 +215,8 @@ private:
 };
 
 DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> arguments, std::string reopenPath)
-        : defaults_(launch.defaults),
+        : defaults_(launch.monitorDefaults),
+          participantDefaults_(launch.defaults),
           notifier_(std::make_shared<DesktopNotifier>(QDBusConnection::sessionBus(), quorvel::systemClock())),
           router_(quorvel::systemClock(), [this](std::string_view id) { return BrenlixWindows::isOpen(*this, id); }),
           opener_(std::shared_ptr<WindowOpener>(std::shared_ptr<WindowOpener>{}, this)),
@@ -247,8 +252,8 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     // 3. The cleanup model.
     cleanup_ = std::make_shared<CleanupStore>(main_, makeSessionCleanupService());
     // 4. The reopen hook.
-    onReopen_ = [this, alive] {
-        if (alive.lock()) reopen();
+    onReopen_ = [this, alive](const std::string& window) {
+        if (alive.lock()) reopen(window);
     };
     // 5. The intent router's references.
     intentMonitor_ = std::make_shared<IntentMonitorAdapter>(*monitor_);
@@ -315,8 +320,8 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     }
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, [this](QSessionManager&) { requestQuit(); });
 
-    reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive] {
-        if (alive.lock() && onReopen_) onReopen_();
+    reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive](const std::string& window) {
+        if (alive.lock() && onReopen_) onReopen_(window);
     });
     if (!reopenServer_->listen()) reopenServer_.reset();
 }
@@ -348,6 +353,13 @@ void DesktopApp::reopen() {
         if (!suite_ || suite_->showsOwnIcon()) return;
         if (monitor_) monitor_->openDashboard();
     });
+}
+
+// The named window is for the reopen rule to open; until it does, a reopen
+// naming one is a plain reopen.
+void DesktopApp::reopen(const std::string& window) {
+    (void)window;
+    reopen();
 }
 
 void DesktopApp::updateTray() {
@@ -540,6 +552,24 @@ std::optional<std::string> DesktopApp::bundlePathOf(std::int32_t pid) const {
     return std::nullopt;
 }
 
+namespace {
+
+// The window "--open" names, as a second start hands it on.
+std::string openOption(const std::vector<std::string>& arguments) {
+    const auto it = std::find(arguments.begin(), arguments.end(), "--open");
+    if (it == arguments.end() || std::next(it) == arguments.end()) return {};
+    return ReopenChannel::knownWindow(*std::next(it));
+}
+
+// The journal (or standard error) for the whole start, also for the lines
+// of a start that ends early.
+struct JournalForThisRun {
+    JournalForThisRun() { installJournalLog(); }
+    ~JournalForThisRun() { quorvel::setLogSink(nullptr); }
+};
+
+}  // namespace
+
 int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arguments, std::ostream& err) {
     if (!quorvel::ui::preferX11()) {
         err << "QuorvelBrenlix: no display: the desktop app needs an X11 display (set DISPLAY)\n";
@@ -555,14 +585,16 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
             return 2;
         }
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    JournalForThisRun journal;
+    const Environment environment = processEnvironment();
     std::string domain;
     if (auto* file = dynamic_cast<FileUserDefaults*>(launch.defaults.get())) domain = file->file().string();
     const std::string folder = launch.folders.empty() ? std::string() : launch.folders.front().url().string();
     const std::optional<std::string> reopenPath =
-        ReopenChannel::socketPath(runtime ? runtime : "", ::getuid(), domain, folder);
-    // A running instance takes this start as its reopen event.
-    if (reopenPath && sendReopen(*reopenPath)) return 0;
+        ReopenChannel::socketPath(environmentValue(environment, "XDG_RUNTIME_DIR").value_or(""), ::getuid(), domain,
+                                  folder, environmentValue(environment, "TMPDIR").value_or(""));
+    // A running instance of this user takes this start as its reopen event.
+    if (reopenPath && sendReopen(*reopenPath, openOption(arguments))) return 0;
 
     static int argc = 1;
     static std::string program = arguments.empty() ? std::string("quorvel-brenlix") : arguments.front();
@@ -573,17 +605,21 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
         err << "QuorvelBrenlix: no X11 display: the desktop app needs one\n";
         return 2;
     }
+    // The start goes on: only now is the "--suite-folder" folder made.
+    if (auto problem = launch.claimFolder()) {
+        err << "QuorvelBrenlix: " << *problem << "\n";
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Quorvel Brenlix"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorvel.brenlix"));
     QApplication::setQuitOnLastWindowClosed(false);
-    installJournalLog();
+    applyLaunchRole(environment);
     applyAppearance(portalPrefersDark().value_or(false));
     int status = 0;
     {
         DesktopApp app(launch, arguments, reopenPath.value_or(std::string()));
         status = application.exec();
     }
-    quorvel::setLogSink(nullptr);
     return status;
 }
 
