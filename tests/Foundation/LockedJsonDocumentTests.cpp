@@ -2,15 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Foundation/JsonWriter.h"
+#include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
@@ -249,6 +256,64 @@ TEST_F(LockedJsonDocumentTest, ConcurrentWritersLoseNoUpdate) {
     const auto read = document.read();
     ASSERT_EQ(read.status, LockedJsonDocument::Read::Status::loaded);
     for (int w = 0; w < writers; ++w) EXPECT_EQ(read.object.value("w" + std::to_string(w), 0), rounds) << w;
+}
+
+// Whether /proc/locks shows someone blocked in flock() on the file `status`
+// describes: the moment a writer waits for the lock.
+bool someoneWaitsToLock(const struct stat& status) {
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%lu ", ::major(status.st_dev), ::minor(status.st_dev),
+                  static_cast<unsigned long>(status.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+            line.find(id) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A writer that waited while the lock file was removed and made anew (by a
+// writer that cleaned up) holds a lock on a file nobody else locks: it must
+// lock the one that is there now before it reads and writes.
+TEST_F(LockedJsonDocumentTest, AWriterThatWaitedWhileTheLockFileWasReplacedLocksTheNewOne) {
+    const fs::path lock = document.lockPath();
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct stat old {};
+    ASSERT_EQ(::fstat(held, &old), 0);
+
+    bool othersLockedOut = false;
+    std::string failure;
+    std::thread writer([&] {
+        try {
+            document.update([&](const nlohmann::json& current) -> std::optional<std::string> {
+                // Under the writer's lock, the lock file at the path is taken.
+                const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+                othersLockedOut = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                if (probe >= 0) ::close(probe);
+                nlohmann::json next = current;
+                next["mine"] = 1;
+                return quorvel::writeJson(next);
+            });
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + quorvel::testing::patience;
+    bool waiting = false;
+    while (!(waiting = someoneWaitsToLock(old)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(waiting) << "the writer never waited for the lock";
+    // Replace the lock file while the writer waits on the old one, then let it go.
+    writeFile(temp.path() / "fresh.lock", "");
+    fs::rename(temp.path() / "fresh.lock", lock);
+    ::close(held);
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(othersLockedOut) << "the writer went on holding only the replaced lock file";
+    EXPECT_EQ(readFile(file), R"({"mine":1})");
 }
 
 void makeOld(const fs::path& path, int secondsAgo) {

@@ -45,6 +45,16 @@ Resolution resolve(const std::vector<std::string>& arguments, const std::vector<
 // Nothing when the head does not resolve.
 std::optional<std::string> resolve(std::string_view path);
 
+// Whether resolving `path` would follow a symbolic link that lies in a
+// world-writable sticky folder (such as /tmp) and belongs neither to this
+// user nor to that folder's owner: the links the kernel's protected-symlinks
+// rule never follows.
+bool followsForeignLink(std::string_view path);
+
+// What claim() demands of the components that exist, checked without
+// creating anything: the start may still fail before the folder is needed.
+bool check(const std::string& root, const std::string& folder);
+
 // Makes `folder` (the real path, strictly inside the real path `root`) ours
 // before anything uses it, for a shared temporary root such as /tmp: every
 // existing component below the root must be a directory that belongs to this

@@ -1,6 +1,7 @@
 #include "BrenlixCore/Util/SuiteFolderArgument.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,71 @@ TEST(SuiteFolderArgument, ClaimRefusesAFolderOfAnotherUser) {
     ASSERT_EQ(::chown((f.root + "/theirs").c_str(), 65534, 65534), 0);
     ::chmod((f.root + "/theirs").c_str(), 0700);
     EXPECT_FALSE(SuiteFolderArgument::claim(f.root, f.root + "/theirs/suite"));
+}
+
+TEST(SuiteFolderArgument, CheckLooksLikeClaimButMakesNothing) {
+    Fixture f;
+    EXPECT_TRUE(SuiteFolderArgument::check(f.root, f.root + "/a/b"));
+    EXPECT_FALSE(fs::exists(f.root + "/a"));
+    fs::create_directories(f.root + "/shared");
+    ::chmod((f.root + "/shared").c_str(), 0775);
+    EXPECT_FALSE(SuiteFolderArgument::check(f.root, f.root + "/shared/suite"));
+    fs::create_directories(f.root + "/target");
+    fs::create_symlink(f.root + "/target", f.root + "/swapped");
+    EXPECT_FALSE(SuiteFolderArgument::check(f.root, f.root + "/swapped/suite"));
+    EXPECT_FALSE(SuiteFolderArgument::check(f.root, f.root));
+}
+
+// The kernel's protected-symlinks rule: in a sticky world-writable folder a
+// link is followed only when it belongs to the follower or to the folder's owner.
+TEST(SuiteFolderArgument, LinksOfOtherUsersInStickySharedFoldersAreNotFollowed) {
+    if (::geteuid() != 0) {
+        if (std::getenv("CI")) FAIL() << "needs root to give links away";
+        GTEST_SKIP() << "needs root to give links away";
+    }
+    Fixture f;
+    const uid_t other = 65534;
+    fs::create_directories(f.root + "/target");
+    const auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+        fs::create_directories(f.root + "/" + name);
+        EXPECT_EQ(::chown((f.root + "/" + name).c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod((f.root + "/" + name).c_str(), mode), 0);
+    };
+    const auto link = [&](const std::string& at, const std::string& to, uid_t owner) {
+        fs::create_symlink(to, f.root + "/" + at);
+        EXPECT_EQ(::lchown((f.root + "/" + at).c_str(), owner, owner), 0);
+    };
+    folder("sticky", 01777, 0);
+    folder("theirSticky", 01777, other);
+    folder("open", 0777, 0);
+    link("sticky/foreign", f.root + "/target", other);
+    link("sticky/mine", f.root + "/target", 0);
+    link("sticky/relative", "../target", other);
+    link("theirSticky/theirs", f.root + "/target", other);
+    link("open/foreign", f.root + "/target", other);
+    link("viaOwnLink", f.root + "/sticky/foreign", 0);
+    struct Case {
+        std::string path;
+        bool foreign;
+    };
+    const std::vector<Case> cases{
+        {f.root + "/sticky/foreign/suite", true},
+        {f.root + "/sticky/foreign", true},
+        {f.root + "/sticky/relative/suite", true},
+        {f.root + "/viaOwnLink/suite", true},
+        {f.root + "/sticky/../sticky/foreign/x", true},
+        {f.root + "/sticky/mine/suite", false},
+        {f.root + "/theirSticky/theirs/suite", false},  // the folder's owner made it
+        {f.root + "/open/foreign/suite", false},         // not sticky: the folder checks refuse it
+        {f.root + "/sticky/missing/suite", false},
+        {f.root + "/target/suite", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SuiteFolderArgument::followsForeignLink(c.path), c.foreign) << c.path;
+
+    const std::string value = f.root + "/sticky/foreign/suite";
+    EXPECT_EQ(f.resolve({"--suite-folder", value}), refused(Problem::outsideTemporaryFolder(value)));
+    EXPECT_EQ(f.resolve({"--suite-folder", f.root + "/sticky/mine/suite"}),
+              accepted(f.root + "/target/suite", f.root));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "QuorvelBrenlix/Services/DesktopLauncher.h"
@@ -44,4 +45,25 @@ TEST(DesktopLauncher, ADesktopStartBecomesTheDesktopProgram) {
     const std::string error = quorvel::testing::readFile(options.errorFile);
     EXPECT_EQ(error.rfind("QuorvelBrenlix: ", 0), 0u) << error;
     EXPECT_EQ(error.find("cannot start the desktop app"), std::string::npos) << error;
+}
+
+// A start that cannot go on leaves no trace of its "--suite-folder": the
+// folder is made only once the desktop app really starts.
+TEST(DesktopLauncher, AStartThatFailsForWantOfADisplayMakesNoSuiteFolder) {
+    quorvel::testing::TemporaryFolder temp;
+    const std::string home = (temp.path() / "home").string();
+    const std::string value = (temp.path() / "tmp" / "run" / "suite").string();
+    std::filesystem::create_directories(temp.path() / "tmp");
+    std::filesystem::create_directories(home);
+    quorvel::testing::ChildProcess::Options options;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home,
+                                                   "XDG_CONFIG_HOME=" + home + "/config",
+                                                   "TMPDIR=" + (temp.path() / "tmp").string()};
+    options.errorFile = (temp.path() / "stderr").string();
+    quorvel::testing::ChildProcess launcher(programFolder + "/quorvel-brenlix", {"--suite-folder", value}, options);
+    EXPECT_EQ(launcher.wait(), 2);
+    const std::string error = quorvel::testing::readFile(options.errorFile);
+    EXPECT_EQ(error.rfind("QuorvelBrenlix: no display", 0), 0u) << error;
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "tmp" / "run"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/config"));
 }

@@ -55,7 +55,7 @@ TEST(DesktopEndToEnd, TrayPopoverSettingsCleanupReopenFloatingActionsAlertNoTray
          {"tray", "tray-visible", "popover", "floating-shown", "floating-states", "drag-saved", "floating-expanded",
           "action-MemoryInUse", "action-TopMemoryApps", "action-OpenCleanup", "alert", "settings-from-popover",
           "suite-own-icon", "suite-own-icon-off", "cleanup-from-popover", "cleanup-measured", "clean-to-trash", "export-markdown",
-          "export-json", "trash-restore", "sigterm", "stopped-record", "lock-free", "reopen-exit", "reopen-dashboard",
+          "export-json", "trash-restore", "sigterm", "stopped-record", "lock-free", "monitor-settings-domain", "reopen-exit", "reopen-dashboard",
           "dock-badges", "suite-popover", "suite-tray-visible", "suite-floating-bar", "suite-floating-bar-hidden",
           "notray-first-start", "notray-reopen-exit", "notray-reopen-dashboard", "notray-tray-later"}) {
         ASSERT_TRUE(steps.count(step)) << step << " did not run:\n" << transcript.str();

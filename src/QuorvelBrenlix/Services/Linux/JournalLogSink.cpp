@@ -1,11 +1,13 @@
 #include "QuorvelBrenlix/Services/Linux/JournalLogSink.h"
 
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
+#include <systemd/sd-daemon.h>
 #include <systemd/sd-journal.h>
 
 namespace brenlix::app {
@@ -29,7 +31,16 @@ void toStandardError(quorvel::LogLevel level, std::string_view subsystem, std::s
 
 }  // namespace
 
-JournalLogSink::JournalLogSink() : send_(journalSend) {}
+JournalLogSink::JournalLogSink() : JournalLogSink(journalSend, journalSocket, sd_booted() > 0) {}
+
+JournalLogSink::JournalLogSink(Send send, std::string socketPath, bool booted)
+        : send_(std::move(send)), socketPath_(std::move(socketPath)), booted_(booted) {}
+
+bool JournalLogSink::journalIsThere(bool booted, const std::string& socketPath) {
+    if (booted) return true;
+    struct stat status {};
+    return ::stat(socketPath.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
 
 std::vector<std::string> JournalLogSink::fields(quorvel::LogLevel level, std::string_view subsystem,
                                                 std::string_view category, std::string_view message) {
@@ -44,7 +55,9 @@ std::vector<std::string> JournalLogSink::fields(quorvel::LogLevel level, std::st
 
 void JournalLogSink::write(quorvel::LogLevel level, std::string_view subsystem, std::string_view category,
                            std::string_view message) {
-    if (send_ && send_(fields(level, subsystem, category, message)) >= 0) return;
+    // Looked at for every line: a journal that starts or stops later is followed.
+    const bool there = always_ || journalIsThere(booted_, socketPath_);
+    if (there && send_ && send_(fields(level, subsystem, category, message)) >= 0) return;
     toStandardError(level, subsystem, category, message);
 }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -32,6 +33,7 @@
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
+#include "QuorvelBrenlix/Models/Environment.h"
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
 #include "QuorvelBrenlix/Models/IntentBridges.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
@@ -162,8 +164,9 @@ private:
     quorvel::ui::QtMainExecutor main_;
     quorvel::ui::QtScheduler scheduler_;
     const quorvel::Clock& clock_ = quorvel::systemClock();
-    std::shared_ptr<UserDefaults> defaults_;
-    DefaultsKeyValues keyValues_{defaults_};
+    std::shared_ptr<UserDefaults> defaults_;             // the monitor's: the standard domain
+    std::shared_ptr<UserDefaults> participantDefaults_;  // the suite participant's: QA under "--suite-folder"
+    DefaultsKeyValues keyValues_{participantDefaults_};
     quorvel::ui::LinuxSystemEvents systemEvents_{quorvel::systemClock(), false};
     quorvel::ui::QtFolderWatcher watcher_;
     quorvel::ui::SessionBusOpenRequests openRequests_;
@@ -219,7 +222,8 @@ private:
 };
 
 DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> arguments, std::string reopenPath)
-        : defaults_(launch.defaults),
+        : defaults_(launch.monitorDefaults),
+          participantDefaults_(launch.defaults),
           notifier_(std::make_shared<DesktopNotifier>(QDBusConnection::sessionBus(), quorvel::systemClock())),
           router_(quorvel::systemClock(), windowOpenTest(*this)),
           opener_(std::shared_ptr<WindowOpener>(std::shared_ptr<WindowOpener>{}, this)),
@@ -347,8 +351,8 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     }
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, [this](QSessionManager&) { requestQuit(); });
 
-    reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive] {
-        if (alive.lock() && onReopen_) onReopen_("");
+    reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive](const std::string& window) {
+        if (alive.lock() && onReopen_) onReopen_(window);
     });
     if (!reopenServer_->listen()) reopenServer_.reset();
 }
@@ -619,6 +623,24 @@ std::optional<std::string> DesktopApp::bundlePathOf(std::int32_t pid) const {
     return std::nullopt;
 }
 
+namespace {
+
+// The window "--open" names, as a second start hands it on.
+std::string openOption(const std::vector<std::string>& arguments) {
+    const auto it = std::find(arguments.begin(), arguments.end(), "--open");
+    if (it == arguments.end() || std::next(it) == arguments.end()) return {};
+    return ReopenChannel::knownWindow(*std::next(it));
+}
+
+// The journal (or standard error) for the whole start, also for the lines
+// of a start that ends early.
+struct JournalForThisRun {
+    JournalForThisRun() { installJournalLog(); }
+    ~JournalForThisRun() { quorvel::setLogSink(nullptr); }
+};
+
+}  // namespace
+
 int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arguments, std::ostream& err) {
     if (!quorvel::ui::preferX11()) {
         err << "QuorvelBrenlix: no display: the desktop app needs an X11 display (set DISPLAY)\n";
@@ -634,14 +656,16 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
             return 2;
         }
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    JournalForThisRun journal;
+    const Environment environment = processEnvironment();
     std::string domain;
     if (auto* file = dynamic_cast<FileUserDefaults*>(launch.defaults.get())) domain = file->file().string();
     const std::string folder = launch.folders.empty() ? std::string() : launch.folders.front().url().string();
     const std::optional<std::string> reopenPath =
-        ReopenChannel::socketPath(runtime ? runtime : "", ::getuid(), domain, folder);
-    // A running instance takes this start as its reopen event.
-    if (reopenPath && sendReopen(*reopenPath)) return 0;
+        ReopenChannel::socketPath(environmentValue(environment, "XDG_RUNTIME_DIR").value_or(""), ::getuid(), domain,
+                                  folder, environmentValue(environment, "TMPDIR").value_or(""));
+    // A running instance of this user takes this start as its reopen event.
+    if (reopenPath && sendReopen(*reopenPath, openOption(arguments))) return 0;
 
     static int argc = 1;
     static std::string program = arguments.empty() ? std::string("quorvel-brenlix") : arguments.front();
@@ -652,10 +676,15 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
         err << "QuorvelBrenlix: no X11 display: the desktop app needs one\n";
         return 2;
     }
+    // The start goes on: only now is the "--suite-folder" folder made.
+    if (auto problem = launch.claimFolder()) {
+        err << "QuorvelBrenlix: " << *problem << "\n";
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Quorvel Brenlix"));
     QApplication::setDesktopFileName(QStringLiteral("com.quorvel.brenlix"));
     QApplication::setQuitOnLastWindowClosed(false);
-    installJournalLog();
+    applyLaunchRole(environment);
     // Light until the desktop's choice arrives (it is not waited for).
     applyAppearance(false);
     AppearanceFollower appearance(QDBusConnection::sessionBus());
@@ -664,7 +693,6 @@ int runDesktopApp(const SuiteLaunch& launch, const std::vector<std::string>& arg
         DesktopApp app(launch, arguments, reopenPath.value_or(std::string()));
         status = application.exec();
     }
-    quorvel::setLogSink(nullptr);
     return status;
 }
 

@@ -40,11 +40,32 @@ bool prepareFolder(const std::string& folder) {
     return true;
 }
 
+// The folder a reopen may be sent into: a real folder (not a link) of this
+// user that nobody else can write to.
+bool isPrivateFolder(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
-bool sendReopen(const std::string& path) {
+bool sendReopen(const std::string& path, const std::string& window) {
     sockaddr_un address{};
     if (!fillAddress(path, address)) return false;
+    // Another user must not be able to take this start for a reopen.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return false;
+    if (!isPrivateFolder(folder)) {
+        log().error("Reopen socket folder " + folder + " is not a private folder of this user; starting normally");
+        return false;
+    }
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    if (!S_ISSOCK(info.st_mode)) {
+        log().error("Reopen socket " + path + " is not a socket; starting normally");
+        return false;
+    }
     quorvel::linuxio::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return false;
     int rc;
@@ -52,8 +73,13 @@ bool sendReopen(const std::string& path) {
         rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) return false;
-    const std::string line = std::string(ReopenChannel::message) + "\n";
-    if (quorvel::linuxio::writeAll(fd.get(), line) < 0) return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        log().error("Reopen socket " + path + " is held by another user; starting normally");
+        return false;
+    }
+    if (quorvel::linuxio::writeAll(fd.get(), ReopenChannel::line(window)) < 0) return false;
     ::shutdown(fd.get(), SHUT_WR);
     // Wait for the other end to close: it has read the line by then.
     char byte;
@@ -62,7 +88,7 @@ bool sendReopen(const std::string& path) {
     return true;
 }
 
-ReopenServer::ReopenServer(std::string path, std::function<void()> onReopen)
+ReopenServer::ReopenServer(std::string path, Handler onReopen)
         : path_(std::move(path)), onReopen_(std::move(onReopen)) {}
 
 ReopenServer::~ReopenServer() {
@@ -118,9 +144,9 @@ void ReopenServer::accept() {
         ::setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         std::string text;
         quorvel::linuxio::readUpTo(client.get(), 64, text);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         client.reset();
-        if (text == ReopenChannel::message && onReopen_) onReopen_();
+        const std::optional<std::string> window = ReopenChannel::parse(text);
+        if (window && onReopen_) onReopen_(*window);
     }
 }
 

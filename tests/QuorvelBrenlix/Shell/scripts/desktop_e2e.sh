@@ -38,7 +38,10 @@ head -c 200000 /dev/urandom >"$HOME/.cache/pip/wheels/tool-1.0-py3-none-any.whl"
 head -c 300000 /dev/urandom >"$HOME/.cache/yarn/v6/package.tgz"
 cp "$HOME/.cache/pip/wheels/tool-1.0-py3-none-any.whl" "$work/wheel.original"
 suite=$XDG_RUNTIME_DIR/suite
-defaults=$XDG_CONFIG_HOME/quorvel/com.quorvel.brenlix.qa.json
+# The monitor's settings stay in the standard domain under --suite-folder;
+# only the suite participant's own preferences move to the QA domain.
+defaults=$XDG_CONFIG_HOME/quorvel/com.quorvel.brenlix.json
+qa_defaults=$XDG_CONFIG_HOME/quorvel/com.quorvel.brenlix.qa.json
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap cleanup EXIT
@@ -339,6 +342,9 @@ else
 fi
 if grep -q '"stopped"' "$suite/glances/brenlix.json" 2>/dev/null; then ok stopped-record; else fail stopped-record "$(head -c 300 "$suite/glances/brenlix.json" 2>&1)"; fi
 if flock -n "$suite/host.lock" true; then ok lock-free; else fail lock-free; fi
+if [ -f "$qa_defaults" ] && grep -q 'alertSettings\|floating\.' "$qa_defaults"; then
+    fail monitor-settings-domain "$(head -c 300 "$qa_defaults")"
+else ok monitor-settings-domain; fi
 
 # ---- second run: another member runs, so the suite is active and hosted
 # by this app; its own icon is hidden and a second start opens the dashboard.
