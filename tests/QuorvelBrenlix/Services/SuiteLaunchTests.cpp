@@ -9,6 +9,7 @@
 
 #include "QuorvelBrenlix/Models/FileUserDefaults.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 namespace brenlix::app {
 namespace {
@@ -70,6 +71,8 @@ TEST_P(BadSuiteFolder, PrintsOneLineAndEndsWithStatusTwoBeforeAnythingIsCreated)
     EXPECT_FALSE(f.desktopGot);
     EXPECT_FALSE(fs::exists(f.home.path() / "config"));
 }
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSuiteFolder,
@@ -152,7 +155,7 @@ TEST(RunMain, UnderASharedTemporaryRootOnlyOurPrivateFoldersAreUsed) {
 }
 
 TEST(RunMain, UnderASharedTemporaryRootAFolderOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to give a folder away");
     LaunchFixture f;
     ::chmod(f.root.c_str(), 01777);
     fs::create_directories(f.root + "/theirs");
