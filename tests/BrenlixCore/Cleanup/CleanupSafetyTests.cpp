@@ -12,6 +12,7 @@
 #include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "MountNamespace.h"
+#include "BrenlixCore/Support/DeleteModePrinter.h"
 
 namespace brenlix {
 namespace {
