@@ -1,5 +1,5 @@
 // The installed tree as a desktop sees it: `cmake --install` into a fresh
-// prefix (with a space in its path, which the Exec line must quote), then
+// prefix (with a space in its path, which the Exec lines must quote), then
 // the desktop entry, the icon theme and the suite's list of installed apps
 // read from there.
 
@@ -82,6 +82,10 @@ TEST(InstalledApp, IsADesktopAppWithItsIconThatTheSuiteLists) {
     ASSERT_TRUE(args) << *exec;
     EXPECT_EQ(*args, std::vector<std::string>{(prefix / "bin/quorvel-brenlix").string()}) << *exec;
     EXPECT_EQ(::access(args->front().c_str(), X_OK), 0) << args->front();
+
+    // The session bus splits its Exec line as a shell would: the path is quoted.
+    EXPECT_EQ(quorvel::testing::readFile(prefix / "share/dbus-1/services" / (std::string(appId) + ".service")),
+              "[D-BUS Service]\nName=com.quorvel.brenlix\nExec=\"" + (prefix / "bin/quorvel-brenlix").string() + "\"\n");
 
     if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
         const Finished check = run("desktop-file-validate", {entryPath.string()}, root.path() / "validate.log");
