@@ -20,6 +20,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 namespace {
 
@@ -166,7 +167,10 @@ TEST_F(LockedJsonDocumentTest, RefusesLinksNonRegularAndForeignFiles) {
          false},
     };
     for (const Case& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) continue;
+        if (c.needsRoot && ::geteuid() != 0) {
+            quorvel::testing::rowMissingHere(std::string(c.name) + " needs root");
+            continue;
+        }
         if (std::string(c.name) == "unreadable" && ::geteuid() == 0) continue;  // root reads it anyway
         std::error_code ignored;
         fs::remove_all(file, ignored);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,15 @@ TEST(Observable, ASubscriberAddedDuringANotificationRunsFromTheNextOne) {
 
 TEST(Observable, ATokenMayOutliveItsNotifier) {
     Subscription token;
+    auto captured = std::make_shared<int>(0);
     {
         Signal0 signal;
-        token = signal.subscribe([] {});
+        token = signal.subscribe([captured] {});
     }
+    EXPECT_EQ(captured.use_count(), 1) << "the callback goes with its notifier, not with the token";
+    ASSERT_TRUE(token);
     token.reset();  // must not touch the destroyed notifier
-    SUCCEED();
+    EXPECT_FALSE(token);
 }
 
 TEST(Observable, TheNotifierMayBeDestroyedFromItsOwnCallback) {

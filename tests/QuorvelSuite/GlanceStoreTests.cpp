@@ -3,6 +3,7 @@
 #include "QuorvelSuite/GlanceStore.h"
 
 #include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/Requirement.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(SafeRead, ReadsNeverPastTheLimit) {
 }
 
 TEST(SafeRead, RefusesAFileOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to give a file to another user");
     TemporaryFolder temp;
     const fs::path file = temp.path() / "foreign";
     writeFile(file, GlanceCodec::encode(recordOf(SuiteApp::brenlix)));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -463,15 +464,32 @@ TEST_F(HostLockTest, AMissingFolderIsRetriedUntilItExists) {
 }
 
 // Several processes want the lock at once: each holds it in turn, never two
-// together (a holder that finds another's marker reports an overlap).
+// together. Each holder keeps the lock until every other contender is seen
+// waiting in flock for it (or has answered, which only a broken lock allows:
+// "holding", or "overlap" when it found the holder's marker).
 TEST_F(HostLockTest, ContendingProcessesHoldItOneAtATime) {
     const std::string path = folder / "host.lock";
     const std::string marker = folder / "holder";
     std::vector<std::unique_ptr<Child>> children;
     for (int i = 0; i < 6; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"turn", marker, path}));
-    for (auto& child : children) {
-        EXPECT_EQ(child->readLine(), "done");
-        EXPECT_EQ(child->wait(), 0);
+    std::vector<Child*> waiting;
+    for (auto& child : children) waiting.push_back(child.get());
+    while (!waiting.empty()) {
+        auto holder = waiting.end();
+        ASSERT_TRUE(eventually([&] {
+            holder = std::find_if(waiting.begin(), waiting.end(), [](Child* c) { return c->hasOutput(); });
+            return holder != waiting.end();
+        }));
+        Child* current = *holder;
+        waiting.erase(holder);
+        ASSERT_EQ(current->readLine(), "holding");
+        for (Child* other : waiting) {
+            ASSERT_TRUE(eventually([&] { return other->hasOutput() || isBlockedOn(path, other->pid()); }));
+            EXPECT_FALSE(other->hasOutput()) << "a second process got the lock: " << other->readLine();
+        }
+        current->send("go");
+        EXPECT_EQ(current->readLine(), "done");
+        EXPECT_EQ(current->wait(), 0);
     }
     EXPECT_FALSE(fs::exists(marker));
 }

@@ -3,6 +3,7 @@
 #include "Foundation/JsonWriter.h"
 
 #include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/Requirement.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,10 @@ TEST_F(SuiteSettingsFileTest, ALinkOrANonRegularOrForeignFileIsNeverReplaced) {
          true},
     };
     for (const Case& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) continue;
+        if (c.needsRoot && ::geteuid() != 0) {
+            ::quorvel::testing::rowMissingHere(std::string(c.name) + " needs root");
+            continue;
+        }
         std::error_code ignored;
         fs::remove_all(file(), ignored);
         c.make(file());

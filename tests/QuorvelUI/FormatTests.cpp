@@ -6,6 +6,7 @@
 #include "QuorvelUI/SuiteStatusItem.h"
 #include "QuorvelUI/Theme.h"
 #include "QuorvelUI/KeyValueStore.h"
+#include "Support/Requirement.h"
 
 namespace quorvel::ui {
 namespace {
@@ -31,7 +32,7 @@ struct TextCase {
 
 TEST(SuiteFormat, TextsInEnglishAndInACommaDecimalLocale) {
     const locale_t comma = brenlix::testing::commaLocale();
-    if (!comma) GTEST_SKIP() << "no comma-decimal locale can be built here";
+    if (!comma) QUORVEL_SKIP_OR_FAIL_IN_CI("no comma-decimal locale can be built here");
     const NumberLocale commaNumbers = NumberLocale::of(comma);
     ASSERT_EQ(commaNumbers.decimalPoint, ",");
     const std::string group = commaNumbers.thousandsSeparator;
@@ -55,7 +56,7 @@ TEST(SuiteFormat, TextsInEnglishAndInACommaDecimalLocale) {
 
 TEST(SuiteFormat, TheDesktopLocaleOfTheThreadIsRead) {
     brenlix::testing::ScopedCommaLocale scoped;
-    if (!scoped.active()) GTEST_SKIP() << "no comma-decimal locale can be built here";
+    if (!scoped.active()) QUORVEL_SKIP_OR_FAIL_IN_CI("no comma-decimal locale can be built here");
     EXPECT_EQ(SuiteFormat::number(62.456, NumberLocale::current()), "62,46");
     EXPECT_EQ(SuiteFormat::number(62.456, NumberLocale::c()), "62.46");
 }

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -112,9 +113,17 @@ public:
         struct pollfd ready {output_, POLLIN, 0};
         return !buffer_.empty() || ::poll(&ready, 1, 0) > 0;
     }
+    // A child that has ended or closed its input makes this a test failure,
+    // not a SIGPIPE that would end the whole test executable.
     void send(const std::string& line) {
-        std::string text = line + "\n";
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        const std::string text = line + "\n";
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            const ssize_t wrote = ::write(input_, text.data() + sent, text.size() - sent);
+            if (wrote < 0 && errno == EINTR) continue;
+            ASSERT_GT(wrote, 0) << "cannot send \"" << line << "\" to the child: " << std::strerror(errno);
+            sent += static_cast<std::size_t>(wrote);
+        }
     }
     // End of input for the child.
     void closeInput() {
@@ -139,7 +148,20 @@ public:
     }
 
 private:
+    // Writing to a child that is gone must fail the write, not kill the
+    // test executable; the children get the default back.
+    static void ignoreBrokenPipes() {
+        static const bool ignored = [] {
+            struct sigaction action {};
+            action.sa_handler = SIG_IGN;
+            sigemptyset(&action.sa_mask);
+            return ::sigaction(SIGPIPE, &action, nullptr) == 0;
+        }();
+        (void)ignored;
+    }
+
     void start(const std::string& program, std::vector<std::string> args, Options options) {
+        ignoreBrokenPipes();
         args.insert(args.begin(), program);
         int in[2];
         int out[2];
@@ -170,8 +192,16 @@ private:
             for (std::string& entry : *options.environment) envp.push_back(entry.data());
             envp.push_back(nullptr);
         }
-        int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(),
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(),
                                   options.environment ? envp.data() : environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

@@ -12,6 +12,7 @@ namespace brenlix::app {
 struct NotificationRequest {
     static constexpr std::string_view appName = "Quorvel Brenlix";
     static constexpr std::string_view desktopEntry = "com.quorvel.brenlix";  // the desktop-entry hint
+    static constexpr std::string_view appIcon = "com.quorvel.brenlix";       // the installed theme icon
     static constexpr std::string_view identifierHint = "x-quorvel-identifier";
 
     std::string summary;     // plain text, always

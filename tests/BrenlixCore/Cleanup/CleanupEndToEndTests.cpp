@@ -8,6 +8,7 @@
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
 #include "BrenlixCore/Cleanup/CleanupSession.h"
+#include "BrenlixCore/Support/DeleteModePrinter.h"
 
 namespace brenlix {
 namespace {

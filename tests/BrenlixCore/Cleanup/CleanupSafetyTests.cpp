@@ -15,6 +15,7 @@
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
 #include "MountNamespace.h"
+#include "BrenlixCore/Support/DeleteModePrinter.h"
 
 namespace brenlix {
 namespace {

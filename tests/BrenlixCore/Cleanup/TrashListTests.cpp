@@ -14,6 +14,7 @@
 #include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/FileOperations.h"
 #include "Support/ChildProcess.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -39,7 +40,7 @@ std::string runTrashList(const std::vector<std::string>& env) {
 }
 
 TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
-    if (::access(kTrashList, X_OK) != 0) GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    if (::access(kTrashList, X_OK) != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("trash-list (trash-cli) is not installed");
     TempFolder temp;
     const std::string home = temp / "home";
     const std::string dataHome = temp / "data";
@@ -79,7 +80,7 @@ TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
 // must still show the original absolute path. The file system is a tmpfs in
 // a private mount namespace, so the real machine never sees it.
 TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
-    if (::access(kTrashList, X_OK) != 0) GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    if (::access(kTrashList, X_OK) != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("trash-list (trash-cli) is not installed");
     const std::string uid = std::to_string(::getuid());
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include "BrenlixCore/Dock/DockLayout.h"
 
 #include "BrenlixCore/Support/CommaLocale.h"
+#include "Support/Requirement.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ TEST(DockLayoutTest, NoBundledAppsGiveNoBadges) {
 
 TEST(DockLayoutTest, BadgeTextsIgnoreTheProcessLocale) {
     testing::ScopedCommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale available (needs the locales package)";
+    if (!comma.active()) QUORVEL_SKIP_OR_FAIL_IN_CI("no comma-decimal locale available (needs the locales package)");
     ASSERT_STREQ(localeconv()->decimal_point, ",");
     const std::string gigabytes = DockLayout::compactMemory(gib + gib / 2);
     const auto badges = DockLayout::badges({item("/opt/Foo.app")}, {app("foo", "/opt/Foo.app", 3 * gib + gib / 4)},

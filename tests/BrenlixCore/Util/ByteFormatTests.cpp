@@ -1,6 +1,7 @@
 #include "BrenlixCore/Util/ByteFormat.h"
 
 #include "BrenlixCore/Support/CommaLocale.h"
+#include "Support/Requirement.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(ByteFormatTest, PartsSplitAtLastSpace) {
 TEST(ByteFormatTest, IgnoresCommaDecimalLocale) {
     const locale_t comma = testing::commaLocale();
     if (!comma) {
-        GTEST_SKIP() << "no comma-decimal locale installed and none can be compiled";
+        QUORVEL_SKIP_OR_FAIL_IN_CI("no comma-decimal locale installed and none can be compiled");
     }
     // Only this thread switches locale; the process locale stays as it is.
     const locale_t previous = uselocale(comma);

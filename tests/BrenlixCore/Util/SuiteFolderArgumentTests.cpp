@@ -10,6 +10,7 @@
 #include "Support/Files.h"
 #include "Support/ScopedUmask.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -152,7 +153,7 @@ TEST(SuiteFolderArgument, ClaimRefusesWhatOthersCouldChange) {
 }
 
 TEST(SuiteFolderArgument, ClaimRefusesAFolderOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to give a folder away");
     Fixture f;
     fs::create_directories(f.root + "/theirs");
     ASSERT_EQ(::chown((f.root + "/theirs").c_str(), 65534, 65534), 0);

@@ -31,6 +31,8 @@ TEST_P(IntervalChoice, TicksComeAtTheChosenInterval) {
     EXPECT_EQ(f.tickTimes, c.ticks);
 }
 
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntervalChoice,
     ::testing::Values(

@@ -41,6 +41,8 @@ TEST_P(LaunchOptions, OverrideTheStoredSettingsForThisRun) {
     EXPECT_TRUE(f.defaults->writes().empty());  // options are never stored
 }
 
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchOptions,
     ::testing::Values(
@@ -175,6 +177,8 @@ TEST_P(UnusableStoredValues, ReadAsTheDefaultAndStayUntilTheNextAssignment) {
     EXPECT_TRUE(f.defaults->writes().empty());
     EXPECT_EQ(f.defaults->value(c.key), c.stored);
 }
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableStoredValues,
                          ::testing::Values(StoredCase{"displayInOtherCase", "menuBarDisplay", "Bar"},
@@ -316,6 +320,8 @@ TEST_P(WindowArguments, AreAppliedAtTheFirstAdoptionOnly) {
     f.store->adoptOpenWindow(again);
     EXPECT_TRUE(again->events.empty());
 }
+
+void PrintTo(const WindowArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowArguments,

@@ -31,6 +31,8 @@ TEST_P(WindowIsOpen, MatchesTheIdentifierOrItsHyphenatedFormWhenShown) {
     EXPECT_EQ(BrenlixWindows::isOpen(GetParam().windows, "dashboard"), GetParam().dashboardOpen);
 }
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIsOpen,
     ::testing::Values(WindowCase{"none", {}, false}, WindowCase{"visible", {{"dashboard", true, false}}, true},

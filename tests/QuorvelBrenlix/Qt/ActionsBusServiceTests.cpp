@@ -12,6 +12,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "BrenlixCore/Support/CommandGroup.h"
+#include "Support/Requirement.h"
 
 namespace brenlix::app {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(ActionsBusServiceTest, AnotherUserIsDeniedAndNothingRuns) {
 // as the user nobody on a bus that lets other users connect.
 TEST(ActionsBusServiceOtherUserTest, APeerOfAnotherUserIsDenied) {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/gdbus", X_OK) != 0)
-        GTEST_SKIP() << "needs root, setpriv and gdbus";
+        QUORVEL_SKIP_OR_FAIL_IN_CI("needs root, setpriv and gdbus");
     PrivateBus bus({}, {}, true);
     ManualClock clock;
     IntentRouter router{clock, [](std::string_view) { return false; }};

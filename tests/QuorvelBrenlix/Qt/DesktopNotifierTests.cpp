@@ -67,7 +67,7 @@ TEST_F(DesktopNotifierTest, APlainServerGetsTheAlertAsItIs) {
     EXPECT_EQ(fields(server->readLine()),
               (std::vector<std::string>{"notify", "Quorvel Brenlix", "Disk space is low",
                                         "Only 4.2 GB free on \"Home\" & <data>", "com.quorvel.brenlix",
-                                        "lowDisk-1767225600.25", "-1"}));
+                                        "lowDisk-1767225600.25", "-1", "com.quorvel.brenlix"}));
 }
 
 TEST_F(DesktopNotifierTest, AMarkupServerGetsTheBodyEscaped) {
@@ -77,7 +77,7 @@ TEST_F(DesktopNotifierTest, AMarkupServerGetsTheBodyEscaped) {
     const Alert heavy{AlertKind::heavyApp, "<b>Big</b> app", "Tom & Jerry <i>uses</i> 9.10 GB"};
     EXPECT_EQ(postAndWait(notifier, heavy), true);
     const auto got = fields(server->readLine());
-    ASSERT_EQ(got.size(), 7u);
+    ASSERT_EQ(got.size(), 8u);
     EXPECT_EQ(got[2], "<b>Big</b> app");  // the summary is plain text by the protocol
     EXPECT_EQ(got[3], "Tom &amp; Jerry &lt;i&gt;uses&lt;/i&gt; 9.10 GB");
     EXPECT_EQ(got[5], "heavyApp-1767225600.0");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BrenlixCore/Support/CommaLocale.h"
+#include "Support/Requirement.h"
 
 namespace brenlix::app {
 namespace {
@@ -33,7 +34,7 @@ TEST(NotificationRequestTest, IdentifierIsTheKindAndTheShortestFixedTime) {
 
 TEST(NotificationRequestTest, IdentifierIgnoresTheLocale) {
     testing::ScopedCommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale can be had";
+    if (!comma.active()) QUORVEL_SKIP_OR_FAIL_IN_CI("no comma-decimal locale can be had");
     EXPECT_EQ(notificationIdentifier(AlertKind::lowDisk, at(std::chrono::milliseconds(1250))), "lowDisk-1.25");
 }
 

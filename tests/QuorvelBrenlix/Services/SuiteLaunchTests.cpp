@@ -15,6 +15,7 @@
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 #include "Support/Unprivileged.h"
 
 namespace brenlix::app {
@@ -85,6 +86,8 @@ TEST_P(BadSuiteFolder, PrintsOneLineAndEndsWithStatusTwoBeforeAnythingIsCreated)
     EXPECT_FALSE(f.desktopGot);
     EXPECT_FALSE(fs::exists(f.home.path() / "config"));
 }
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSuiteFolder,
@@ -260,7 +263,7 @@ TEST(RunMain, UnderASharedTemporaryRootOnlyOurPrivateFoldersAreUsed) {
 }
 
 TEST(RunMain, UnderASharedTemporaryRootAFolderOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to give a folder away");
     LaunchFixture f;
     ::chmod(f.root.c_str(), 01777);
     fs::create_directories(f.root + "/theirs");

@@ -12,6 +12,7 @@
 #include "QuorvelBrenlix/Support/QuitFixtures.h"
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 namespace brenlix::app {
 namespace {
@@ -105,7 +106,7 @@ private:
 };
 
 TEST(X11WindowCloserTest, WithoutAWindowManagerTheClientIsAskedDirectly) {
-    if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
+    if (!haveXvfb()) QUORVEL_SKIP_OR_FAIL_IN_CI("no Xvfb");
     XServer x(false);
     WindowClient client(x, {});
     ASSERT_TRUE(client.ready());
@@ -118,7 +119,7 @@ TEST(X11WindowCloserTest, WithoutAWindowManagerTheClientIsAskedDirectly) {
 }
 
 TEST(X11WindowCloserTest, WindowsOfAnotherHostOrWithoutTheProtocolAreLeftAlone) {
-    if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
+    if (!haveXvfb()) QUORVEL_SKIP_OR_FAIL_IN_CI("no Xvfb");
     XServer x(false);
     WindowClient remote(x, {"--machine", "elsewhere.example"});
     WindowClient stubborn(x, {"--no-delete"});
@@ -132,7 +133,7 @@ TEST(X11WindowCloserTest, WindowsOfAnotherHostOrWithoutTheProtocolAreLeftAlone) 
 }
 
 TEST(X11WindowCloserTest, TheWindowManagerClosesItsClientOnRequest) {
-    if (!haveXvfb() || ::access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "no Xvfb or openbox";
+    if (!haveXvfb() || ::access("/usr/bin/openbox", X_OK) != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("no Xvfb or openbox");
     XServer x(true);
     ASSERT_TRUE(x.managerReady());
     WindowClient client(x, {"--managed"});
@@ -144,7 +145,7 @@ TEST(X11WindowCloserTest, TheWindowManagerClosesItsClientOnRequest) {
 }
 
 TEST(X11WindowCloserTest, TheQuitterClosesWindowsInsteadOfSignalling) {
-    if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
+    if (!haveXvfb()) QUORVEL_SKIP_OR_FAIL_IN_CI("no Xvfb");
     XServer x(false);
     WindowClient client(x, {});
     ASSERT_TRUE(client.ready());

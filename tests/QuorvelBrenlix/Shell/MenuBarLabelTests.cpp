@@ -53,6 +53,8 @@ TEST_P(MenuBarLabelTable, ContentFollowsGlanceDisplayAndBadge) {
     EXPECT_EQ(MenuBarLabel::accessibilityText(c.glance), c.accessibility);
 }
 
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuBarLabelTable,
     ::testing::Values(

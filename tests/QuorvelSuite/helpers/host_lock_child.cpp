@@ -6,15 +6,15 @@
 //       releases and prints "released"; end of input exits.
 //   host_lock_child turn <marker file> <lock file>
 //       takes the lock, creates the marker exclusively (a marker already
-//       there means two holders at once: prints "overlap", exits 3), keeps it
-//       a moment, removes it and exits 0.
+//       there means two holders at once: prints "overlap", exits 3), prints
+//       "holding" and keeps both until a line comes on standard input, then
+//       removes the marker, releases, prints "done" and exits 0.
 
 #include "QuorvelSuite/HostLock.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <future>
 #include <iostream>
 #include <string>
@@ -60,10 +60,11 @@ int turn(const std::string& marker, const std::string& path) {
         return 3;
     }
     ::close(fd);
-    // Hold on a little so that a second holder, if the lock let one in,
-    // would find the marker.
-    struct timespec pause {0, 20'000'000};
-    ::nanosleep(&pause, nullptr);
+    // Held until the test has seen every other contender wait on the lock,
+    // so a second holder, if the lock let one in, finds the marker.
+    say("holding");
+    std::string go;
+    std::getline(std::cin, go);
     ::unlink(marker.c_str());
     lock.release();
     say("done");

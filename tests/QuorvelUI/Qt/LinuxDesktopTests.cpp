@@ -13,6 +13,7 @@
 #include "Support/ManualClock.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 namespace quorvel::ui {
 namespace {
@@ -76,7 +77,7 @@ private:
 };
 
 TEST(SessionBusOpenRequests, AnOpenRequestReachesOnlyTheNamedApp) {
-    if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+    if (!std::filesystem::exists("/usr/bin/dbus-daemon")) QUORVEL_SKIP_OR_FAIL_IN_CI("no dbus-daemon");
     SessionBus bus;
     ASSERT_TRUE(bus.ok());
     app();

@@ -13,6 +13,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 
 extern char** environ;
 
@@ -136,7 +137,7 @@ bool eventually(Predicate done) {
 }
 
 TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSavesMoves) {
-    if (findProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (findProgram("Xvfb").empty()) QUORVEL_SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
     ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
     ASSERT_FALSE(findProgram("tint2").empty()) << "a panel with a system tray (tint2) is needed with Xvfb";
     quorvel::testing::TemporaryFolder root("quorvel-xvfb");
@@ -198,7 +199,7 @@ TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSave
 }
 
 TEST(XcbHotKeyUnderXvfb, AKeyAnotherClientHoldsIsReportedAndTakenOnceFree) {
-    if (findProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (findProgram("Xvfb").empty()) QUORVEL_SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
     ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
     quorvel::testing::TemporaryFolder root("quorvel-xvfb");
     VirtualDesktop desktop(root.path() / "home");

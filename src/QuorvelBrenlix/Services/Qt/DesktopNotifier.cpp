@@ -127,8 +127,9 @@ void DesktopNotifier::notify(std::shared_ptr<Request> request, bool markup) {
     hints.insert(q(NotificationRequest::identifierHint), QString::fromStdString(content.identifier));
 
     QDBusMessage call = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications, "Notify");
-    call << q(NotificationRequest::appName) << uint(0) << QString() << QString::fromStdString(content.summary)
-         << QString::fromStdString(content.body) << QStringList() << hints << int(-1);
+    call << q(NotificationRequest::appName) << uint(0) << q(NotificationRequest::appIcon)
+         << QString::fromStdString(content.summary) << QString::fromStdString(content.body) << QStringList() << hints
+         << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, left), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* answer) {
         QDBusPendingReply<uint> reply = *answer;

@@ -4,7 +4,7 @@
 // --silent (Notify is never answered), --no-capabilities (GetCapabilities
 // fails). Prints "ready" once it owns the name, then one tab-separated line
 // per Notify: app name, summary, body, desktop-entry hint, identifier hint,
-// expire timeout. Ends with its parent or its bus.
+// expire timeout, app icon. Ends with its parent or its bus.
 #include <sys/prctl.h>
 
 #include <QCoreApplication>
@@ -65,7 +65,8 @@ public:
                                          args[4].toString(),
                                          hints.value("desktop-entry").toString(),
                                          hints.value("x-quorvel-identifier").toString(),
-                                         QString::number(args[7].toInt())}
+                                         QString::number(args[7].toInt()),
+                                         args[2].toString()}
                                  .join('\t');
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
