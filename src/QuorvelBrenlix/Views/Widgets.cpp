@@ -470,6 +470,7 @@ Dot::Dot(int size, QWidget* parent) : QWidget(parent) {
 }
 
 void Dot::setColor(const QColor& color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }

@@ -148,7 +148,7 @@ TEST(Popover, HeroesHeavyLineRowsAndNote) {
     EXPECT_EQ(d.heroes[1], (MiniHeroContent{dash, "%", "CPU load"}));
     EXPECT_EQ(d.heavyLine, "node uses 8.00 GB \u2014 started by init.");
     EXPECT_EQ(d.apps[0].name, "code");  // re-ranked by CPU
-    EXPECT_EQ(d.hiddenNote, "1 system processes hidden");
+    EXPECT_EQ(d.hiddenNote, "1 system process hidden");
     EXPECT_FALSE(d.pipEnabled);
     EXPECT_EQ(d.pipTooltip, "Replaced by the suite's floating bar");
     EXPECT_EQ(d.suiteNote, "Replaced by the suite's floating bar");
@@ -179,13 +179,58 @@ TEST(Chart, ValueAxisTopRules) {
     EXPECT_EQ(chartTop(half), 1.0);
     ChartContent ten = empty;
     ten.series[0].points = {{at(0), 0, 10}, {at(2), 0, 4}};
-    EXPECT_DOUBLE_EQ(chartTop(ten), 11.5);
+    // 1.15 times the largest value, up to a round figure (11.5 before).
+    EXPECT_DOUBLE_EQ(chartTop(ten), 20);
     ten.yMax = 100;
     EXPECT_EQ(chartTop(ten), 100);
     // No installed memory known: the axis follows the data instead of collapsing.
     ten.yMax = 0;
-    EXPECT_DOUBLE_EQ(chartTop(ten), 11.5);
+    EXPECT_DOUBLE_EQ(chartTop(ten), 20);
     EXPECT_EQ(chartValueTicks(half), (std::vector<double>{0, 0.5, 1.0}));
+}
+
+// The data-following axis ends on 1, 2, 2.5 or 5 times a power of ten, and
+// every mark reads exactly in the chart's format.
+TEST(Chart, ValueAxisEndsOnRoundFigures) {
+    struct Row {
+        double largest;
+        double top;
+        std::vector<std::string> labels;  // MB/s marks, bottom up
+    };
+    const std::vector<Row> rows = {
+        {0, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},
+        {0.86, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},       // 0.989
+        {0.9, 2, {"0.0 MB/s", "1.0 MB/s", "2.0 MB/s"}},        // 1.035
+        {1.9, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                  // 2.185; a half of 1.25 is not written
+        {2.17, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                 // 2.4955
+        {4, 5, {"0.0 MB/s", "2.5 MB/s", "5.0 MB/s"}},          // 4.6
+        {8.6, 10, {"0.0 MB/s", "5.0 MB/s", "10.0 MB/s"}},      // 9.89
+        {8.7, 20, {"0.0 MB/s", "10.0 MB/s", "20.0 MB/s"}},     // 10.005 is above 10: the next figure
+        {572.4, 1000, {"0.0 MB/s", "500.0 MB/s", "1000.0 MB/s"}},  // was 658.3 MB/s
+        {20, 25, {"0.0 MB/s", "12.5 MB/s", "25.0 MB/s"}},
+        {3e9, 5e9, {"0.0 MB/s", "2500000000.0 MB/s", "5000000000.0 MB/s"}},
+    };
+    for (const Row& row : rows) {
+        ChartContent c{"Disk activity", {{"Read", palette::accent, {{at(0), 0, row.largest}}}},
+                       ChartValueFormat::megabytesPerSecond, std::nullopt};
+        SCOPED_TRACE(row.largest);
+        EXPECT_DOUBLE_EQ(chartTop(c), row.top);
+        std::vector<std::string> labels;
+        for (double tick : chartValueTicks(c)) labels.push_back(formatChartValue(c.format, tick));
+        EXPECT_EQ(labels, row.labels);
+    }
+    EXPECT_EQ(niceCeiling(std::nan("")), 1.0);
+    EXPECT_EQ(niceCeiling(-3), 1.0);
+    EXPECT_DOUBLE_EQ(niceCeiling(0.003), 0.005);
+    EXPECT_DOUBLE_EQ(niceCeiling(250), 250);
+    EXPECT_DOUBLE_EQ(niceCeiling(251), 500);
+    // The memory axis ends on the whole gigabyte above what the kernel reports.
+    for (const auto& [total, top] : std::vector<std::pair<std::uint64_t, double>>{
+             {16ULL << 30, 16}, {(16ULL << 30) - (480ULL << 20), 16}, {(2ULL << 30) - 1, 2}, {(8ULL << 30) + (1ULL << 20), 9}}) {
+        MonitorSnapshot s = snapshot();
+        s.system.memoryTotal = total;
+        EXPECT_EQ(memoryChart(MetricsHistory(150), s).yMax, top) << total;
+    }
 }
 
 TEST(Chart, ReadoutNewestNearestAndBandHeight) {
@@ -329,7 +374,7 @@ TEST(Dashboard, TopAppsTenOfManyAndTheSummary) {
     TopAppsContent c = topAppsContent(s, AppMetric::memory);
     EXPECT_EQ(c.apps.size(), 10u);
     EXPECT_EQ(c.summary, "412 processes in 25 apps");
-    EXPECT_EQ(c.hiddenNote, "\u00b7 1 system processes hidden");
+    EXPECT_EQ(c.hiddenNote, "\u00b7 1 system process hidden");
     EXPECT_EQ(c.hint, "Hover an app to quit it");
     c = topAppsContent(s, AppMetric::cpu);
     EXPECT_EQ(c.apps.front().name, "a24");
@@ -418,7 +463,7 @@ TEST(CleanupWindowContent, HomeFoldersFirstEightProportionalAndUnreadableNote) {
     EXPECT_EQ(c.homeRows[0].size, "2 KB");
     EXPECT_FALSE(c.unreadableNote);
     s.homeUsage[13].unreadable = 1;  // counted even beyond the eight shown
-    EXPECT_EQ(measureCard(s).unreadableNote, "1 folders could not be read \u2014 sizes above exclude them.");
+    EXPECT_EQ(measureCard(s).unreadableNote, "1 folder could not be read \u2014 sizes above exclude it.");
     for (auto& f : s.homeUsage) f.bytes = 0;
     for (const auto& row : measureCard(s).homeRows) EXPECT_EQ(row.fraction, 0.0);  // never NaN
 }
@@ -505,7 +550,7 @@ TEST(CleanupWindowContent, RunBarCaptionsAndCleanButton) {
     EXPECT_EQ(runBar(s).caption, "Caches are deleted for good and rebuild when needed.");
 
     s.selected = {"npm"};
-    EXPECT_EQ(runBar(s).cleanTitle, "Clean 1 items \u00b7 1.5 GB");
+    EXPECT_EQ(runBar(s).cleanTitle, "Clean 1 item \u00b7 1.5 GB");
     // Ids of items no longer listed are not counted and do not enable the button.
     s.selected = {"gone", "also-gone"};
     c = runBar(s);

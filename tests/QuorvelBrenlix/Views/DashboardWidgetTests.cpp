@@ -165,6 +165,7 @@ TEST_F(DashboardTest, HeaderButtonsFollowTheOwnIcon) {
 
 TEST_F(DashboardTest, TopAppsPickerKeepsItsMetricAcrossSamples) {
     DashboardWindow window(monitor, suite, actions);
+    window.show();
     sample(3);
     window.topApps()->picker()->choose(1);
     EXPECT_EQ(window.topApps()->rows()->rows()[0]->content().name, "code");
