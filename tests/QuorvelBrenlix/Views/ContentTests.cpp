@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "ContentFixtures.h"
@@ -13,6 +14,7 @@
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
+#include "Support/ScopedEnvironment.h"
 
 namespace brenlix::app {
 namespace {
@@ -38,6 +40,56 @@ TEST(NumberText, FixedIsPrintfInTheCLocaleWhateverTheDesktopLocale) {
     EXPECT_EQ(text::decimal(std::int64_t{-12}), "-12");
     EXPECT_EQ(text::decimal(std::uint64_t{18446744073709551615ULL}), "18446744073709551615");
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// Every count text reads in the singular for exactly one.
+TEST(CountTexts, OneIsSingularEveryOtherCountPlural) {
+    EXPECT_EQ(text::count(0, "item", "items"), "0 items");
+    EXPECT_EQ(text::count(-1, "item", "items"), "-1 items");
+    struct Row {
+        int n;
+        std::string hidden, summary, cores, processes, caches, unreadable, clean;
+    };
+    const std::vector<Row> rows = {
+        {1, "1 system process hidden", "1 process in 1 app", "1 core", "", "1 cache that rebuilds itself",
+         "1 folder could not be read \u2014 sizes above exclude it.", "Clean 1 item \u00b7 1 KB"},
+        {2, "2 system processes hidden", "2 processes in 2 apps", "2 cores", "2 processes",
+         "2 caches that rebuild themselves", "2 folders could not be read \u2014 sizes above exclude them.",
+         "Clean 2 items \u00b7 2 KB"},
+        {11, "11 system processes hidden", "11 processes in 11 apps", "11 cores", "11 processes",
+         "11 caches that rebuild themselves", "11 folders could not be read \u2014 sizes above exclude them.",
+         "Clean 11 items \u00b7 11 KB"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.n);
+        MonitorSnapshot s = snapshot();
+        s.hiddenProcessCount = row.n;
+        s.readableProcessCount = row.n;
+        s.apps.clear();
+        for (int i = 0; i < row.n; ++i) s.apps.push_back(app("a" + std::to_string(i), GiB, std::nullopt, row.n));
+        EXPECT_EQ(popoverContent(s, AppMetric::memory, false, false, "").hiddenNote, row.hidden);
+        const TopAppsContent top = topAppsContent(s, AppMetric::memory);
+        EXPECT_EQ(top.hiddenNote, "\u00b7 " + row.hidden);
+        EXPECT_EQ(top.summary, row.summary);
+        EXPECT_EQ(dashboardHero(s.system, row.n).heroes[1].detail, row.cores);
+        const auto processes = appRow(s.apps[0], AppMetric::memory, double(GiB)).processCount;
+        EXPECT_EQ(processes.value_or(""), row.processes);  // one process: no count at all
+
+        CleanupViewState c;
+        c.phase = CleanupPhase::measured;
+        c.measure = MeasureResult{};
+        c.measure->totalBytes = 500'000'000'000ULL;
+        for (int i = 0; i < row.n; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            c.measure->regenerable.push_back(item(id, "Cache " + id, 1000, "/home/al/.cache/" + id));
+            c.selected.insert(id);
+            c.homeUsage.push_back({id, "/home/al/" + id, 1000, 1});
+        }
+        const MeasureCardContent measure = measureCard(c);
+        EXPECT_EQ(measure.heroes[1].detail, row.caches);
+        EXPECT_EQ(measure.unreadableNote, row.unreadable);
+        EXPECT_EQ(runBar(c).cleanTitle, row.clean);
+    }
 }
 
 TEST(AppMetricDisplay, ValuesPerMetric) {
@@ -249,6 +301,29 @@ TEST(Chart, ReadoutNewestNearestAndBandHeight) {
     EXPECT_EQ(pointIn(c.series[0], at(0.9))->date, at(0));
     EXPECT_EQ(chartReadout(c, at(0.4))[0].text, "Read 1.0 MB/s");
     EXPECT_FALSE(pointIn(c.series[2], at(0)));
+}
+
+// The hover readout names the hovered point's time, in local time as the
+// time axis writes it; without a selection it names none.
+TEST(Chart, ReadoutNamesTheHoveredPointsTime) {
+    ChartContent c{"Disk activity",
+                   {{"Empty", palette::red, {}},
+                    {"Read", palette::accent, {{at(0), 0, 1}, {at(2), 0, 2}, {at(3604), 0, 7.5}}},
+                    {"Write", palette::secondary, {{at(0), 0, 1}}}},
+                   ChartValueFormat::megabytesPerSecond,
+                   std::nullopt};
+    {
+        quorvel::testing::ScopedEnvironment tz("TZ", "XYZ-5:30");  // 5 h 30 min east of UTC, no zone files needed
+        ::tzset();
+        // at(0) is 08:00:00 UTC.
+        EXPECT_FALSE(chartReadoutTime(c, std::nullopt));
+        EXPECT_EQ(chartReadoutTime(c, at(1.2)), "13:30:02");  // the nearest point of the first series with one
+        EXPECT_EQ(chartReadoutTime(c, at(0.4)), "13:30:00");
+        EXPECT_EQ(chartReadoutTime(c, at(9000)), "14:30:04");
+        c.series = {{"Empty", palette::red, {}}};
+        EXPECT_FALSE(chartReadoutTime(c, at(0)));
+    }
+    ::tzset();
 }
 
 TEST(Chart, TimeAxisIsSaneForNoneOneAndEqualDates) {

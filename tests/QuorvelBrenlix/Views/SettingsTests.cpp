@@ -347,6 +347,61 @@ TEST_F(SettingsWindowTest, AFailingLoginItemShowsItsErrorAndTheRealState) {
     EXPECT_FALSE(w->loginErrorLabel()->isVisible());
 }
 
+// Badges on while the desktop cannot show them: the row says why.
+TEST(SettingsContentTable, TaskbarBadgeNoteSaysWhyNoBadgeShows) {
+    struct Row {
+        DockBadgeMode mode;
+        DockSupport dock;
+        std::optional<std::string> note;
+    };
+    const std::string noFrames = "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.";
+    const std::string noCompositor = "Badges show only while a compositing manager runs, and none is running now.";
+    const Row rows[] = {
+        {DockBadgeMode::off, {false, false}, std::nullopt},  {DockBadgeMode::memory, {true, true}, std::nullopt},
+        {DockBadgeMode::memory, {false, true}, noFrames},     {DockBadgeMode::cpu, {false, false}, noFrames},
+        {DockBadgeMode::memory, {true, false}, noCompositor}, {DockBadgeMode::cpu, {true, false}, noCompositor},
+    };
+    for (const Row& row : rows) {
+        SettingsViewState s;
+        s.dockBadges = row.mode;
+        EXPECT_EQ(settingsContent(s, false, "", row.dock, "").dockAccessNote, row.note);
+    }
+    // The Linux words: the tray and the taskbar.
+    const SettingsContent c = settingsContent(SettingsViewState{}, false, "", {}, "");
+    EXPECT_EQ(c.menuBar.label, "Tray icon shows");
+    EXPECT_EQ(c.dockSection, "Taskbar badges");
+    EXPECT_EQ(c.dockBadges.label, "Show on taskbar icons");
+}
+
+QStringList visibleTexts(const QWidget& root) {
+    QStringList texts;
+    for (auto* l : root.findChildren<QLabel*>())
+        if (l->isVisibleTo(&root) && !l->text().isEmpty()) texts << l->text();
+    return texts;
+}
+
+TEST_F(SettingsWindowTest, CompositorStateIsReadWhenTheFormShows) {
+    monitor.state.dockBadges = DockBadgeMode::memory;
+    bool compositing = false;
+    SettingsWindow w(SettingsWindow::Services{monitor, suite, actions, LoginItem::forThisProgram(), [] { return true; },
+                                              nullptr, [&compositing] { return compositing; }});
+    w.show();
+    settle();
+    EXPECT_TRUE(w.dockAccessNote()->isVisible());
+    EXPECT_EQ(w.dockAccessNote()->text(),
+              "Badges show only while a compositing manager runs, and none is running now.");
+    EXPECT_TRUE(visibleTexts(w).contains("Taskbar badges"));
+    EXPECT_TRUE(visibleTexts(w).contains("Show on taskbar icons"));
+    EXPECT_TRUE(visibleTexts(w).contains("Tray icon shows"));
+    screenshot(w, "settings-no-compositor");
+    // A compositor started meanwhile: the next showing of the form has no note.
+    w.close();
+    compositing = true;
+    w.show();
+    settle();
+    EXPECT_FALSE(w.dockAccessNote()->isVisible());
+}
+
 TEST_F(SettingsWindowTest, DockAccessRowOnlyWhenTheTaskbarCannotBeRead) {
     monitor.state.dockBadges = DockBadgeMode::cpu;
     auto readable = make(true);

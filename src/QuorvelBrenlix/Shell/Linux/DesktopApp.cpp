@@ -460,7 +460,8 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
     } else if (identifier == "settings") {
         window = new SettingsWindow(SettingsWindow::Services{
             *monitorView_, *suiteView_, *this, LoginItem::forThisProgram(),
-            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, nullptr});
+            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, nullptr,
+            [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
     } else {
         return nullptr;
     }
