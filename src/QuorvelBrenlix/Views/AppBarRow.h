@@ -59,6 +59,7 @@ private:
     AppRowContent content_;
     bool hovering_ = false;
     QLabel* icon_;
+    QString iconKey_;  // what the icon shows: set again only when that changes
     QLabel* name_;
     QLabel* count_;
     ActionButton* quit_;

@@ -131,6 +131,7 @@ Chip::Chip(int dot, int pixelSize, QFont::Weight weight, QWidget* parent)
 }
 
 void Chip::setContent(const QString& text, const QColor& color) {
+    if (text == text_ && color == color_) return;  // a sample that changes nothing here draws nothing
     text_ = text;
     color_ = color;
     updateGeometry();
