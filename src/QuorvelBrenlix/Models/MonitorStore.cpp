@@ -290,6 +290,7 @@ void MonitorStore::applyTick(MonitorSnapshot fresh, std::function<void()> then) 
     snapshot.assign(fresh);
     glance.assign(fresh.glance());
     history.mutate([&](MetricsHistory& h) { h.append(fresh, appsPerHistoryPoint); });
+    ticked_.notify();
     tickHook();
     auto alerts =
         std::make_shared<std::vector<Alert>>(evaluator_.evaluate(fresh, alertSettings.get(), clock_.wallNow()));

@@ -64,6 +64,9 @@ public:
     Field<MetricsHistory, MonitorStore> history{MetricsHistory(historyCapacity)};
     Field<bool, MonitorStore> hasUndeliveredAlert{false};
     Field<std::optional<SystemGlance>, MonitorStore> glance;
+    // One notification per sample, once `snapshot`, `glance` and `history`
+    // all hold it: views that show several of them rebuild once per tick.
+    quorvel::Subscription subscribeTick(std::function<void()> fn) const { return ticked_.subscribe(std::move(fn)); }
     Setting<MenuBarDisplay, MonitorStore> menuBarDisplay{MenuBarDisplay::barAndPercent};
     Setting<bool, MonitorStore> floatingVisible{false};
     Setting<bool, MonitorStore> floatingExpanded{false};
@@ -151,6 +154,7 @@ private:
     std::chrono::nanoseconds launchedAt_{};
     quorvel::Logger log_{"com.quorvel.brenlix", "monitor"};
     bool persistsSettings_ = true;
+    mutable quorvel::Signal0 ticked_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -115,6 +115,15 @@ void AppBarRow::setApp(const AppGroup& app, AppMetric metric, double maxValue) {
     setToolTip(q(content_.tooltip));
     const int iconSize = compact_ ? 18 : 22;
     const QIcon appIcon = AppIconCache::icon(app);
+    // A pixmap or a style sheet set anew with every sample restyles and
+    // redraws the row: only a different icon (or palette) is set.
+    const QString key = QString::number(appIcon.isNull() ? 0 : appIcon.cacheKey()) + QLatin1Char(' ') +
+                        QString::number(palette().color(QPalette::WindowText).rgba());
+    if (key == iconKey_) {
+        refreshQuit();
+        return;
+    }
+    iconKey_ = key;
     if (!appIcon.isNull()) {
         icon_->setPixmap(appIcon.pixmap(iconSize, iconSize));
         icon_->setStyleSheet({});

@@ -62,6 +62,7 @@ private:
     AppRowContent content_;
     bool hovering_ = false;
     QLabel* icon_;
+    QString iconKey_;  // what the icon shows: set again only when that changes
     ElidedLabel* name_;
     QLabel* count_;
     ActionButton* quit_;

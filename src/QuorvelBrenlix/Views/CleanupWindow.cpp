@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
@@ -482,7 +483,14 @@ CleanupWindow::CleanupWindow(CleanupViewModel& cleanup, std::string homeFolder, 
     report_ = new ReportView(cleanup_, std::move(exporter));
     pages_->addWidget(report_);
 
-    subscription_ = cleanup_.subscribeCleanup([this] { apply(); });
+    live_ = std::make_unique<LiveBinding>(
+        this,
+        [this] {
+            std::vector<quorvel::Subscription> s;
+            s.push_back(cleanup_.subscribeCleanup([this] { apply(); }));
+            return s;
+        },
+        [this] { apply(); });
     apply();
 }
 

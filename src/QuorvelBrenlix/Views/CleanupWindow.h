@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace brenlix::app {
+
+class LiveBinding;
 
 class ActionButton;
 class CleanupViewModel;
@@ -173,7 +176,7 @@ private:
     ActionButton* clean_;
     ElidedLabel* progress_;
     ActionButton* cancel_;
-    quorvel::Subscription subscription_;
+    std::unique_ptr<LiveBinding> live_;  // last: it goes first
 };
 
 }  // namespace brenlix::app

@@ -217,13 +217,24 @@ DashboardWindow::DashboardWindow(MonitorViewModel& monitor, SuiteViewModel& suit
     stack->addWidget(cards_);
     stack->addStretch(1);
 
-    monitorSubscription_ = monitor_.subscribeMonitor([this] { apply(); });
-    suiteSubscription_ = suite_.subscribeSuite([this] { apply(); });
     trackMonitorSurface(this, monitor_);
+    live_ = std::make_unique<LiveBinding>(
+        this,
+        [this] {
+            std::vector<quorvel::Subscription> s;
+            s.push_back(monitor_.subscribeMonitor([this] { apply(); }));
+            s.push_back(suite_.subscribeSuite([this] { applyHeader(); }));
+            return s;
+        },
+        [this] { apply(); });
     apply();
 }
 
 DashboardWindow::~DashboardWindow() = default;
+
+bool DashboardWindow::isLive() const {
+    return live_->connected();
+}
 
 bool DashboardWindow::showsMeasuring() const {
     return !measuring_->isHidden();
@@ -234,13 +245,18 @@ void DashboardWindow::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), theme::page(palette()));
 }
 
-void DashboardWindow::apply() {
-    const auto& state = monitor_.monitorState();
-    header_ = dashboardHeader(state.snapshot, suite_.suiteState().showsOwnIcon);
+void DashboardWindow::applyHeader() {
+    header_ = dashboardHeader(monitor_.monitorState().snapshot, suite_.suiteState().showsOwnIcon);
     pill_->setVisible(header_.pill.has_value());
     if (header_.pill) pill_->setContent(*header_.pill);
     settings_->setVisible(header_.showsSettingsAndQuit);
     quit_->setVisible(header_.showsSettingsAndQuit);
+}
+
+void DashboardWindow::apply() {
+    ++applies_;
+    const auto& state = monitor_.monitorState();
+    applyHeader();
     measuring_->setVisible(!state.snapshot);
     cards_->setVisible(state.snapshot.has_value());
     if (!state.snapshot) return;

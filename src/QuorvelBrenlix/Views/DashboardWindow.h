@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "Foundation/Observable.h"
@@ -21,6 +22,8 @@ class SegmentedControl;
 class SuiteViewModel;
 
 // The machine's rating in four areas, one chip each.
+class LiveBinding;
+
 class HealthCard : public Card {
     Q_OBJECT
 public:
@@ -80,12 +83,17 @@ public:
     ActionButton* cleanUpButton() const { return cleanUp_; }
     std::vector<HeroMetric*> heroMetrics() const { return heroes_; }
     std::vector<DetailStat*> detailStats() const { return details_; }
+    // How often the whole content was rebuilt (once per shown sample).
+    int applies() const { return applies_; }
+    // Whether the window listens to its models (only while on screen).
+    bool isLive() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void apply();
+    void applyHeader();
 
     MonitorViewModel& monitor_;
     SuiteViewModel& suite_;
@@ -105,7 +113,8 @@ private:
     LiveChartCard* diskChart_;
     HealthCard* health_;
     TopAppsCard* topApps_;
-    quorvel::Subscription monitorSubscription_, suiteSubscription_;
+    int applies_ = 0;
+    std::unique_ptr<LiveBinding> live_;
 };
 
 }  // namespace brenlix::app

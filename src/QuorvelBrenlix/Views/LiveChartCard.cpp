@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <chrono>
+#include <utility>
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QCategoryAxis>
@@ -61,6 +62,9 @@ LiveChartCard::LiveChartCard(QWidget* parent) : Card(QStringLiteral(" "), nullpt
     readoutLayout_ = new QHBoxLayout(readout_);
     readoutLayout_->setContentsMargins(0, 0, 0, 0);
     readoutLayout_->setSpacing(12);
+    readoutTime_ = theme::label({}, 11, QFont::Medium, theme::Tone::secondary, readout_);
+    readoutTime_->hide();
+    readoutLayout_->addWidget(readoutTime_);
 
     chart_ = new QChart;
     chart_->legend()->hide();
@@ -112,11 +116,11 @@ void LiveChartCard::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && chart_) applyPalette();
 }
 
-void LiveChartCard::ensureSeries() {
+bool LiveChartCard::ensureSeries() {
     // Series are made once per id list; later ticks only replace points.
     bool same = drawn_.size() == content_.series.size();
     for (std::size_t i = 0; same && i < drawn_.size(); ++i) same = drawn_[i].area->name() == q(content_.series[i].id);
-    if (same) return;
+    if (same) return false;
     for (auto& d : drawn_) {
         chart_->removeSeries(d.area);
         chart_->removeSeries(d.line);
@@ -150,13 +154,19 @@ void LiveChartCard::ensureSeries() {
     chart_->addSeries(rule_);
     rule_->attachAxis(timeAxis_);
     rule_->attachAxis(valueAxis_);
+    return true;
 }
 
 void LiveChartCard::setContent(const ChartContent& content, WallTime now) {
-    content_ = content;
-    setTitle(q(content.title));
-    ensureSeries();
+    const TimeRange range = chartTimeRange(content, now);
+    // Only what changed is handed to the chart: an unchanged series, axis
+    // or title is not touched, so it is not laid out or drawn again.
+    if (drawn_.size() == content.series.size() && content == content_ && range == range_) return;
+    const ChartContent previous = std::exchange(content_, content);
+    if (previous.title != content.title) setTitle(q(content.title));
+    const bool rebuilt = ensureSeries();
     for (std::size_t i = 0; i < drawn_.size(); ++i) {
+        if (!rebuilt && i < previous.series.size() && previous.series[i].points == content.series[i].points) continue;
         QList<QPointF> upper, lower;
         upper.reserve(qsizetype(content.series[i].points.size()));
         lower.reserve(qsizetype(content.series[i].points.size()));
@@ -171,19 +181,27 @@ void LiveChartCard::setContent(const ChartContent& content, WallTime now) {
         drawn_[i].area->setVisible(!upper.isEmpty());
         drawn_[i].line->setVisible(!upper.isEmpty());
     }
-    const TimeRange range = chartTimeRange(content, now);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(msecs(range.from)),
-                        QDateTime::fromMSecsSinceEpoch(msecs(range.to)));
+    if (range != range_) {
+        range_ = range;
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(msecs(range.from)),
+                            QDateTime::fromMSecsSinceEpoch(msecs(range.to)));
+    }
 
-    top_ = chartTop(content);
-    for (const QString& label : valueAxis_->categoriesLabels()) valueAxis_->remove(label);
-    valueAxis_->setRange(0, top_);
-    valueAxis_->setStartValue(0);
-    for (double tick : chartValueTicks(content)) {
-        QString label = q(formatChartValue(content.format, tick));
-        // Category labels must be unique; a tiny top can repeat a text.
-        while (valueAxis_->categoriesLabels().contains(label)) label += QChar(0x200B);
-        valueAxis_->append(label, tick);
+    const double top = chartTop(content);
+    std::vector<std::pair<std::string, double>> marks;
+    for (double tick : chartValueTicks(content)) marks.emplace_back(formatChartValue(content.format, tick), tick);
+    if (top != top_ || marks != marks_) {
+        top_ = top;
+        marks_ = marks;
+        for (const QString& label : valueAxis_->categoriesLabels()) valueAxis_->remove(label);
+        valueAxis_->setRange(0, top_);
+        valueAxis_->setStartValue(0);
+        for (const auto& [text, tick] : marks_) {
+            QString label = q(text);
+            // Category labels must be unique; a tiny top can repeat a text.
+            while (valueAxis_->categoriesLabels().contains(label)) label += QChar(0x200B);
+            valueAxis_->append(label, tick);
+        }
     }
     applyReadout();
 }
@@ -218,6 +236,9 @@ void LiveChartCard::applyReadout() {
         readoutDots_[i]->setColor(theme::color(items[i].color));
         readoutLabels_[i]->setText(q(items[i].text));
     }
+    const auto time = chartReadoutTime(content_, selection_);
+    readoutTime_->setText(time ? q(*time) : QString());
+    readoutTime_->setVisible(time.has_value());
     if (selection_) {
         const double x = double(msecs(*selection_));
         rule_->replace(QList<QPointF>{{x, 0}, {x, top_}});
@@ -226,6 +247,10 @@ void LiveChartCard::applyReadout() {
         rule_->clear();
         rule_->setVisible(false);
     }
+}
+
+QString LiveChartCard::readoutTimeText() const {
+    return readoutTime_->isHidden() ? QString() : readoutTime_->text();
 }
 
 std::vector<QString> LiveChartCard::readoutTexts() const {

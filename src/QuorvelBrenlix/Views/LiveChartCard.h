@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QtCharts/QChartView>
@@ -44,6 +46,8 @@ public:
     void setSelection(std::optional<WallTime> selection);
     // The readout texts as shown.
     std::vector<QString> readoutTexts() const;
+    // The hovered point's time as read out; empty without a selection.
+    QString readoutTimeText() const;
     bool ruleVisible() const;
     LiveChartView* chartView() const { return view_; }
     QChart* chart() const { return chart_; }
@@ -60,7 +64,7 @@ private:
     // The axes' and the rule's colours from the palette (again when the
     // desktop turns light or dark).
     void applyPalette();
-    void ensureSeries();
+    bool ensureSeries();  // true when the series were made anew
 
     struct Drawn {
         QLineSeries* upper;
@@ -78,9 +82,12 @@ private:
     std::vector<Drawn> drawn_;
     QWidget* readout_;
     QHBoxLayout* readoutLayout_;
+    QLabel* readoutTime_;
     std::vector<QLabel*> readoutLabels_;
     std::vector<Dot*> readoutDots_;
     double top_ = 1;
+    std::vector<std::pair<std::string, double>> marks_;  // value-axis labels as drawn
+    std::optional<TimeRange> range_;
 };
 
 }  // namespace brenlix::app

@@ -14,22 +14,40 @@ void subscribeEach(std::vector<quorvel::Subscription>& into, const Handler& hand
 
 MonitorStoreAdapter::MonitorStoreAdapter(MonitorStore& store) : store_(store) {
     refresh();
-    auto monitor = [this](const auto&) {
+    auto settings = [this](const auto&) { settingsChanged_.notify(); };
+    subscribeEach(subscriptions_, settings, store_.menuBarDisplay, store_.floatingVisible, store_.floatingTheme,
+                  store_.floatingLook, store_.dockBadges, store_.dockBadgeSettings, store_.alertSettings);
+}
+
+MonitorStoreAdapter::~MonitorStoreAdapter() = default;
+
+const MonitorViewState& MonitorStoreAdapter::monitorState() const {
+    if (storeSubscriptions_.empty()) refresh();
+    return state_;
+}
+
+quorvel::Subscription MonitorStoreAdapter::subscribeMonitor(std::function<void()> changed) {
+    auto inner = std::make_shared<quorvel::Subscription>(monitorChanged_.subscribe(std::move(changed)));
+    if (monitorListeners_++ == 0) listenToStore();
+    return quorvel::Subscription([this, alive = std::weak_ptr<int>(alive_), inner] {
+        inner->reset();
+        if (alive.expired()) return;
+        if (--monitorListeners_ == 0) storeSubscriptions_.clear();
+    });
+}
+
+void MonitorStoreAdapter::listenToStore() {
+    refresh();
+    auto changed = [this] {
         refresh();
         monitorChanged_.notify();
     };
-    auto settings = [this](const auto&) { settingsChanged_.notify(); };
-    subscribeEach(subscriptions_, monitor, store_.snapshot, store_.history);
-    subscriptions_.push_back(store_.floatingVisible.subscribe([this](const bool&) {
-        refresh();
-        monitorChanged_.notify();
-        settingsChanged_.notify();
-    }));
-    subscribeEach(subscriptions_, settings, store_.menuBarDisplay, store_.floatingTheme, store_.floatingLook,
-                  store_.dockBadges, store_.dockBadgeSettings, store_.alertSettings);
+    // A tick sets the snapshot and the history together: one change.
+    storeSubscriptions_.push_back(store_.subscribeTick(changed));
+    storeSubscriptions_.push_back(store_.floatingVisible.subscribe([changed](const bool&) { changed(); }));
 }
 
-void MonitorStoreAdapter::refresh() {
+void MonitorStoreAdapter::refresh() const {
     state_.snapshot = store_.snapshot.get();
     state_.history = store_.history.get();
     state_.floatingVisible = store_.floatingVisible.get();

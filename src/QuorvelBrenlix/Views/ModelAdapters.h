@@ -3,6 +3,7 @@
 // The app's live models as the windows see them. Each adapter mirrors the
 // members a window reads and tells it when any of them changed.
 
+#include <memory>
 #include <vector>
 
 #include "QuorvelBrenlix/Models/CleanupStore.h"
@@ -15,14 +16,17 @@ namespace brenlix::app {
 class MonitorStoreAdapter final : public MonitorViewModel, public SettingsViewModel {
 public:
     explicit MonitorStoreAdapter(MonitorStore& store);
+    ~MonitorStoreAdapter() override;
 
-    const MonitorViewState& monitorState() const override { return state_; }
-    quorvel::Subscription subscribeMonitor(std::function<void()> changed) override {
-        return monitorChanged_.subscribe(std::move(changed));
-    }
+    // Current also while no window listens (then read on demand).
+    const MonitorViewState& monitorState() const override;
+    // The adapter listens to the store only while some window listens to
+    // it, so with every window hidden a tick copies nothing.
+    quorvel::Subscription subscribeMonitor(std::function<void()> changed) override;
     void surfaceAppeared() override { store_.surfaceAppeared(); }
     void surfaceDisappeared() override { store_.surfaceDisappeared(); }
     void setFloatingVisible(bool visible) override { store_.floatingVisible.set(visible); }
+    bool listensToStore() const { return !storeSubscriptions_.empty(); }
 
     SettingsViewState settingsState() const override;
     quorvel::Subscription subscribeSettings(std::function<void()> changed) override {
@@ -36,13 +40,17 @@ public:
     void setAlertSettings(AlertSettings value) override { store_.alertSettings.set(value); }
 
 private:
-    void refresh();
+    void refresh() const;
+    void listenToStore();
 
     MonitorStore& store_;
-    MonitorViewState state_;
+    mutable MonitorViewState state_;
     quorvel::Signal0 monitorChanged_;
     quorvel::Signal0 settingsChanged_;
+    int monitorListeners_ = 0;
+    std::vector<quorvel::Subscription> storeSubscriptions_;
     std::vector<quorvel::Subscription> subscriptions_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 class CleanupStoreAdapter final : public CleanupViewModel {

@@ -131,13 +131,24 @@ MonitorPopover::MonitorPopover(MonitorViewModel& monitor, SuiteViewModel& suite,
     connect(pip_, &QPushButton::clicked, this,
             [this] { monitor_.setFloatingVisible(!monitor_.monitorState().floatingVisible); });
 
-    monitorSubscription_ = monitor_.subscribeMonitor([this] { apply(); });
-    suiteSubscription_ = suite_.subscribeSuite([this] { apply(); });
     trackMonitorSurface(this, monitor_);
+    live_ = std::make_unique<LiveBinding>(
+        this,
+        [this] {
+            std::vector<quorvel::Subscription> s;
+            s.push_back(monitor_.subscribeMonitor([this] { apply(); }));
+            s.push_back(suite_.subscribeSuite([this] { apply(); }));
+            return s;
+        },
+        [this] { apply(); });
     apply();
 }
 
 MonitorPopover::~MonitorPopover() = default;
+
+bool MonitorPopover::isLive() const {
+    return live_->connected();
+}
 
 void MonitorPopover::setMetric(AppMetric metric) {
     metric_ = metric;
@@ -147,6 +158,7 @@ void MonitorPopover::setMetric(AppMetric metric) {
 }
 
 void MonitorPopover::apply() {
+    ++applies_;
     const auto& state = monitor_.monitorState();
     content_ = popoverContent(state.snapshot, metric_, state.floatingVisible, suite_.suiteState().isActive,
                               actions_.hotKeyDisplayName());

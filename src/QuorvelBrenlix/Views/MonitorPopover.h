@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
@@ -12,6 +13,7 @@ class QLabel;
 namespace brenlix::app {
 
 class ActionButton;
+class LiveBinding;
 class AppActions;
 class AppRowList;
 class MonitorViewModel;
@@ -37,6 +39,10 @@ public:
     ActionButton* pipButton() const { return pip_; }
     ActionButton* settingsButton() const { return settings_; }
     ActionButton* quitButton() const { return quit_; }
+    // How often the content was rebuilt (once per shown change).
+    int applies() const { return applies_; }
+    // Whether the popover listens to its models (only while shown).
+    bool isLive() const;
 
 private:
     void apply();
@@ -61,7 +67,8 @@ private:
     ActionButton* settings_;
     ActionButton* quit_;
     QLabel* suiteNote_;
-    quorvel::Subscription monitorSubscription_, suiteSubscription_;
+    int applies_ = 0;
+    std::unique_ptr<LiveBinding> live_;
 };
 
 }  // namespace brenlix::app

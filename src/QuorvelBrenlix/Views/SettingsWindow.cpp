@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelBrenlix/Views/Widgets.h"
@@ -97,10 +98,10 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     const SettingsContent fixed =
-        settingsContent(SettingsViewState{}, false, services_.actions.hotKeyDisplayName(), true, "");
+        settingsContent(SettingsViewState{}, false, services_.actions.hotKeyDisplayName(), DockSupport{}, "");
 
     // General
-    auto* general = new Section(QStringLiteral("General"), this);
+    auto* general = new Section(q(fixed.generalSection), this);
     menuBar_ = picker(general->box());
     row(general, q(fixed.menuBar.label), menuBar_);
     login_ = toggle(general->box());
@@ -116,7 +117,7 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     connect(login_, &QCheckBox::clicked, this, [this](bool on) { setLaunchAtLogin(on); });
 
     // Floating monitor
-    auto* floating = new Section(QStringLiteral("Floating monitor"), this);
+    auto* floating = new Section(q(fixed.floatingSection), this);
     floating_ = toggle(floating->box());
     row(floating, q(fixed.floatingToggle), floating_);
     theme_ = picker(floating->box());
@@ -134,13 +135,13 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
             [this](int i) { services_.monitor.setFloatingLook(quorvel::allCases<FloatingLook>()[std::size_t(i)]); });
 
     // Suite: the kit's own section, nothing added.
-    auto* suite = new Section(QStringLiteral("Suite"), this);
+    auto* suite = new Section(q(fixed.suiteSection), this);
     if (services_.suiteSection)
         if (QWidget* kit = services_.suiteSection(suite->box())) suite->rows()->addWidget(kit);
     column->addWidget(suite);
 
-    // Dock badges
-    auto* dock = new Section(QStringLiteral("Dock badges"), this);
+    // Taskbar badges
+    auto* dock = new Section(q(fixed.dockSection), this);
     dock_ = picker(dock->box());
     row(dock, q(fixed.dockBadges.label), dock_);
     memory_ = new Stepper(dock->box());
@@ -172,7 +173,7 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     });
 
     // Background alerts: every change writes the whole record.
-    auto* alerts = new Section(QStringLiteral("Background alerts"), this);
+    auto* alerts = new Section(q(fixed.alertsSection), this);
     pressure_ = toggle(alerts->box());
     row(alerts, q(fixed.memoryPressureToggle), pressure_);
     lowDisk_ = toggle(alerts->box());
@@ -211,8 +212,15 @@ SettingsWindow::SettingsWindow(Services services, QWidget* parent) : QWidget(par
     about->rows()->addWidget(version_);
     column->addWidget(about);
 
-    monitorSubscription_ = services_.monitor.subscribeSettings([this] { apply(); });
-    suiteSubscription_ = services_.suite.subscribeSuite([this] { apply(); });
+    live_ = std::make_unique<LiveBinding>(
+        this,
+        [this] {
+            std::vector<quorvel::Subscription> s;
+            s.push_back(services_.monitor.subscribeSettings([this] { apply(); }));
+            s.push_back(services_.suite.subscribeSuite([this] { apply(); }));
+            return s;
+        },
+        [this] { apply(); });
     apply();
 }
 
@@ -255,9 +263,11 @@ void SettingsWindow::apply() {
 #else
     const std::string version;
 #endif
-    const bool readable = services_.dockSourceReadable ? services_.dockSourceReadable() : false;
+    DockSupport dock;
+    dock.readable = services_.dockSourceReadable ? services_.dockSourceReadable() : false;
+    dock.compositing = services_.dockCompositing ? services_.dockCompositing() : true;
     content_ = settingsContent(services_.monitor.settingsState(), services_.suite.suiteState().isActive,
-                               services_.actions.hotKeyDisplayName(), readable, version);
+                               services_.actions.hotKeyDisplayName(), dock, version);
     const SettingsViewState state = services_.monitor.settingsState();
     fill(menuBar_, content_.menuBar);
     setChecked(login_, launchAtLogin_);

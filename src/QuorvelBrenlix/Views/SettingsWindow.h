@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ class QLabel;
 namespace brenlix::app {
 
 class AppActions;
+class LiveBinding;
 class Stepper;
 class SuiteViewModel;
 
@@ -33,6 +35,9 @@ public:
         std::function<bool()> dockSourceReadable;
         // The suite kit's own section, made for this form; none shows a blank section.
         std::function<QWidget*(QWidget* parent)> suiteSection;
+        // Whether a compositing manager runs (badges are drawn only then);
+        // none counts as yes.
+        std::function<bool()> dockCompositing = nullptr;
     };
     explicit SettingsWindow(Services services, QWidget* parent = nullptr);
     ~SettingsWindow() override;
@@ -89,7 +94,7 @@ private:
     QCheckBox* heavyApp_;
     Stepper* heavyAppStepper_;
     QLabel* version_;
-    quorvel::Subscription monitorSubscription_, suiteSubscription_;
+    std::unique_ptr<LiveBinding> live_;  // last: it goes first
 };
 
 }  // namespace brenlix::app

@@ -54,4 +54,19 @@ SurfaceTracker* trackMonitorSurface(QWidget* surface, MonitorViewModel& monitor)
         surface, [&monitor] { monitor.surfaceAppeared(); }, [&monitor] { monitor.surfaceDisappeared(); });
 }
 
+LiveBinding::LiveBinding(QWidget* view, Connect connect, std::function<void()> apply)
+        : connect_(std::move(connect)),
+          apply_(std::move(apply)),
+          tracker_(
+              view,
+              [this] {
+                  subscriptions_ = connect_();
+                  connected_ = true;
+                  apply_();
+              },
+              [this] {
+                  subscriptions_.clear();
+                  connected_ = false;
+              }) {}
+
 }  // namespace brenlix::app

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
+
+#include "Foundation/Observable.h"
 
 class QWidget;
 
@@ -38,5 +41,24 @@ private:
 // while QWidget tears the children down, after the owner's destructor: it
 // holds the model, which outlives the surface, never the owner.
 SurfaceTracker* trackMonitorSurface(QWidget* surface, MonitorViewModel& monitor);
+
+// A view's model subscriptions, held only while the view is on screen: on
+// appearing it subscribes and applies the current state once; on going
+// away (hidden, closed, minimised) it drops them, so a view kept after
+// closing does no work when its models change. A member of the view,
+// declared after everything its callbacks touch.
+class LiveBinding {
+public:
+    using Connect = std::function<std::vector<quorvel::Subscription>()>;
+    LiveBinding(QWidget* view, Connect connect, std::function<void()> apply);
+    bool connected() const { return connected_; }
+
+private:
+    Connect connect_;
+    std::function<void()> apply_;
+    std::vector<quorvel::Subscription> subscriptions_;
+    bool connected_ = false;
+    SurfaceTracker tracker_;  // last: it goes first
+};
 
 }  // namespace brenlix::app

@@ -253,6 +253,7 @@ Chip::Chip(int dot, int pixelSize, QFont::Weight weight, QWidget* parent)
 }
 
 void Chip::setContent(const QString& text, const QColor& color) {
+    if (text == text_ && color == color_) return;  // a sample that changes nothing here draws nothing
     text_ = text;
     color_ = color;
     updateGeometry();
@@ -592,6 +593,7 @@ Dot::Dot(int size, QWidget* parent) : QWidget(parent) {
 }
 
 void Dot::setColor(const QColor& color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }

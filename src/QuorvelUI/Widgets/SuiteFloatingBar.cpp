@@ -259,14 +259,14 @@ SuiteSettingsSection::SuiteSettingsSection(SuiteParticipant& suite, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    toggle_ = new QCheckBox(QStringLiteral("Show my own menu bar icon"), this);
+    toggle_ = new QCheckBox(QStringLiteral("Show my own tray icon"), this);
     toggle_->setFont(KitStyle::font(KitStyle::body));
-    toggle_->setAccessibleName(QStringLiteral("Show my own menu bar icon"));
+    toggle_->setAccessibleName(QStringLiteral("Show my own tray icon"));
     toggle_->setChecked(suite_.showOwnIconSetting());
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { suite_.setShowOwnIconSetting(on); });
     column->addWidget(toggle_);
     QLabel* note = KitStyle::label(
-        QStringLiteral("When two or more Quorvel apps are running they share one menu bar item with a readout of the "
+        QStringLiteral("When two or more Quorvel apps are running they share one tray icon with a readout of the "
                        "whole suite."),
         KitStyle::font(KitStyle::caption), this);
     note->setWordWrap(true);

@@ -45,7 +45,7 @@ SuitePopover::SuitePopover(SuiteParticipant& suite, QWidget* parent) : QWidget(p
 
     auto* values = new QVBoxLayout();
     values->setSpacing(6);
-    QLabel* heading = KitStyle::label(QStringLiteral("Show in menu bar"), KitStyle::font(KitStyle::subheadline), this);
+    QLabel* heading = KitStyle::label(QStringLiteral("Show in tray"), KitStyle::font(KitStyle::subheadline), this);
     KitStyle::setColour(heading, KitStyle::secondaryText(false));
     values->addWidget(heading);
     for (int slot = 0; slot < 2; ++slot) {
@@ -53,7 +53,7 @@ SuitePopover::SuitePopover(SuiteParticipant& suite, QWidget* parent) : QWidget(p
         row->addWidget(KitStyle::label(QStringLiteral("Value %1").arg(slot + 1), KitStyle::font(KitStyle::body), this));
         auto* combo = new QComboBox(this);
         combo->setFont(KitStyle::font(KitStyle::body));
-        combo->setAccessibleName(QStringLiteral("Menu bar value %1").arg(slot + 1));
+        combo->setAccessibleName(QStringLiteral("Tray value %1").arg(slot + 1));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(12);
         connect(combo, &QComboBox::activated, this, [this, slot](int index) { picked(slot, index); });

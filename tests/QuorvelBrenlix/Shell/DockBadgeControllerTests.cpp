@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
 #include "QuorvelBrenlix/Shell/ShellFakes.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 
@@ -97,6 +98,77 @@ TEST(DockBadgeController, TornDownWhenOffWithoutSnapshotDockOrCompositor) {
         EXPECT_EQ(controller.overlay(), nullptr) << row.name;
         EXPECT_TRUE(desktop.overlays.empty()) << row.name;
     }
+}
+
+// Two screens in root (desktop) coordinates, the primary one anywhere: the
+// taskbar's icon frames and the pointer go through the same conversion as
+// the overlay's frame, so badges land on the icons of either screen.
+TEST(DockBadgeController, BadgesSitOnTheIconsWhereverThePrimaryScreenIs) {
+    struct Screen {
+        int left, top, width, height;
+    };
+    struct Row {
+        const char* name;
+        Screen primary, other;
+        int barTop;   // root y of the icons (a bottom taskbar on one screen)
+        int barLeft;  // root x of the first icon
+    };
+    const Row rows[] = {
+        {"primary at the origin, bar on it", {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, 1032, 100},
+        {"primary at the origin, bar on the right screen", {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, 1032, 2020},
+        {"screen left of the primary, bar on the primary", {1920, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1032, 2020},
+        {"screen left of the primary, bar on it", {1920, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1032, 100},
+        {"screen above the primary, bar on the primary", {0, 1080, 1920, 1200}, {0, 0, 1920, 1080}, 2232, 100},
+        {"screen above the primary, bar on it", {0, 1080, 1920, 1200}, {0, 0, 1920, 1080}, 1032, 100},
+        {"primary right and lower, bar on the primary", {1280, 300, 1440, 900}, {0, 0, 1280, 1024}, 1152, 1400},
+        {"primary right and lower, bar on the other", {1280, 300, 1440, 900}, {0, 0, 1280, 1024}, 976, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const quorvel::ui::ScreenCoordinates screens{double(row.primary.left),
+                                                     double(row.primary.top + row.primary.height)};
+        const double height = row.primary.height;
+        testing::MonitorFixture fixture;
+        testing::FakeDockDesktop desktop;
+        desktop.height = height;
+        desktop.screens.clear();
+        for (const Screen& s : {row.primary, row.other})
+            desktop.screens.push_back(screens.fromDesktop(s.left, s.top, s.width, s.height));
+        desktop.items = {
+            {"Editor", "/e.desktop", dockItemFrame(screens, height, row.barLeft, row.barTop, 48, 48)},
+            {"Browser", "/b.desktop", dockItemFrame(screens, height, row.barLeft + 48, row.barTop, 48, 48)},
+        };
+        desktop.pointerAt = screenPoint(screens, row.barLeft + 600, row.barTop - 400);  // away from the bar
+        MonitorStore& monitor = fixture.create();
+        DockBadgeController controller(monitor, desktop);
+        fixture.nextSnapshot.apps = {app("/e.desktop", 1024 * MiB), app("/b.desktop", 1024 * MiB)};
+        monitor.dockBadges.set(DockBadgeMode::memory);
+        fixture.runFor(3s);
+        controller.refresh();
+        ASSERT_EQ(desktop.overlays.size(), 1u);
+        const auto& overlay = *desktop.overlays.back();
+        EXPECT_TRUE(overlay.visible);
+        // The overlay's window, back in root coordinates, covers the icons and the margin.
+        const Point corner = screens.desktopTopLeft(overlay.frame);
+        EXPECT_EQ(corner, (Point{row.barLeft - 24.0, row.barTop - 24.0}));
+        EXPECT_EQ(overlay.frame.size, (Size{96 + 48, 48 + 48}));
+        ASSERT_TRUE(overlay.model);
+        ASSERT_EQ(overlay.model->badges.size(), 2u);
+        EXPECT_EQ(screens.desktopTopLeft(overlay.model->badges[0].iconFrame), (Point{double(row.barLeft), double(row.barTop)}));
+        // The pointer on the icons hides the badges there and nowhere else.
+        controller.pointerMoved(screenPoint(screens, row.barLeft + 10, row.barTop + 10));
+        EXPECT_FALSE(overlay.visible);
+        controller.pointerMoved(screenPoint(screens, row.barLeft + 600, row.barTop - 400));
+        EXPECT_TRUE(overlay.visible);
+    }
+    // The conversion itself: root points against the primary screen's corner.
+    const quorvel::ui::ScreenCoordinates leftOf{1920, 1080};
+    EXPECT_EQ(screenPoint(leftOf, 1920, 1080), (Point{0, 0}));
+    EXPECT_EQ(screenPoint(leftOf, 100, 1032), (Point{-1820, 48}));
+    EXPECT_EQ(dockItemFrame(leftOf, 1080, 100, 1032, 48, 48), Rect(-1820, 1032, 48, 48));
+    const quorvel::ui::ScreenCoordinates below{0, 2280};
+    EXPECT_EQ(dockItemFrame(below, 1200, 100, 2232, 48, 48), Rect(100, 1152, 48, 48));
+    EXPECT_EQ(dockItemFrame(below, 1200, 100, 1032, 48, 48), Rect(100, -48, 48, 48));
 }
 
 TEST(DockBadgeController, SwitchingOffClosesAndOnMakesANewOverlay) {

@@ -135,7 +135,7 @@ TEST_F(CleanupWindowTest, WalkedFromIdleToDone) {
     // Unchecking a cache updates the selection and the button.
     autoRows[1]->checkBox()->click();
     EXPECT_EQ(cleanup.state.selected, (std::set<std::string>{"npm"}));
-    EXPECT_EQ(w.cleanButton()->text(), QString::fromUtf8("Clean 1 items \u00b7 1.2 GB"));
+    EXPECT_EQ(w.cleanButton()->text(), QString::fromUtf8("Clean 1 item \u00b7 1.2 GB"));
 
     // Home folders: the button waits, then the list with proportional bars.
     w.homeButton()->click();

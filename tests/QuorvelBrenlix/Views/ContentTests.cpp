@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "ContentFixtures.h"
@@ -13,6 +14,7 @@
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 #include "QuorvelBrenlix/Views/Content/PieceContent.h"
 #include "QuorvelBrenlix/Views/Content/PopoverContent.h"
+#include "Support/ScopedEnvironment.h"
 
 namespace brenlix::app {
 namespace {
@@ -38,6 +40,56 @@ TEST(NumberText, FixedIsPrintfInTheCLocaleWhateverTheDesktopLocale) {
     EXPECT_EQ(text::decimal(std::int64_t{-12}), "-12");
     EXPECT_EQ(text::decimal(std::uint64_t{18446744073709551615ULL}), "18446744073709551615");
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// Every count text reads in the singular for exactly one.
+TEST(CountTexts, OneIsSingularEveryOtherCountPlural) {
+    EXPECT_EQ(text::count(0, "item", "items"), "0 items");
+    EXPECT_EQ(text::count(-1, "item", "items"), "-1 items");
+    struct Row {
+        int n;
+        std::string hidden, summary, cores, processes, caches, unreadable, clean;
+    };
+    const std::vector<Row> rows = {
+        {1, "1 system process hidden", "1 process in 1 app", "1 core", "", "1 cache that rebuilds itself",
+         "1 folder could not be read \u2014 sizes above exclude it.", "Clean 1 item \u00b7 1 KB"},
+        {2, "2 system processes hidden", "2 processes in 2 apps", "2 cores", "2 processes",
+         "2 caches that rebuild themselves", "2 folders could not be read \u2014 sizes above exclude them.",
+         "Clean 2 items \u00b7 2 KB"},
+        {11, "11 system processes hidden", "11 processes in 11 apps", "11 cores", "11 processes",
+         "11 caches that rebuild themselves", "11 folders could not be read \u2014 sizes above exclude them.",
+         "Clean 11 items \u00b7 11 KB"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.n);
+        MonitorSnapshot s = snapshot();
+        s.hiddenProcessCount = row.n;
+        s.readableProcessCount = row.n;
+        s.apps.clear();
+        for (int i = 0; i < row.n; ++i) s.apps.push_back(app("a" + std::to_string(i), GiB, std::nullopt, row.n));
+        EXPECT_EQ(popoverContent(s, AppMetric::memory, false, false, "").hiddenNote, row.hidden);
+        const TopAppsContent top = topAppsContent(s, AppMetric::memory);
+        EXPECT_EQ(top.hiddenNote, "\u00b7 " + row.hidden);
+        EXPECT_EQ(top.summary, row.summary);
+        EXPECT_EQ(dashboardHero(s.system, row.n).heroes[1].detail, row.cores);
+        const auto processes = appRow(s.apps[0], AppMetric::memory, double(GiB)).processCount;
+        EXPECT_EQ(processes.value_or(""), row.processes);  // one process: no count at all
+
+        CleanupViewState c;
+        c.phase = CleanupPhase::measured;
+        c.measure = MeasureResult{};
+        c.measure->totalBytes = 500'000'000'000ULL;
+        for (int i = 0; i < row.n; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            c.measure->regenerable.push_back(item(id, "Cache " + id, 1000, "/home/al/.cache/" + id));
+            c.selected.insert(id);
+            c.homeUsage.push_back({id, "/home/al/" + id, 1000, 1});
+        }
+        const MeasureCardContent measure = measureCard(c);
+        EXPECT_EQ(measure.heroes[1].detail, row.caches);
+        EXPECT_EQ(measure.unreadableNote, row.unreadable);
+        EXPECT_EQ(runBar(c).cleanTitle, row.clean);
+    }
 }
 
 TEST(AppMetricDisplay, ValuesPerMetric) {
@@ -148,7 +200,7 @@ TEST(Popover, HeroesHeavyLineRowsAndNote) {
     EXPECT_EQ(d.heroes[1], (MiniHeroContent{dash, "%", "CPU load"}));
     EXPECT_EQ(d.heavyLine, "node uses 8.00 GB \u2014 started by init.");
     EXPECT_EQ(d.apps[0].name, "code");  // re-ranked by CPU
-    EXPECT_EQ(d.hiddenNote, "1 system processes hidden");
+    EXPECT_EQ(d.hiddenNote, "1 system process hidden");
     EXPECT_FALSE(d.pipEnabled);
     EXPECT_EQ(d.pipTooltip, "Replaced by the suite's floating bar");
     EXPECT_EQ(d.suiteNote, "Replaced by the suite's floating bar");
@@ -179,13 +231,58 @@ TEST(Chart, ValueAxisTopRules) {
     EXPECT_EQ(chartTop(half), 1.0);
     ChartContent ten = empty;
     ten.series[0].points = {{at(0), 0, 10}, {at(2), 0, 4}};
-    EXPECT_DOUBLE_EQ(chartTop(ten), 11.5);
+    // 1.15 times the largest value, up to a round figure (11.5 before).
+    EXPECT_DOUBLE_EQ(chartTop(ten), 20);
     ten.yMax = 100;
     EXPECT_EQ(chartTop(ten), 100);
     // No installed memory known: the axis follows the data instead of collapsing.
     ten.yMax = 0;
-    EXPECT_DOUBLE_EQ(chartTop(ten), 11.5);
+    EXPECT_DOUBLE_EQ(chartTop(ten), 20);
     EXPECT_EQ(chartValueTicks(half), (std::vector<double>{0, 0.5, 1.0}));
+}
+
+// The data-following axis ends on 1, 2, 2.5 or 5 times a power of ten, and
+// every mark reads exactly in the chart's format.
+TEST(Chart, ValueAxisEndsOnRoundFigures) {
+    struct Row {
+        double largest;
+        double top;
+        std::vector<std::string> labels;  // MB/s marks, bottom up
+    };
+    const std::vector<Row> rows = {
+        {0, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},
+        {0.86, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},       // 0.989
+        {0.9, 2, {"0.0 MB/s", "1.0 MB/s", "2.0 MB/s"}},        // 1.035
+        {1.9, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                  // 2.185; a half of 1.25 is not written
+        {2.17, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                 // 2.4955
+        {4, 5, {"0.0 MB/s", "2.5 MB/s", "5.0 MB/s"}},          // 4.6
+        {8.6, 10, {"0.0 MB/s", "5.0 MB/s", "10.0 MB/s"}},      // 9.89
+        {8.7, 20, {"0.0 MB/s", "10.0 MB/s", "20.0 MB/s"}},     // 10.005 is above 10: the next figure
+        {572.4, 1000, {"0.0 MB/s", "500.0 MB/s", "1000.0 MB/s"}},  // was 658.3 MB/s
+        {20, 25, {"0.0 MB/s", "12.5 MB/s", "25.0 MB/s"}},
+        {3e9, 5e9, {"0.0 MB/s", "2500000000.0 MB/s", "5000000000.0 MB/s"}},
+    };
+    for (const Row& row : rows) {
+        ChartContent c{"Disk activity", {{"Read", palette::accent, {{at(0), 0, row.largest}}}},
+                       ChartValueFormat::megabytesPerSecond, std::nullopt};
+        SCOPED_TRACE(row.largest);
+        EXPECT_DOUBLE_EQ(chartTop(c), row.top);
+        std::vector<std::string> labels;
+        for (double tick : chartValueTicks(c)) labels.push_back(formatChartValue(c.format, tick));
+        EXPECT_EQ(labels, row.labels);
+    }
+    EXPECT_EQ(niceCeiling(std::nan("")), 1.0);
+    EXPECT_EQ(niceCeiling(-3), 1.0);
+    EXPECT_DOUBLE_EQ(niceCeiling(0.003), 0.005);
+    EXPECT_DOUBLE_EQ(niceCeiling(250), 250);
+    EXPECT_DOUBLE_EQ(niceCeiling(251), 500);
+    // The memory axis ends on the whole gigabyte above what the kernel reports.
+    for (const auto& [total, top] : std::vector<std::pair<std::uint64_t, double>>{
+             {16ULL << 30, 16}, {(16ULL << 30) - (480ULL << 20), 16}, {(2ULL << 30) - 1, 2}, {(8ULL << 30) + (1ULL << 20), 9}}) {
+        MonitorSnapshot s = snapshot();
+        s.system.memoryTotal = total;
+        EXPECT_EQ(memoryChart(MetricsHistory(150), s).yMax, top) << total;
+    }
 }
 
 TEST(Chart, ReadoutNewestNearestAndBandHeight) {
@@ -204,6 +301,29 @@ TEST(Chart, ReadoutNewestNearestAndBandHeight) {
     EXPECT_EQ(pointIn(c.series[0], at(0.9))->date, at(0));
     EXPECT_EQ(chartReadout(c, at(0.4))[0].text, "Read 1.0 MB/s");
     EXPECT_FALSE(pointIn(c.series[2], at(0)));
+}
+
+// The hover readout names the hovered point's time, in local time as the
+// time axis writes it; without a selection it names none.
+TEST(Chart, ReadoutNamesTheHoveredPointsTime) {
+    ChartContent c{"Disk activity",
+                   {{"Empty", palette::red, {}},
+                    {"Read", palette::accent, {{at(0), 0, 1}, {at(2), 0, 2}, {at(3604), 0, 7.5}}},
+                    {"Write", palette::secondary, {{at(0), 0, 1}}}},
+                   ChartValueFormat::megabytesPerSecond,
+                   std::nullopt};
+    {
+        quorvel::testing::ScopedEnvironment tz("TZ", "XYZ-5:30");  // 5 h 30 min east of UTC, no zone files needed
+        ::tzset();
+        // at(0) is 08:00:00 UTC.
+        EXPECT_FALSE(chartReadoutTime(c, std::nullopt));
+        EXPECT_EQ(chartReadoutTime(c, at(1.2)), "13:30:02");  // the nearest point of the first series with one
+        EXPECT_EQ(chartReadoutTime(c, at(0.4)), "13:30:00");
+        EXPECT_EQ(chartReadoutTime(c, at(9000)), "14:30:04");
+        c.series = {{"Empty", palette::red, {}}};
+        EXPECT_FALSE(chartReadoutTime(c, at(0)));
+    }
+    ::tzset();
 }
 
 TEST(Chart, TimeAxisIsSaneForNoneOneAndEqualDates) {
@@ -329,7 +449,7 @@ TEST(Dashboard, TopAppsTenOfManyAndTheSummary) {
     TopAppsContent c = topAppsContent(s, AppMetric::memory);
     EXPECT_EQ(c.apps.size(), 10u);
     EXPECT_EQ(c.summary, "412 processes in 25 apps");
-    EXPECT_EQ(c.hiddenNote, "\u00b7 1 system processes hidden");
+    EXPECT_EQ(c.hiddenNote, "\u00b7 1 system process hidden");
     EXPECT_EQ(c.hint, "Hover an app to quit it");
     c = topAppsContent(s, AppMetric::cpu);
     EXPECT_EQ(c.apps.front().name, "a24");
@@ -433,7 +553,7 @@ TEST(CleanupWindowContent, HomeFoldersFirstEightProportionalAndUnreadableNote) {
     EXPECT_EQ(c.homeRows[0].size, "2 KB");
     EXPECT_FALSE(c.unreadableNote);
     s.homeUsage[13].unreadable = 1;  // counted even beyond the eight shown
-    EXPECT_EQ(measureCard(s).unreadableNote, "1 folders could not be read \u2014 sizes above exclude them.");
+    EXPECT_EQ(measureCard(s).unreadableNote, "1 folder could not be read \u2014 sizes above exclude it.");
     for (auto& f : s.homeUsage) f.bytes = 0;
     for (const auto& row : measureCard(s).homeRows) EXPECT_EQ(row.fraction, 0.0);  // never NaN
 }
@@ -520,7 +640,7 @@ TEST(CleanupWindowContent, RunBarCaptionsAndCleanButton) {
     EXPECT_EQ(runBar(s).caption, "Caches are deleted for good and rebuild when needed.");
 
     s.selected = {"npm"};
-    EXPECT_EQ(runBar(s).cleanTitle, "Clean 1 items \u00b7 1.5 GB");
+    EXPECT_EQ(runBar(s).cleanTitle, "Clean 1 item \u00b7 1.5 GB");
     // Ids of items no longer listed are not counted and do not enable the button.
     s.selected = {"gone", "also-gone"};
     c = runBar(s);

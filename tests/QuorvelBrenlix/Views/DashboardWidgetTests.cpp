@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QMouseEvent>
+#include <chrono>
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
@@ -98,6 +100,7 @@ TEST_F(DashboardTest, ThreeChartsOverAFullHistoryWithAHoverReadout) {
     const std::string newestLoad = "Load " + std::to_string(int(*last.cpuLoad)) + "%";
     EXPECT_EQ(charts[1]->readoutTexts(), (std::vector<QString>{QString::fromStdString(newestLoad)}));
     EXPECT_FALSE(charts[1]->ruleVisible());
+    EXPECT_TRUE(charts[1]->readoutTimeText().isEmpty());
 
     // Pointing at the 10th sample reads that one out and draws the rule.
     const HistoryPoint& tenth = monitor.state.history.points()[10];
@@ -106,6 +109,10 @@ TEST_F(DashboardTest, ThreeChartsOverAFullHistoryWithAHoverReadout) {
     EXPECT_TRUE(charts[1]->ruleVisible());
     const std::string tenthLoad = "Load " + std::to_string(int(*tenth.cpuLoad)) + "%";
     EXPECT_EQ(charts[1]->readoutTexts(), (std::vector<QString>{QString::fromStdString(tenthLoad)}));
+    // ... and names its time as the time axis writes it.
+    const auto tenthMsecs = std::chrono::duration_cast<std::chrono::milliseconds>(tenth.date.time_since_epoch());
+    EXPECT_EQ(charts[1]->readoutTimeText(),
+              QDateTime::fromMSecsSinceEpoch(tenthMsecs.count()).toString(QStringLiteral("HH:mm:ss")));
     screenshot(window, "dashboard-hover");
 
     // A new tick replaces the points in place: same series, hover kept.
@@ -121,6 +128,7 @@ TEST_F(DashboardTest, ThreeChartsOverAFullHistoryWithAHoverReadout) {
     EXPECT_FALSE(charts[1]->selection());
     EXPECT_FALSE(charts[1]->ruleVisible());
     EXPECT_EQ(charts[1]->readoutTexts(), (std::vector<QString>{QString::fromStdString(newestLoad)}));
+    EXPECT_TRUE(charts[1]->readoutTimeText().isEmpty());
 
     // The memory readout gives each stacked layer's own thickness.
     const auto memory = charts[0]->readoutTexts();
@@ -165,6 +173,7 @@ TEST_F(DashboardTest, HeaderButtonsFollowTheOwnIcon) {
 
 TEST_F(DashboardTest, TopAppsPickerKeepsItsMetricAcrossSamples) {
     DashboardWindow window(monitor, suite, actions);
+    window.show();
     sample(3);
     window.topApps()->picker()->choose(1);
     EXPECT_EQ(window.topApps()->rows()->rows()[0]->content().name, "code");

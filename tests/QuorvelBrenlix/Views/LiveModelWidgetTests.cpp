@@ -49,9 +49,80 @@ TEST(LiveMonitorModel, DashboardAndPopoverFollowTheStore) {
 
     // The popover's floating switch goes through the model's setter.
     MonitorPopover popover(adapter, suite, actions);
+    popover.show();
     popover.pipButton()->click();
     EXPECT_TRUE(store.floatingVisible.get());
     EXPECT_EQ(popover.content().pipSymbol, "pip.fill");
+}
+
+// Windows are kept after closing and the popover after hiding: while off
+// screen they hold no subscription and rebuild nothing, and while shown one
+// tick (snapshot and history together) is one rebuild.
+TEST(LiveMonitorModel, OneRebuildPerTickWhileShownAndNoneWhileClosedOrHidden) {
+    qtApp();
+    MonitorFixture fixture;
+    MonitorStore& store = fixture.create();  // the defaults: alerts on, a tick every 2 s
+    MonitorStoreAdapter adapter(store);
+    FakeSuite suite;
+    FakeActions actions;
+    DashboardWindow dashboard(adapter, suite, actions);
+    QWidget frame(nullptr, Qt::Popup);  // the tray's popup, as the program makes it
+    auto* popover = new MonitorPopover(adapter, suite, actions, &frame);
+    fixture.runFor(1s);
+    EXPECT_FALSE(adapter.listensToStore());
+
+    struct Counts {
+        std::size_t ticks;
+        int dashboard, popover;
+    };
+    auto counts = [&] { return Counts{fixture.tickTimes.size(), dashboard.applies(), popover->applies()}; };
+
+    // Open: the current state at once, then one rebuild per sample.
+    Counts before = counts();
+    dashboard.show();
+    settle();
+    fixture.settle();
+    EXPECT_TRUE(dashboard.isLive());
+    fixture.runFor(20s);
+    Counts open = counts();
+    EXPECT_GE(open.ticks - before.ticks, 10u);
+    EXPECT_EQ(std::size_t(open.dashboard - before.dashboard), 1 + (open.ticks - before.ticks));
+    EXPECT_EQ(dashboard.memoryChart()->chartContent().series[0].points.size(), store.history.get().points().size());
+    EXPECT_EQ(open.popover, before.popover);
+
+    // Closed (kept, not destroyed): the model goes on ticking, the window does nothing.
+    dashboard.close();
+    settle();
+    EXPECT_FALSE(dashboard.isLive());
+    EXPECT_FALSE(adapter.listensToStore());
+    fixture.runFor(20s);
+    Counts closed = counts();
+    EXPECT_GE(closed.ticks - open.ticks, 10u);
+    EXPECT_EQ(closed.dashboard, open.dashboard);
+    EXPECT_EQ(closed.popover, open.popover);
+
+    // The popover while its popup shows, and nothing once it is hidden.
+    frame.show();
+    settle();
+    fixture.settle();
+    EXPECT_TRUE(popover->isLive());
+    fixture.runFor(10s);
+    Counts shown = counts();
+    EXPECT_EQ(std::size_t(shown.popover - closed.popover), 1 + (shown.ticks - closed.ticks));
+    EXPECT_EQ(shown.dashboard, closed.dashboard);
+    frame.hide();
+    settle();
+    EXPECT_FALSE(popover->isLive());
+    fixture.runFor(10s);
+    EXPECT_GT(fixture.tickTimes.size(), shown.ticks);
+    EXPECT_EQ(popover->applies(), shown.popover);
+    EXPECT_EQ(dashboard.applies(), shown.dashboard);
+
+    // Reopened: it shows the newest sample, not the one it closed on.
+    dashboard.show();
+    settle();
+    EXPECT_EQ(dashboard.memoryChart()->chartContent().series[0].points.size(), store.history.get().points().size());
+    EXPECT_EQ(dashboard.applies(), shown.dashboard + 1);
 }
 
 TEST(LiveMonitorModel, SettingsFormWritesTheStoresSettings) {
@@ -65,6 +136,7 @@ TEST(LiveMonitorModel, SettingsFormWritesTheStoresSettings) {
     FakeActions actions;
     SettingsWindow form(
         SettingsWindow::Services{adapter, suite, actions, LoginItem::forThisProgram(), [] { return false; }, {}});
+    form.show();
     emit form.dockPicker()->activated(1);
     EXPECT_EQ(store.dockBadges.get(), DockBadgeMode::memory);
     form.memoryStepper()->upButton()->click();
@@ -103,7 +175,7 @@ TEST(LiveCleanupModel, TheWindowDrivesTheStoreThroughAClean) {
     EXPECT_EQ(store.phase.get(), CleanupStore::Phase::measured);
     ASSERT_EQ(window.autoCleanRows()->rows().size(), 1u);
     EXPECT_TRUE(window.autoCleanRows()->rows()[0]->checkBox()->isChecked());
-    EXPECT_EQ(window.cleanButton()->text(), QString::fromUtf8("Clean 1 items \u00b7 2.0 GB"));
+    EXPECT_EQ(window.cleanButton()->text(), QString::fromUtf8("Clean 1 item \u00b7 2.0 GB"));
 
     window.cleanButton()->click();
     EXPECT_EQ(store.phase.get(), CleanupStore::Phase::running);

@@ -71,6 +71,29 @@ TEST(AppIcons, FromTheDesktopEntryOnceElseTheFallbackGlyph) {
     EXPECT_FALSE(iconLabel->pixmap().isNull());  // the terminal glyph
 }
 
+// A sample that changes an app's figures leaves its icon alone: a new
+// pixmap or style sheet per sample restyles and redraws every row. A new
+// palette (light or dark) draws the glyph again.
+TEST(AppIcons, ARowSetsItsIconOnlyWhenTheIconChanges) {
+    qtApp();
+    FakeActions actions;
+    AppBarRow row(actions, false);
+    row.setApp(app("cli", 1 * GiB), AppMetric::memory, double(GiB));
+    auto* iconLabel = row.findChild<QLabel*>();
+    ASSERT_NE(iconLabel, nullptr);
+    const qint64 first = iconLabel->pixmap().cacheKey();
+    const QString style = iconLabel->styleSheet();
+    for (int i = 2; i < 5; ++i) row.setApp(app("cli", i * GiB, double(i)), AppMetric::memory, double(4 * GiB));
+    EXPECT_EQ(iconLabel->pixmap().cacheKey(), first);
+    EXPECT_EQ(iconLabel->styleSheet(), style);
+    EXPECT_EQ(row.content().value, "4.00 GB");  // the figures still follow
+    QPalette dark = row.palette();
+    dark.setColor(QPalette::WindowText, Qt::white);
+    row.setPalette(dark);
+    row.setApp(app("cli", 4 * GiB), AppMetric::memory, double(4 * GiB));
+    EXPECT_NE(iconLabel->pixmap().cacheKey(), first);
+}
+
 TEST(Pieces, CardHeaderOnlyWithATitleOrTrailingView) {
     qtApp();
     Card bare;

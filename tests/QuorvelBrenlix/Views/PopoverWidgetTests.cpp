@@ -68,6 +68,7 @@ TEST_F(PopoverTest, PlaceholderUntilTheFirstSnapshotThenFigures) {
 
 TEST_F(PopoverTest, ButtonsOpenWindowsToggleFloatingAndQuit) {
     MonitorPopover popover(monitor, suite, actions);
+    popover.show();
     popover.cleanupButton()->click();
     popover.settingsButton()->click();
     EXPECT_EQ(actions.opened, (std::vector<std::string>{"cleanup", "settings"}));

@@ -33,7 +33,7 @@ using quorvel::testing::TemporaryFolder;
 const std::string dash = "\u2014";
 
 TEST(SettingsContentTable, DefaultsReadAsTheFormShowsThem) {
-    const SettingsContent c = settingsContent(SettingsViewState{}, false, "Ctrl+Alt+M", true, "0.1.0");
+    const SettingsContent c = settingsContent(SettingsViewState{}, false, "Ctrl+Alt+M", {true, true}, "0.1.0");
     EXPECT_EQ(c.menuBar.options,
               (std::vector<std::string>{"Icon only", "Icon and memory bar", "Icon, memory bar and %"}));
     EXPECT_EQ(c.menuBar.index, 2);
@@ -51,25 +51,25 @@ TEST(SettingsContentTable, DefaultsReadAsTheFormShowsThem) {
     EXPECT_EQ(c.lowDiskThreshold, (StepperContent{"10 GB", true, true, true}));
     EXPECT_EQ(c.heavyAppThreshold, (StepperContent{"8 GB", true, true, true}));
     EXPECT_EQ(c.version, "Version 0.1.0");
-    EXPECT_EQ(settingsContent(SettingsViewState{}, false, "", true, "").version, "Version dev");
+    EXPECT_EQ(settingsContent(SettingsViewState{}, false, "", {true, true}, "").version, "Version dev");
 }
 
 TEST(SettingsContentTable, ModesSuiteAndDockAccess) {
     SettingsViewState s;
     s.dockBadges = DockBadgeMode::memory;
-    SettingsContent c = settingsContent(s, true, "Ctrl+Alt+M", false, "1");
+    SettingsContent c = settingsContent(s, true, "Ctrl+Alt+M", {false, true}, "1");
     EXPECT_TRUE(c.memoryThreshold.enabled);
     EXPECT_FALSE(c.cpuThreshold.enabled);
     EXPECT_EQ(c.dockAccessNote,
               "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.");
     EXPECT_EQ(c.floatingNote, "The suite's floating bar replaces it while two Quorvel apps run.");
     s.dockBadges = DockBadgeMode::cpu;
-    c = settingsContent(s, false, "", true, "1");
+    c = settingsContent(s, false, "", {true, true}, "1");
     EXPECT_TRUE(c.cpuThreshold.enabled);
     EXPECT_FALSE(c.dockAccessNote);
     s.alertSettings.lowDiskEnabled = false;
     s.alertSettings.heavyAppEnabled = false;
-    c = settingsContent(s, false, "", true, "1");
+    c = settingsContent(s, false, "", {true, true}, "1");
     EXPECT_FALSE(c.lowDiskThreshold.enabled);
     EXPECT_FALSE(c.heavyAppThreshold.enabled);
 }
@@ -82,7 +82,7 @@ TEST(SettingsThresholds, StepsConvertAndStayInRange) {
         settingsContent(
             {SettingsViewState{
                 MenuBarDisplay::bar, false, FloatingTheme::system, FloatingLook::glass, DockBadgeMode::off, {}, a}},
-            false, "", true, "")
+            false, "", {true, true}, "")
             .lowDiskThreshold.label,
         "12 GB");
     EXPECT_EQ(lowDiskSteppedBy(a, true).lowDiskThreshold, 17'000'000'000ULL);
@@ -98,15 +98,15 @@ TEST(SettingsThresholds, StepsConvertAndStayInRange) {
     EXPECT_EQ(memorySteppedBy(d, true).memoryThreshold, 8000ULL << 20);
     SettingsViewState s;
     s.dockBadgeSettings = d;
-    EXPECT_FALSE(settingsContent(s, false, "", true, "").memoryThreshold.canUp);
+    EXPECT_FALSE(settingsContent(s, false, "", {true, true}, "").memoryThreshold.canUp);
     d.memoryThreshold = 100ULL << 20;
     s.dockBadgeSettings = d;
-    EXPECT_FALSE(settingsContent(s, false, "", true, "").memoryThreshold.canDown);
+    EXPECT_FALSE(settingsContent(s, false, "", {true, true}, "").memoryThreshold.canDown);
     EXPECT_EQ(memorySteppedBy(d, false).memoryThreshold, 100ULL << 20);
 
     d.cpuThreshold = 12.5;
     s.dockBadgeSettings = d;
-    EXPECT_EQ(settingsContent(s, false, "", true, "").cpuThreshold.label, "Only above 12% CPU");
+    EXPECT_EQ(settingsContent(s, false, "", {true, true}, "").cpuThreshold.label, "Only above 12% CPU");
     EXPECT_DOUBLE_EQ(cpuSteppedBy(d, true).cpuThreshold, 17.5);
     d.cpuThreshold = 200;
     EXPECT_DOUBLE_EQ(cpuSteppedBy(d, true).cpuThreshold, 200);
@@ -116,7 +116,7 @@ TEST(SettingsThresholds, StepsConvertAndStayInRange) {
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300, -1e300}) {
         d.cpuThreshold = odd;
         s.dockBadgeSettings = d;
-        EXPECT_EQ(settingsContent(s, false, "", true, "").cpuThreshold.label, "Only above " + dash + "% CPU");
+        EXPECT_EQ(settingsContent(s, false, "", {true, true}, "").cpuThreshold.label, "Only above " + dash + "% CPU");
         const double next = cpuSteppedBy(d, true).cpuThreshold;
         EXPECT_TRUE(next >= 5 && next <= 200) << odd;
     }
@@ -345,6 +345,61 @@ TEST_F(SettingsWindowTest, AFailingLoginItemShowsItsErrorAndTheRealState) {
     w->loginToggle()->click();
     EXPECT_TRUE(w->loginToggle()->isChecked());
     EXPECT_FALSE(w->loginErrorLabel()->isVisible());
+}
+
+// Badges on while the desktop cannot show them: the row says why.
+TEST(SettingsContentTable, TaskbarBadgeNoteSaysWhyNoBadgeShows) {
+    struct Row {
+        DockBadgeMode mode;
+        DockSupport dock;
+        std::optional<std::string> note;
+    };
+    const std::string noFrames = "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.";
+    const std::string noCompositor = "Badges show only while a compositing manager runs, and none is running now.";
+    const Row rows[] = {
+        {DockBadgeMode::off, {false, false}, std::nullopt},  {DockBadgeMode::memory, {true, true}, std::nullopt},
+        {DockBadgeMode::memory, {false, true}, noFrames},     {DockBadgeMode::cpu, {false, false}, noFrames},
+        {DockBadgeMode::memory, {true, false}, noCompositor}, {DockBadgeMode::cpu, {true, false}, noCompositor},
+    };
+    for (const Row& row : rows) {
+        SettingsViewState s;
+        s.dockBadges = row.mode;
+        EXPECT_EQ(settingsContent(s, false, "", row.dock, "").dockAccessNote, row.note);
+    }
+    // The Linux words: the tray and the taskbar.
+    const SettingsContent c = settingsContent(SettingsViewState{}, false, "", {}, "");
+    EXPECT_EQ(c.menuBar.label, "Tray icon shows");
+    EXPECT_EQ(c.dockSection, "Taskbar badges");
+    EXPECT_EQ(c.dockBadges.label, "Show on taskbar icons");
+}
+
+QStringList visibleTexts(const QWidget& root) {
+    QStringList texts;
+    for (auto* l : root.findChildren<QLabel*>())
+        if (l->isVisibleTo(&root) && !l->text().isEmpty()) texts << l->text();
+    return texts;
+}
+
+TEST_F(SettingsWindowTest, CompositorStateIsReadWhenTheFormShows) {
+    monitor.state.dockBadges = DockBadgeMode::memory;
+    bool compositing = false;
+    SettingsWindow w(SettingsWindow::Services{monitor, suite, actions, LoginItem::forThisProgram(), [] { return true; },
+                                              nullptr, [&compositing] { return compositing; }});
+    w.show();
+    settle();
+    EXPECT_TRUE(w.dockAccessNote()->isVisible());
+    EXPECT_EQ(w.dockAccessNote()->text(),
+              "Badges show only while a compositing manager runs, and none is running now.");
+    EXPECT_TRUE(visibleTexts(w).contains("Taskbar badges"));
+    EXPECT_TRUE(visibleTexts(w).contains("Show on taskbar icons"));
+    EXPECT_TRUE(visibleTexts(w).contains("Tray icon shows"));
+    screenshot(w, "settings-no-compositor");
+    // A compositor started meanwhile: the next showing of the form has no note.
+    w.close();
+    compositing = true;
+    w.show();
+    settle();
+    EXPECT_FALSE(w.dockAccessNote()->isVisible());
 }
 
 TEST_F(SettingsWindowTest, DockAccessRowOnlyWhenTheTaskbarCannotBeRead) {

@@ -39,6 +39,7 @@ TEST(SuiteParticipantAdapterTest, ActivityReachesThePopoverAndTheFormHoldsTheKit
     testing::FakeMonitor monitor;
     testing::FakeActions actions;
     MonitorPopover popover(monitor, suite, actions);
+    popover.show();
     EXPECT_TRUE(popover.pipButton()->isEnabled());
 
     rig.writeRecord(rig.other(quorvel::suite::SuiteApp::tamsel));

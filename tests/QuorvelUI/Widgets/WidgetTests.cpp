@@ -273,7 +273,9 @@ TEST(SuiteSettingsSectionWidget, TheToggleIsTheOwnIconSetting) {
     section.toggle()->click();
     EXPECT_TRUE(scene.participant->showOwnIconSetting());
     EXPECT_EQ(scene.rig.defaults.boolean(SuiteParticipant::showOwnIconKey), true);
-    EXPECT_TRUE(hasLabel(section, "When two or more Quorvel apps are running they share one menu bar item with a "
+    // The Linux words: the tray for the menu bar.
+    EXPECT_EQ(section.toggle()->text(), "Show my own tray icon");
+    EXPECT_TRUE(hasLabel(section, "When two or more Quorvel apps are running they share one tray icon with a "
                                   "readout of the whole suite."));
 }
 

@@ -16,6 +16,7 @@
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 
 namespace brenlix::app {
 
@@ -96,6 +97,18 @@ private:
 
 }  // namespace
 
+Rect dockItemFrame(const quorvel::ui::ScreenCoordinates& screens, double primaryScreenHeight, double left, double top,
+                   double width, double height) {
+    // Screen coordinates first, then flipped about the primary screen's
+    // height as the controller's conversion undoes it.
+    const Rect shared = screens.fromDesktop(left, top, width, height);
+    return Rect(shared.minX(), primaryScreenHeight - shared.maxY(), width, height);
+}
+
+Point screenPoint(const quorvel::ui::ScreenCoordinates& screens, double x, double y) {
+    return screens.fromDesktop(x, y, 0, 0).origin;
+}
+
 X11DockDesktop::X11DockDesktop(BundlePathOf bundlePathOf) : bundlePathOf_(std::move(bundlePathOf)) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() == QLatin1String("xcb") && x11) connection_ = x11->connection();
@@ -140,6 +153,8 @@ std::vector<DockItem> X11DockDesktop::dockItems() {
     const int count = xcb_get_property_value_length(list.reply) / 4;
     const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
     std::set<std::string> seen;
+    const quorvel::ui::ScreenCoordinates screens = quorvel::ui::currentScreenCoordinates();
+    const double primaryHeight = primaryScreenHeight();
     for (int i = 0; i < count; ++i) {
         auto geometryCookie = xcb_get_property(connection_, 0, windows[i], iconGeometry, XCB_ATOM_CARDINAL, 0, 4);
         auto pidCookie = xcb_get_property(connection_, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1);
@@ -151,7 +166,10 @@ std::vector<DockItem> X11DockDesktop::dockItems() {
         const auto processId = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)));
         if (g[2] == 0 || g[3] == 0) continue;
         DockItem item;
-        item.axFrame = Rect(static_cast<std::int32_t>(g[0]), static_cast<std::int32_t>(g[1]), g[2], g[3]);
+        // The property holds CARDINALs; a screen left of or above the
+        // primary puts icons at negative offsets from it, never in the root.
+        item.axFrame = dockItemFrame(screens, primaryHeight, static_cast<std::int32_t>(g[0]),
+                                     static_cast<std::int32_t>(g[1]), g[2], g[3]);
         item.bundlePath = bundlePathOf_ ? bundlePathOf_(processId) : std::nullopt;
         // One icon per app: the taskbar may list several windows of it.
         if (item.bundlePath && !seen.insert(*item.bundlePath).second) continue;
@@ -173,7 +191,7 @@ double X11DockDesktop::primaryScreenHeight() const {
 
 Point X11DockDesktop::pointer() const {
     const QPoint p = QCursor::pos();
-    return Point{static_cast<double>(p.x()), primaryScreenHeight() - p.y()};
+    return screenPoint(quorvel::ui::currentScreenCoordinates(), p.x(), p.y());
 }
 
 std::unique_ptr<DockOverlayWindow> X11DockDesktop::makeOverlay() {

@@ -7,10 +7,20 @@
 #include <string>
 
 #include "QuorvelBrenlix/Dock/DockBadgeController.h"
+#include "QuorvelUI/ScreenCoordinates.h"
 
 struct xcb_connection_t;
 
 namespace brenlix::app {
+
+// Root-window geometry (the desktop's: origin at its top left, y down) in
+// the controller's terms, through the kit's one conversion, so a primary
+// screen away from the desktop's origin (a screen left of or above it)
+// moves nothing. Icon frames: origin at the primary screen's top left, y
+// down, as the controller reads them; points: screen coordinates.
+Rect dockItemFrame(const quorvel::ui::ScreenCoordinates& screens, double primaryScreenHeight, double left, double top,
+                   double width, double height);
+Point screenPoint(const quorvel::ui::ScreenCoordinates& screens, double x, double y);
 
 // The taskbar on X11: the icon frames taskbars publish on client windows
 // (_NET_WM_ICON_GEOMETRY, root coordinates), matched to apps through

@@ -518,7 +518,8 @@ QWidget* DesktopApp::makeWindow(const std::string& identifier) {
     } else if (identifier == "settings") {
         auto* form = new SettingsWindow(SettingsWindow::Services{
             *monitorView_, *suiteView_, *this, LoginItem::forThisProgram(),
-            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, kitSuiteSection(*suite_)});
+            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, kitSuiteSection(*suite_),
+            [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
         form->adjustSize();
         window = scrollingWhenTall(form);
     } else {

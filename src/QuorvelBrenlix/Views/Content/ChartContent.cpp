@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "QuorvelBrenlix/Views/Content/NumberText.h"
 
@@ -41,14 +42,27 @@ double chartMaxValue(const ChartContent& chart) {
     return any ? best : 0;
 }
 
+double niceCeiling(double value) {
+    if (!std::isfinite(value) || value <= 0) return 1.0;
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    // A little slack, so that 2.5 stays 2.5 after rounding errors.
+    const double mantissa = value / power * (1 - 1e-12);
+    for (double step : {1.0, 2.0, 2.5, 5.0})
+        if (mantissa <= step) return step * power;
+    return 10 * power;
+}
+
 double chartTop(const ChartContent& chart) {
     if (chart.yMax && std::isfinite(*chart.yMax) && *chart.yMax > 0) return *chart.yMax;
     const double scaled = 1.15 * chartMaxValue(chart);
-    return scaled > 1.0 ? scaled : 1.0;
+    return scaled > 1.0 ? niceCeiling(scaled) : 1.0;
 }
 
 std::vector<double> chartValueTicks(const ChartContent& chart) {
     const double top = chartTop(chart);
+    const int decimals = chart.format == ChartValueFormat::percent ? 0 : 1;
+    const double scaled = top / 2 * std::pow(10.0, decimals);
+    if (std::abs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::abs(scaled))) return {0.0, top};
     return {0.0, top / 2, top};
 }
 
@@ -78,6 +92,21 @@ std::vector<ReadoutItem> chartReadout(const ChartContent& chart, std::optional<W
     return items;
 }
 
+std::optional<std::string> chartReadoutTime(const ChartContent& chart, std::optional<WallTime> selection) {
+    if (!selection) return std::nullopt;
+    for (const auto& series : chart.series) {
+        const auto point = pointIn(series, selection);
+        if (!point) continue;
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(point->date);
+        std::tm local{};
+        if (!::localtime_r(&seconds, &local)) return std::nullopt;
+        char buffer[16];
+        const std::size_t n = std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+        return std::string(buffer, n);
+    }
+    return std::nullopt;
+}
+
 TimeRange chartTimeRange(const ChartContent& chart, WallTime now) {
     bool any = false;
     WallTime lo{}, hi{};
@@ -105,7 +134,9 @@ ChartContent memoryChart(const MetricsHistory& history, const std::optional<Moni
         chart.series[0].points.push_back({p.date, 0, compressed});
         chart.series[1].points.push_back({p.date, compressed, used});
     }
-    if (snapshot) chart.yMax = static_cast<double>(snapshot->system.memoryTotal) / gibibyte;
+    // The kernel keeps a little of the installed memory for itself: the
+    // axis ends on the whole gigabyte above what it reports (16, not 15.5).
+    if (snapshot) chart.yMax = std::ceil(static_cast<double>(snapshot->system.memoryTotal) / gibibyte - 1e-9);
     return chart;
 }
 

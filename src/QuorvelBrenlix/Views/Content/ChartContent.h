@@ -39,10 +39,15 @@ struct ChartContent {
 
 // The largest `high` of all points; 0 without points.
 double chartMaxValue(const ChartContent& chart);
-// The top of the value axis: yMax when given (and above 0), else 1.15 times
-// the largest value when that is above 1, else 1.
+// The smallest round figure (1, 2, 2.5 or 5 times a power of ten) at or
+// above `value`; 1 for a value that is not above 0 or not finite.
+double niceCeiling(double value);
+// The top of the value axis: yMax when given (and above 0), else the round
+// figure at or above 1.15 times the largest value, and at least 1; so the
+// axis ends on 2.5 MB/s or 500 MB/s, never on 658.3 MB/s.
 double chartTop(const ChartContent& chart);
-// The three value-axis marks: 0, half the top and the top.
+// The value-axis marks: 0, half the top and the top; the half is left out
+// when the format cannot write it exactly (1.25 at one decimal).
 std::vector<double> chartValueTicks(const ChartContent& chart);
 
 // The point a series reads out: the newest without a selection, else the
@@ -56,6 +61,10 @@ struct ReadoutItem {
     bool operator==(const ReadoutItem&) const = default;
 };
 std::vector<ReadoutItem> chartReadout(const ChartContent& chart, std::optional<WallTime> selection);
+// The time of the hovered point as the time axis writes it ("14:05:32",
+// local time), read out beside the values; none without a selection or
+// without points. The first series with a point names it.
+std::optional<std::string> chartReadoutTime(const ChartContent& chart, std::optional<WallTime> selection);
 
 // The time axis: from the oldest to the newest point; five minutes up to
 // `now` without points; a minute around the one date when all dates agree.

@@ -43,7 +43,9 @@ MeasureCardContent measureCard(const CleanupViewState& state) {
     const auto safe = ByteFormat::parts(m.regenerableBytes(), false);
     c.heroes = {{"Free disk", free.value, free.unit, "of " + ByteFormat::string(m.totalBytes), palette::secondary},
                 {"Safe to auto-clean", safe.value, safe.unit,
-                 text::decimal(static_cast<std::int64_t>(m.regenerable.size())) + " caches that rebuild themselves",
+                 m.regenerable.size() == 1
+                     ? std::string("1 cache that rebuilds itself")
+                     : text::decimal(static_cast<std::int64_t>(m.regenerable.size())) + " caches that rebuild themselves",
                  palette::accent}};
     c.homeListed = !state.homeUsage.empty();
     c.homeButton = state.isMeasuringHome ? text::measuring : "Measure home folders";
@@ -57,8 +59,10 @@ MeasureCardContent measureCard(const CleanupViewState& state) {
                 {folder.name, barFraction(static_cast<double>(folder.bytes), scale), ByteFormat::string(folder.bytes)});
         }
         if (state.unreadableFolders() > 0)
-            c.unreadableNote = text::decimal(state.unreadableFolders()) +
-                               " folders could not be read \u2014 sizes above exclude them.";
+            c.unreadableNote = state.unreadableFolders() == 1
+                                   ? std::string("1 folder could not be read \u2014 sizes above exclude it.")
+                                   : text::decimal(state.unreadableFolders()) +
+                                         " folders could not be read \u2014 sizes above exclude them.";
     }
     return c;
 }
@@ -104,7 +108,7 @@ RunBarContent runBar(const CleanupViewState& state) {
     // What a run would really clean: ids of items that are no longer
     // listed neither count nor enable the button.
     const auto ids = state.orderedSelection();
-    c.cleanTitle = "Clean " + text::decimal(static_cast<std::int64_t>(ids.size())) + " items \u00b7 " +
+    c.cleanTitle = "Clean " + text::count(static_cast<std::int64_t>(ids.size()), "item", "items") + " \u00b7 " +
                    ByteFormat::string(state.selectedBytes());
     c.cleanEnabled = !ids.empty() && !state.isBusy();
     return c;

@@ -29,7 +29,7 @@ DashboardHero dashboardHero(const SystemStats& s, int activeCores) {
     const auto swap = ByteFormat::parts(s.swapUsed, true);
     h.heroes = {
         {"Memory used", used.value, used.unit, "of " + ByteFormat::memory(s.memoryTotal), palette::accent},
-        {"CPU load", cpuLoadText(s.cpuLoad), "%", text::decimal(activeCores) + " cores", palette::accent},
+        {"CPU load", cpuLoadText(s.cpuLoad), "%", text::count(activeCores, "core", "cores"), palette::accent},
         {"Free disk", free.value, free.unit, "of " + ByteFormat::string(s.diskTotal), palette::secondary},
         {"Swap", swap.value, swap.unit, s.swapUsed == 0 ? "Nothing swapped" : "Memory spilled to disk",
          palette::secondary},
@@ -66,10 +66,10 @@ TopAppsContent topAppsContent(const MonitorSnapshot& snapshot, AppMetric metric)
     TopAppsContent c;
     c.apps = snapshot.topApps(metric, 10);
     c.maxValue = listMaxValue(c.apps, metric);
-    c.summary = text::decimal(snapshot.readableProcessCount) + " processes in " +
-                text::decimal(static_cast<std::int64_t>(snapshot.apps.size())) + " apps";
+    c.summary = text::count(snapshot.readableProcessCount, "process", "processes") + " in " +
+                text::count(static_cast<std::int64_t>(snapshot.apps.size()), "app", "apps");
     if (snapshot.hiddenProcessCount > 0)
-        c.hiddenNote = "\u00b7 " + text::decimal(snapshot.hiddenProcessCount) + " system processes hidden";
+        c.hiddenNote = "\u00b7 " + text::count(snapshot.hiddenProcessCount, "system process", "system processes") + " hidden";
     return c;
 }
 

@@ -29,4 +29,8 @@ std::string decimal(std::uint64_t value) {
     return std::string(buffer, end);
 }
 
+std::string count(std::int64_t n, const std::string& singular, const std::string& plural) {
+    return decimal(n) + " " + (n == 1 ? singular : plural);
+}
+
 }  // namespace brenlix::app::text

@@ -17,6 +17,9 @@ inline std::string decimal(int value) {
     return decimal(static_cast<std::int64_t>(value));
 }
 
+// A count and its noun, singular for exactly one: "1 process", "3 processes".
+std::string count(std::int64_t n, const std::string& singular, const std::string& plural);
+
 // The placeholder of an absent measured value (U+2014).
 inline constexpr const char* dash = "\u2014";
 // The one-character ellipsis of texts such as "Measuring…".

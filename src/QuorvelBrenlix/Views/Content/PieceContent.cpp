@@ -48,7 +48,7 @@ AppRowContent appRow(const AppGroup& app, AppMetric metric, double maxValue) {
     AppRowContent row;
     row.name = app.name;
     if (app.pids.size() > 1)
-        row.processCount = text::decimal(static_cast<std::int64_t>(app.pids.size())) + " processes";
+        row.processCount = text::count(static_cast<std::int64_t>(app.pids.size()), "process", "processes");
     row.value = appMetricDisplay(metric, app);
     row.fraction = barFraction(value(metric, app), maxValue);
     if (!app.bundlePath) row.tooltip = "Quit it from the app or terminal that started it.";

@@ -38,7 +38,7 @@ PopoverContent popoverContent(const std::optional<MonitorSnapshot>& snapshot, Ap
     c.apps = snapshot->topApps(metric, 5);
     c.maxValue = listMaxValue(c.apps, metric);
     if (snapshot->hiddenProcessCount >= 1)
-        c.hiddenNote = text::decimal(snapshot->hiddenProcessCount) + " system processes hidden";
+        c.hiddenNote = text::count(snapshot->hiddenProcessCount, "system process", "system processes") + " hidden";
     return c;
 }
 

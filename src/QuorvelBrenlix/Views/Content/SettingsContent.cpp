@@ -86,25 +86,27 @@ StepperContent wholeStepper(std::string label, bool enabled, std::uint64_t n, st
 }  // namespace
 
 SettingsContent settingsContent(const SettingsViewState& s, bool suiteActive, const std::string& hotKeyName,
-                                bool dockSourceReadable, const std::string& version) {
+                                DockSupport dock, const std::string& version) {
     using namespace thresholds;
     SettingsContent c;
     c.menuBar = {
-        "Menu bar shows", {"Icon only", "Icon and memory bar", "Icon, memory bar and %"}, indexOf(s.menuBarDisplay)};
+        "Tray icon shows", {"Icon only", "Icon and memory bar", "Icon, memory bar and %"}, indexOf(s.menuBarDisplay)};
     c.floatingToggle = "Show floating monitor (" + hotKeyName + ")";
     c.theme = {"Theme", {"System", "Light", "Dark"}, indexOf(s.floatingTheme)};
     c.look = {"Look", {"Glass", "Solid", "Fade 60%", "Fade 35%"}, indexOf(s.floatingLook)};
     if (suiteActive) c.floatingNote = "The suite's floating bar replaces it while two Quorvel apps run.";
 
-    c.dockBadges = {"Show on Dock icons", {"Off", "Memory", "CPU"}, indexOf(s.dockBadges)};
+    c.dockBadges = {"Show on taskbar icons", {"Off", "Memory", "CPU"}, indexOf(s.dockBadges)};
     const std::uint64_t mb = megabytes(s.dockBadgeSettings.memoryThreshold);
     c.memoryThreshold =
         wholeStepper("Only above " + text::decimal(mb) + " MB", s.dockBadges == DockBadgeMode::memory, mb, 100, 8000);
     const double cpu = s.dockBadgeSettings.cpuThreshold;
     c.cpuThreshold = {"Only above " + cpuText(cpu) + "% CPU", s.dockBadges == DockBadgeMode::cpu, !(cpu <= 5.0),
                       !(cpu >= 200.0)};
-    if (s.dockBadges != DockBadgeMode::off && !dockSourceReadable)
+    if (s.dockBadges != DockBadgeMode::off && !dock.readable)
         c.dockAccessNote = "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.";
+    else if (s.dockBadges != DockBadgeMode::off && !dock.compositing)
+        c.dockAccessNote = "Badges show only while a compositing manager runs, and none is running now.";
 
     const AlertSettings& a = s.alertSettings;
     const std::uint64_t gb = units(a.lowDiskThreshold, decimalGigabyte);

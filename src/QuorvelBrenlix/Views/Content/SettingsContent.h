@@ -27,6 +27,12 @@ struct StepperContent {
 };
 
 struct SettingsContent {
+    // Section headers (Linux words: the tray, the taskbar)
+    std::string generalSection = "General";
+    std::string floatingSection = "Floating monitor";
+    std::string suiteSection = "Suite";
+    std::string dockSection = "Taskbar badges";
+    std::string alertsSection = "Background alerts";
     // General
     PickerContent menuBar;
     std::string loginToggle = "Open at login";
@@ -51,10 +57,17 @@ struct SettingsContent {
     std::string version;
 };
 
-// `dockSourceReadable`: the taskbar reports where its icons are (the
-// Linux stand-in for the Dock's accessibility trust).
+// What the desktop offers the taskbar badges: whether the taskbar reports
+// where its icons are (the Linux stand-in for the Dock's accessibility
+// trust), and whether a compositing manager runs (without one the
+// transparent overlay cannot be drawn, so no badge shows).
+struct DockSupport {
+    bool readable = true;
+    bool compositing = true;
+};
+
 SettingsContent settingsContent(const SettingsViewState& state, bool suiteActive, const std::string& hotKeyName,
-                                bool dockSourceReadable, const std::string& version);
+                                DockSupport dock, const std::string& version);
 
 // The steppers' conversions and steps.
 namespace thresholds {
