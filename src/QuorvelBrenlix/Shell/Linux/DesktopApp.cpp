@@ -16,7 +16,7 @@
 #include "Foundation/Clock.h"
 #include "Foundation/Log.h"
 #include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
-#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Floating/Linux/QtFloatingBackend.h"
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
