@@ -305,6 +305,8 @@ struct WakeCase {
     std::vector<double> glancesAfter;
 };
 
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+
 class WakeFromSleep : public ::testing::TestWithParam<WakeCase> {};
 
 TEST_P(WakeFromSleep, BothLoopsSampleAtOnceOnWaking) {

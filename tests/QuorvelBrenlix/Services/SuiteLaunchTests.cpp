@@ -161,6 +161,8 @@ struct DomainCase {
     const char* participantFile;         // where "QuorvelSuite.showOwnIcon" lands
 };
 
+void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
+
 class LaunchDomains : public ::testing::TestWithParam<DomainCase> {};
 
 TEST_P(LaunchDomains, TheMonitorsKeysStayInTheStandardDomain) {

@@ -15,7 +15,8 @@
 
 #include <unistd.h>
 
-#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Floating/Linux/FloatingMonitorView.h"
+#include "QuorvelBrenlix/Floating/Linux/QtFloatingBackend.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "QuorvelBrenlix/Views/ContentFixtures.h"
 #include "QuorvelBrenlix/Views/ViewTestSupport.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "QtTestApplication.h"
-#include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
+#include "QuorvelBrenlix/Shell/Linux/AppWindows.h"
 
 namespace brenlix::app {
 namespace {

@@ -496,6 +496,8 @@ struct PeerText {
     std::string unit;
 };
 
+void PrintTo(const PeerText& c, std::ostream* os) { *os << c.name; }
+
 class LongPeerText : public ::testing::TestWithParam<PeerText> {};
 
 // A member's labels and units are whatever it writes: they are shortened

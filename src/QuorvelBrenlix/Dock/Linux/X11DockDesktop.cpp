@@ -13,7 +13,7 @@
 
 #include <xcb/xcb.h>
 
-#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"

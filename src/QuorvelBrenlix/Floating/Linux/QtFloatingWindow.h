@@ -1,131 +1,43 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QMessageBox>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "Foundation/Observable.h"
-#include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
+#include "BrenlixCore/Floating/Geometry.h"
 #include "QuorvelBrenlix/Floating/FloatingMonitorController.h"
-#include "QuorvelBrenlix/Floating/FloatingTableContent.h"
+#include "QuorvelBrenlix/Floating/Linux/FloatingMonitorView.h"
 
 namespace brenlix::app {
 
 class AppActions;
 class MonitorStore;
-class WindowOpener;
 
-// The floating monitor's content: the collapsed bar or the expanded table,
-// drawn from the monitor model; every control writes to the model.
-class FloatingMonitorView final : public QWidget {
-    Q_OBJECT
+// One floating monitor: its view in a frameless tool window above the
+// others, which follows the compositor while it shows and reports moves.
+class QtFloatingWindow final : public FloatingWindow {
 public:
-    // `actions` (optional) lets an app row offer Quit, as the other app lists do.
-    FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions = nullptr,
-                        QWidget* parent = nullptr);
-    ~FloatingMonitorView() override;
+    QtFloatingWindow(MonitorStore& monitor, const Rect& frame, std::function<bool()> compositing, AppActions* actions);
+    ~QtFloatingWindow() override;
 
-    // Presses a control as the user would ("expand", "collapse", "options",
-    // "close", "tile-cpu", "dashboard", ...); false when it is not shown.
-    bool press(const QString& control);
-
-    // What the expanded table shows now, for the metric chosen in it.
-    FloatingTableContent tableContent() const;
-    AppMetric metric() const { return metric_; }
-    bool showsOptions() const { return showsOptions_; }
-    // Where a control (or a chip, "chip-CPU") is drawn now; absent when not shown.
-    std::optional<QRectF> controlArea(const QString& control);
-    // The help text under a point, as its tooltip shows it; empty for none.
-    QString helpAt(QPointF position);
-    // Whether the busy indicator is animating (only while it shows).
-    bool busyIndicatorRunning() const { return busyTimer_.isActive(); }
-    // The app row under the pointer (its app id), if any.
-    std::optional<std::string> hoveredApp() const { return hoveredApp_; }
-    // Makes the window, asks for every desktop and shows it without focus.
-    void showFloating();
-    // Whether the window is alpha-capable (a compositor runs); a change makes
-    // a new native window.
-    bool translucent() const { return translucent_; }
-    void setTranslucent(bool on);
-    // Sets or removes the blur-behind request to match the look and the desktop.
-    void updateBlur();
-    FloatingBackdrop backdrop() const;
-    // As the pointer moving to a point of the view.
-    void hover(QPointF position);
-    // The open quit confirmation of an app row, if any.
-    QMessageBox* quitConfirmation() const { return quitDialog_; }
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    void setOpacity(double alpha) override;
+    std::optional<Rect> screenVisibleFrame() const override;
+    void close() override;
 
 private:
-    struct Hit {
-        QRectF area;
-        QString control;
-        QString help;
-        bool clickable = true;  // false: only a tooltip; a press there moves the window
+    struct MoveFilter final : QObject {
+        QtFloatingWindow* owner = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override;
     };
-    void layoutControls();
-    void paintBar(QPainter& p);
-    void paintTable(QPainter& p);
-    void paintBusyIndicator(QPainter& p, QPointF centre, const QColor& color);
-    void updateBusyIndicator();
-    void expandedChanged(bool expanded);
-    void act(const QString& control);
-    void confirmQuit(const AppGroup& app);
-
-    MonitorStore& monitor_;
-    bool translucent_;
-    bool blurRequested_ = false;
-    AppActions* actions_;
-    std::optional<std::string> hoveredApp_;
-    QPointer<QMessageBox> quitDialog_;
-    bool surfaceShown_ = false;
-    AppMetric metric_ = AppMetric::memory;
-    bool showsOptions_ = false;
-    std::vector<Hit> hits_;
-    QTimer busyTimer_;
-    QElapsedTimer busyClock_;
-    std::vector<quorvel::Subscription> tokens_;
-};
-
-// Frameless tool windows above the others, on every desktop, shown without
-// taking focus and moved by the window manager when dragged.
-class QtFloatingBackend final : public FloatingWindowBackend {
-public:
-    // `compositing` tells whether translucency can be drawn (asked when a
-    // window is made and once a second while it shows); `actions`, when
-    // given, lets the table's app rows offer Quit.
-    explicit QtFloatingBackend(std::function<bool()> compositing, AppActions* actions = nullptr)
-        : compositing_(std::move(compositing)), actions_(actions) {}
-    std::unique_ptr<FloatingWindow> makeWindow(MonitorStore& monitor, const Rect& frame) override;
-    std::vector<Rect> visibleFrames() const override;
-    std::optional<Rect> mainVisibleFrame() const override;
-
-private:
     std::function<bool()> compositing_;
-    AppActions* actions_;
+    QPointer<FloatingMonitorView> widget_;
+    MoveFilter filter_;
+    QTimer desktopCheck_;
 };
-
-// Screen coordinates (origin bottom left of the primary screen, y up) and
-// Qt's (top left, y down).
-QRect toQt(const Rect& frame);
-Rect fromQt(const QRect& rect);
 
 }  // namespace brenlix::app

@@ -1,35 +1,22 @@
 #include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QLayout>
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QImage>
-#include <QMenu>
-#include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <ostream>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Log.h"
 #include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
-#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Floating/Linux/QtFloatingBackend.h"
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
@@ -51,17 +38,12 @@
 #include "QuorvelBrenlix/Services/ReportExporter.h"
 #include "QuorvelBrenlix/Services/SuiteLaunch.h"
 #include "QuorvelBrenlix/Shell/DesktopController.h"
+#include "QuorvelBrenlix/Shell/Linux/AppWindows.h"
 #include "QuorvelBrenlix/Shell/Linux/Appearance.h"
-#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 #include "QuorvelBrenlix/Shell/Linux/ReopenSocket.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Shell/Linux/TrayController.h"
 #include "QuorvelBrenlix/Shell/ModelAdapters.h"
 #include "QuorvelBrenlix/Shell/ReopenChannel.h"
-#include "QuorvelBrenlix/Views/CleanupWindow.h"
-#include "QuorvelBrenlix/Views/DashboardWindow.h"
-#include "QuorvelBrenlix/Views/MonitorPopover.h"
-#include "QuorvelBrenlix/Views/ReportSaveDialog.h"
-#include "QuorvelBrenlix/Views/SettingsWindow.h"
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/KeyValueStore.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
@@ -103,20 +85,6 @@ private:
     std::shared_ptr<UserDefaults> defaults_;
 };
 
-struct WindowSpec {
-    const char* title;
-    QSize firstSize;  // empty: the content's own size
-};
-
-const std::map<std::string, WindowSpec>& windowSpecs() {
-    static const std::map<std::string, WindowSpec> specs{
-        {"dashboard", {"Quorvel Brenlix", QSize(1040, 820)}},
-        {"cleanup", {"Cleanup", QSize(760, 720)}},
-        {"settings", {"Settings", QSize()}},
-    };
-    return specs;
-}
-
 }  // namespace
 
 // Everything the running desktop app holds. Members are declared in the
@@ -127,8 +95,12 @@ public:
     ~DesktopApp() override;
 
     // WindowOpener
-    void openWindow(const std::string& identifier) override;
-    void activateApp() override;
+    void openWindow(const std::string& identifier) override {
+        if (windows_) windows_->openWindow(identifier);
+    }
+    void activateApp() override {
+        if (windows_) windows_->activateApp();
+    }
     void setDarkAppearance(bool dark) override {
         if (auto* appearance = AppearanceFollower::current()) {
             appearance->force(dark);
@@ -137,7 +109,7 @@ public:
         }
     }
     // WindowRegistry
-    std::vector<WindowState> windows() const override;
+    std::vector<WindowState> windows() const override { return AppWindows::windows(); }
     // AppActions
     void quitProgram() override { requestQuit(); }
     std::optional<std::int64_t> runningApplication(const AppGroup& app) override;
@@ -150,14 +122,6 @@ private:
     // ("" for a plain reopen, which opens the dashboard while the own icon
     // is hidden).
     void reopen(const std::string& window);
-    // The own icon shows only where a tray can hold it.
-    bool ownIconShows() const { return trayAvailable_ && suite_ && suite_->showsOwnIcon(); }
-    void checkTray();
-    void updateTray();
-    void togglePopover();
-    void placePopover();
-    QWidget* makeWindow(const std::string& identifier);
-    static QWidget* scrollingWhenTall(QWidget* content);
     std::optional<std::string> bundlePathOf(std::int32_t pid) const;
 
     // Seams of the main thread and the desktop.
@@ -203,17 +167,8 @@ private:
     LiveActionSampler actionSampler_;
     std::unique_ptr<DesktopActions> actions_;
     std::unique_ptr<ActionsBusService> busService_;
-    std::map<std::string, QPointer<QWidget>> windows_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
-    std::unique_ptr<QMenu> trayMenu_;
-    // Whether a system tray runs; followed by a cheap poll of its selection.
-    bool trayAvailable_ = false;
-    QTimer trayWatch_;
-    std::vector<QImage> trayImages_;  // what the tray shows now
-    TrayIconKey trayKey_;
-    QColor trayForeground_;
-    QString trayTip_;
-    QPointer<QWidget> popover_;
+    std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<TrayController> tray_;
     std::vector<quorvel::Subscription> tokens_;
     std::unique_ptr<QSocketNotifier> quitNotifier_;
     std::unique_ptr<ReopenServer> reopenServer_;
@@ -288,57 +243,19 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     busService_ = std::make_unique<ActionsBusService>(*actions_, QDBusConnection::sessionBus());
     if (!busService_->start()) log().error("The desktop actions are not on the session bus");
 
-    tray_ = std::make_unique<QSystemTrayIcon>();
-    trayMenu_ = std::make_unique<QMenu>();
-    trayMenu_->addAction(QStringLiteral("Open Dashboard"), [this] { openWindow("dashboard"); });
-    trayMenu_->addAction(QStringLiteral("Settings"), [this] { openWindow("settings"); });
-    trayMenu_->addSeparator();
-    trayMenu_->addAction(QStringLiteral("Quit Quorvel Brenlix"), [this] { requestQuit(); });
-    tray_->setContextMenu(trayMenu_.get());
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
-    });
-    auto trayChange = [this](const auto&) { updateTray(); };
-    tokens_.push_back(monitor_->glance.subscribe(trayChange));
-    tokens_.push_back(monitor_->menuBarDisplay.subscribe(trayChange));
-    tokens_.push_back(monitor_->hasUndeliveredAlert.subscribe(trayChange));
-    tokens_.push_back(suite_->changed().subscribe([this] { updateTray(); }));
-    trayAvailable_ = QSystemTrayIcon::isSystemTrayAvailable();
-    updateTray();
-    QObject::connect(&trayWatch_, &QTimer::timeout, [this] { checkTray(); });
-    trayWatch_.start(std::chrono::seconds(2));
-    // A desktop that turns light or dark usually redraws its panel too: the
-    // tray's ink is chosen again once the panel has changed.
-    if (auto* appearance = AppearanceFollower::current()) {
-        std::weak_ptr<bool> alive = alive_;
-        appearance->onApplied = [this, alive](bool) {
-            if (!alive.lock()) return;
-            for (int ms : {0, 1000, 3000})
-                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
-                    if (alive.lock()) updateTray();
-                });
-        };
-    }
+    // The windows, and the tray icon with its menu and popover.
+    windows_ = std::make_unique<AppWindows>(AppWindows::Parts{
+        *monitorView_, *cleanupView_, *suiteView_, *this, *suite_,
+        [this] { return dockDesktop_ && dockDesktop_->canReadDock(); },
+        [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
+    tray_ = std::make_unique<TrayController>(
+        TrayController::Parts{*monitor_, *suite_, *monitorView_, *suiteView_, *this, opener_, *this, scheduler_});
 
     // The window-opening action: once now, so reopen, the suite's open
     // request and "--open" work even while the own icon is hidden.
     main_.post([this, alive] {
         if (alive.lock()) monitor_->adoptOpenWindow(opener_);
     });
-    // Without a tray nothing else would lead to the app. A panel started
-    // with the session may still be coming: give it a moment first.
-    if (!trayAvailable_) {
-        scheduler_.after(std::chrono::milliseconds(1500), [this, alive] {
-            if (!alive.lock()) return;
-            checkTray();
-            if (trayAvailable_) return;
-            log().info("No system tray: the own icon counts as hidden, so the dashboard opens at start and on reopen");
-            // A window that "--open" asked for is already a way in.
-            for (const auto& [id, spec] : windowSpecs())
-                if (BrenlixWindows::isOpen(*this, id)) return;
-            monitor_->openDashboard();
-        });
-    }
 
     // Quit requests: signals through a pipe, the session manager, our menus.
     if (QuitSignals* quitSignals = QuitSignals::install()) {
@@ -363,10 +280,8 @@ DesktopApp::~DesktopApp() {
     quitNotifier_.reset();
     QuitSignals::uninstall();
     tokens_.clear();
-    delete popover_.data();
-    for (auto& [id, window] : windows_) delete window.data();
-    windows_.clear();
     tray_.reset();
+    windows_.reset();
 }
 
 void DesktopApp::requestQuit() {
@@ -378,7 +293,7 @@ void DesktopApp::requestQuit() {
 void DesktopApp::reopen(const std::string& window) {
     if (!window.empty()) {
         // The start asked for this window by name: open it whatever the icon.
-        if (windowSpecs().count(window)) openWindow(window);
+        if (AppWindows::knows(window)) openWindow(window);
         return;
     }
     const double arrivedAt = router_.uptime();
@@ -386,224 +301,9 @@ void DesktopApp::reopen(const std::string& window) {
     scheduler_.after(std::chrono::milliseconds(500), [this, alive, arrivedAt] {
         if (!alive.lock()) return;
         if (!router_.reopenOpensDashboard(arrivedAt)) return;
-        if (!suite_ || ownIconShows()) return;
+        if (!suite_ || (tray_ && tray_->ownIconShows())) return;
         if (monitor_) monitor_->openDashboard();
     });
-}
-
-void DesktopApp::checkTray() {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    if (available == trayAvailable_) return;
-    trayAvailable_ = available;
-    log().info(available ? "A system tray is available: the own icon shows as usual"
-                         : "The system tray went away: the own icon counts as hidden");
-    updateTray();
-}
-
-void DesktopApp::updateTray() {
-    if (!tray_) return;
-    const bool shows = ownIconShows();
-    if (shows) {
-        // Trays give square slots; Qt picks the size that fits. Most glances
-        // change nothing visible: they are neither drawn again nor handed to
-        // the tray, which would repaint it and resend it to the panel.
-        const auto& glance = monitor_->glance.get();
-        const MenuBarDisplay display = monitor_->menuBarDisplay.get();
-        const bool badge = monitor_->hasUndeliveredAlert.get();
-        const QColor foreground = quorvel::ui::trayForeground(tray_->isVisible() ? tray_->geometry() : QRect());
-        const TrayIconKey key = trayIconKey(glance, display, badge);
-        if (trayImages_.empty() || key != trayKey_ || foreground != trayForeground_) {
-            const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge);
-            std::vector<QImage> images;
-            for (int side : trayIconSides) images.push_back(trayIconImage(content, side, foreground));
-            if (images != trayImages_) {
-                QIcon icon;
-                for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
-                tray_->setIcon(icon);
-                trayImages_ = std::move(images);
-            }
-            trayKey_ = key;
-            trayForeground_ = foreground;
-        }
-        const QString tip = QString::fromStdString(MenuBarLabel::accessibilityText(monitor_->glance.get()));
-        if (tip != trayTip_) {
-            tray_->setToolTip(tip);
-            trayTip_ = tip;
-        }
-    }
-    if (shows != tray_->isVisible()) {
-        tray_->setVisible(shows);
-        // Shown again: hand the window-opening action over once more.
-        if (shows) monitor_->adoptOpenWindow(opener_);
-        if (!shows && popover_) popover_->hide();
-        // The tray takes the icon in a moment later; only then can its
-        // background be seen and the foreground chosen against it.
-        if (shows) {
-            std::weak_ptr<bool> alive = alive_;
-            for (int ms : {300, 1000, 3000})
-                scheduler_.after(std::chrono::milliseconds(ms), [this, alive] {
-                    if (alive.lock()) updateTray();
-                });
-        }
-    }
-}
-
-// Calls `fn` whenever the watched widget changes size.
-class ResizeWatcher final : public QObject {
-public:
-    ResizeWatcher(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) fn_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> fn_;
-};
-
-void DesktopApp::togglePopover() {
-    if (popover_ && popover_->isVisible()) {
-        popover_->hide();
-        return;
-    }
-    if (!popover_) {
-        auto* frame = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-        frame->setObjectName(QStringLiteral("popover"));
-        frame->setWindowTitle(QStringLiteral("Quorvel Brenlix Popover"));
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // The popup follows its content's height (the lists fill in later).
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new MonitorPopover(*monitorView_, *suiteView_, *this, frame));
-        frame->installEventFilter(new ResizeWatcher(frame, [this] { placePopover(); }));
-        popover_ = frame;
-    }
-    popover_->show();
-    placePopover();
-}
-
-void DesktopApp::placePopover() {
-    if (!popover_ || !tray_) return;
-    const QRect icon = tray_->geometry();
-    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen->availableGeometry();
-    const QSize size = popover_->size();
-    const bool upper = anchor.y() < area.center().y();
-    // Below an icon in the upper half of the screen, above one in the lower.
-    QRect frame(QPoint(anchor.x() - size.width() / 2, 0), size);
-    if (upper) {
-        frame.moveTop(icon.isValid() ? icon.bottom() + 4 : anchor.y());
-    } else {
-        frame.moveBottom(icon.isValid() ? icon.top() - 4 : anchor.y());
-    }
-    frame.moveLeft(std::clamp(frame.left(), area.left() + 4, std::max(area.left() + 4, area.right() - 4 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top() + 4, std::max(area.top() + 4, area.bottom() - 4 - frame.height())));
-    if (frame.topLeft() != popover_->pos()) popover_->move(frame.topLeft());
-}
-
-QWidget* DesktopApp::makeWindow(const std::string& identifier) {
-    QWidget* window = nullptr;
-    if (identifier == "dashboard") {
-        window = new DashboardWindow(*monitorView_, *suiteView_, *this);
-    } else if (identifier == "cleanup") {
-        window = new CleanupWindow(
-            *cleanupView_, HomeFolder::fromPasswordDatabase().value_or(std::filesystem::path()).string(),
-            // The dialog belongs to the cleanup window, which it raises first.
-            [this](const CleanupReport& report, ReportFormat format) {
-                reportExport(windows_["cleanup"].data())(report, format);
-            },
-            [] {});
-    } else if (identifier == "settings") {
-        auto* form = new SettingsWindow(SettingsWindow::Services{
-            *monitorView_, *suiteView_, *this, LoginItem::forThisProgram(),
-            [this] { return dockDesktop_ && dockDesktop_->canReadDock(); }, kitSuiteSection(*suite_),
-            [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
-        form->adjustSize();
-        window = scrollingWhenTall(form);
-    } else {
-        return nullptr;
-    }
-    const WindowSpec& spec = windowSpecs().at(identifier);
-    window->setObjectName(QString::fromStdString(identifier));
-    window->setProperty("brenlixWindow", QString::fromStdString(identifier));
-    window->setWindowTitle(QString::fromUtf8(spec.title));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (spec.firstSize.isValid()) {
-        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        window->resize(screen ? firstWindowSize(spec.firstSize, screen->availableGeometry().size()) : spec.firstSize);
-    }
-    return window;
-}
-
-// A window as large as its content, which scrolls where the content is
-// taller than the screen's free area (the settings form on an 800-row
-// screen) instead of running under the panel.
-QWidget* DesktopApp::scrollingWhenTall(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The content's own controls take the focus, not the area.
-    area->setFocusPolicy(Qt::NoFocus);
-    area->setWidget(content);
-    auto fit = [area, content] {
-        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        const QSize wanted = content->size();
-        const QSize room = screen ? firstWindowSize(wanted, screen->availableGeometry().size()) : wanted;
-        const bool scrolls = room.height() < wanted.height();
-        const int bar = scrolls ? area->verticalScrollBar()->sizeHint().width() : 0;
-        area->setFixedSize(wanted.width() + bar, room.height());
-    };
-    content->installEventFilter(new ResizeWatcher(area, fit));
-    fit();
-    return area;
-}
-
-QSize firstWindowSize(QSize wanted, QSize available) {
-    // Room for a title bar and borders, which are not known before mapping.
-    const QSize frame(16, 48);
-    if (available.isEmpty()) return wanted;
-    return wanted.boundedTo((available - frame).expandedTo(QSize(1, 1)));
-}
-
-void DesktopApp::openWindow(const std::string& identifier) {
-    QPointer<QWidget>& slot = windows_[identifier];
-    if (!slot) slot = makeWindow(identifier);
-    if (!slot) {
-        windows_.erase(identifier);
-        return;
-    }
-    if (slot->isMinimized()) slot->showNormal();
-    slot->show();
-    slot->raise();
-    slot->activateWindow();
-}
-
-void DesktopApp::activateApp() {
-    for (auto& [id, window] : windows_) {
-        if (window && window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-        }
-    }
-}
-
-std::vector<WindowState> DesktopApp::windows() const {
-    std::vector<WindowState> list;
-    for (QWidget* widget : QApplication::topLevelWidgets()) list.push_back(windowStateOf(*widget));
-    return list;
-}
-
-WindowState windowStateOf(const QWidget& widget) {
-    WindowState state;
-    const QVariant id = widget.property("brenlixWindow");
-    if (id.isValid()) state.identifier = id.toString().toStdString();
-    state.visible = widget.isVisible() && !widget.isMinimized();
-    state.miniaturized = widget.isVisible() && widget.isMinimized();
-    return state;
 }
 
 std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) {
