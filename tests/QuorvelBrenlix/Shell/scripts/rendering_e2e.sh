@@ -224,7 +224,9 @@ check_all() {
     if [ -z "$settings" ]; then
         shot "$tag-no-settings"
         xwininfo -root -tree >"$work/$tag-tree.txt" 2>&1
-        xdotool search --name '^Settings$' >>"$work/$tag-tree.txt" 2>&1 fail "$tag-theme" "no Settings window"; fail "$tag-look" "no Settings window"
+        xdotool search --name '^Settings$' >>"$work/$tag-tree.txt" 2>&1
+        fail "$tag-theme" "no Settings window"
+        fail "$tag-look" "no Settings window"
     else
         # The Theme and Look rows of the Floating monitor section.
         open_combo "$settings" 190 "$tag-theme" "$tag-theme"
