@@ -205,8 +205,8 @@ LinuxSystemEvents::~LinuxSystemEvents() {
         sigemptyset(&action.sa_mask);
         for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
         delete signalNotifier_;
-        // Plain ints: the signal handler writes to the pipe, and reads no
-        // owner object.
+        // Plain ints, closed by hand: the signal handler writes to this
+        // pipe, and a handler may touch only plain data.
         ::close(signalPipe[0]);
         ::close(signalPipe[1]);
         signalPipe[0] = signalPipe[1] = -1;
