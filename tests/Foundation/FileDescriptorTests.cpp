@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "Foundation/Linux/FileDescriptor.h"
@@ -69,4 +70,22 @@ TEST(FileDescriptor, ListEntriesIsSortedAndLeavesTheFolderDescriptorUsable) {
         EXPECT_EQ(entries[0].type, DT_REG);
     }
     EXPECT_EQ(fcntl(folder.get(), F_GETFD), FD_CLOEXEC);
+}
+
+TEST(FileDescriptor, CloseNowClosesOnceAndReportsTheCloseItself) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    io::UniqueFd readEnd(fds[0]);
+    io::UniqueFd writeEnd(fds[1]);
+    EXPECT_EQ(writeEnd.closeNow(), 0);
+    EXPECT_FALSE(writeEnd);
+    EXPECT_EQ(::fcntl(fds[1], F_GETFD), -1);  // closed, not just forgotten
+    char byte = 0;
+    EXPECT_EQ(::read(readEnd.get(), &byte, 1), 0);  // the reader sees the end
+    EXPECT_EQ(writeEnd.closeNow(), 0);              // empty: nothing to close
+
+    // A number that names no open descriptor: close(2)'s own error.
+    io::UniqueFd stale(fds[1]);
+    EXPECT_EQ(stale.closeNow(), -EBADF);
+    EXPECT_FALSE(stale);
 }

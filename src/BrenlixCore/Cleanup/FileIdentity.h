@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "Foundation/Linux/FileDescriptor.h"
+
 namespace brenlix {
 
 // Which file-system object a check looked at: device, inode and kind. It is
@@ -36,18 +38,17 @@ public:
     // Takes ownership of `parentFd`.
     CheckedEntry(int parentFd, std::string parentPath, std::string leaf, FileIdentity identity)
             : parentFd_(parentFd), parentPath_(std::move(parentPath)), leaf_(std::move(leaf)), identity_(identity) {}
-    ~CheckedEntry();
     CheckedEntry(const CheckedEntry&) = delete;
     CheckedEntry& operator=(const CheckedEntry&) = delete;
 
-    int parent() const { return parentFd_; }
+    int parent() const { return parentFd_.get(); }
     const std::string& parentPath() const { return parentPath_; }
     const std::string& leaf() const { return leaf_; }
     const FileIdentity& identity() const { return identity_; }
     std::string path() const { return parentPath_ == "/" ? "/" + leaf_ : parentPath_ + "/" + leaf_; }
 
 private:
-    int parentFd_;
+    quorvel::linuxio::UniqueFd parentFd_;
     std::string parentPath_;
     std::string leaf_;
     FileIdentity identity_;

@@ -65,17 +65,15 @@ bool walkBelow(const std::string& root, const std::string& folder, bool create) 
         const char* component = parts[i].c_str();
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
         int fd = quorvel::linuxio::openAt(current.get(), component, flags);
-        if (fd == -ENOENT) {
+        const bool created = fd == -ENOENT;
+        if (created) {
             if (!create) return true;
             if (::mkdirat(current.get(), component, 0700) != 0 && errno != EEXIST) return false;
             fd = quorvel::linuxio::openAt(current.get(), component, flags);
-            if (fd >= 0 && ::fchmod(fd, 0700) != 0) {
-                ::close(fd);
-                return false;
-            }
         }
         if (fd < 0) return false;
         quorvel::linuxio::UniqueFd next(fd);
+        if (created && ::fchmod(next.get(), 0700) != 0) return false;
         // Checked after opening: what is checked is what the next step uses.
         if (!isOurPrivateDirectory(next.get())) return false;
         current = std::move(next);

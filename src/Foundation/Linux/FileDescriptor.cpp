@@ -15,6 +15,12 @@ void UniqueFd::reset(int fd) {
     if (old >= 0) ::close(old);
 }
 
+int UniqueFd::closeNow() {
+    const int old = std::exchange(fd_, -1);
+    if (old < 0) return 0;
+    return ::close(old) == 0 ? 0 : -errno;
+}
+
 std::string errnoText(int error) {
     char buffer[256];
     // The GNU strerror_r returns the text, which may not be in `buffer`.

@@ -29,6 +29,9 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1);
+    // Closes now and answers 0 or -errno, for a written file whose delayed
+    // write errors only close(2) reports. Empty afterwards either way.
+    int closeNow();
 
 private:
     int fd_ = -1;

@@ -126,7 +126,8 @@ public:
             fail("cannot write temporary file", target, -error);
         if (sync && ::fsync(fd_.get()) != 0) fail("cannot sync temporary file", target, errno);
         // close(2) reports delayed write errors on some file systems.
-        if (::close(fd_.release()) != 0 && errno != EINTR) fail("cannot close temporary file", target, errno);
+        if (const int error = fd_.closeNow(); error != 0 && error != -EINTR)
+            fail("cannot close temporary file", target, -error);
     }
     void renameOver(const std::string& targetName, const fs::path& target) {
         if (::renameat(dirFd_, name_.c_str(), dirFd_, targetName.c_str()) != 0)

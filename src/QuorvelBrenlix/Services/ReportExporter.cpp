@@ -61,7 +61,7 @@ std::string writeFileAtomically(const std::string& path, std::string_view bytes)
     };
     if (const int written = writeAll(file.get(), bytes); written < 0) return fail("cannot write " + path, -written);
     if (::fsync(file.get()) != 0) return fail("cannot write " + path, errno);
-    if (::close(file.release()) != 0) return fail("cannot write " + path, errno);
+    if (const int error = file.closeNow(); error != 0) return fail("cannot write " + path, -error);
     if (::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0)
         return fail("cannot replace " + path, errno);
     ::fsync(dir.get());  // the rename itself; the file is complete either way

@@ -194,16 +194,14 @@ struct HostLock::Shared {
             bool isNew = false;
             std::optional<int> fd = waitForLock(path, mine, interval, hooks, isNew);
             if (!fd) return;
+            quorvel::linuxio::UniqueFd opened(isNew ? *fd : -1);  // a newly opened file's, until kept
             std::lock_guard lock(mutex);
-            if (cancelled) {
-                if (isNew) ::close(*fd);
-                return;
-            }
+            if (cancelled) return;
             if (isNew) {
                 struct stat status {};
                 ::fstat(*fd, &status);
                 mine.push_back({status.st_dev, status.st_ino, *fd});
-                fds.emplace_back(*fd);
+                fds.push_back(std::move(opened));
             }
             locked.push_back({*fd, path});
         }

@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -30,8 +31,13 @@
 
 #include "Foundation/Log.h"
 #include "QuorvelUI/DesktopEntries.h"
+#include "QuorvelX11/AtomCache.h"
+#include "QuorvelX11/XcbReply.h"
 
 namespace quorvel::ui {
+
+using x11::takeReply;
+using x11::XcbReply;
 
 namespace {
 
@@ -199,6 +205,8 @@ LinuxSystemEvents::~LinuxSystemEvents() {
         sigemptyset(&action.sa_mask);
         for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
         delete signalNotifier_;
+        // Plain ints, closed by hand: the signal handler writes to this
+        // pipe, and a handler may touch only plain data.
         ::close(signalPipe[0]);
         ::close(signalPipe[1]);
         signalPipe[0] = signalPipe[1] = -1;
@@ -298,10 +306,9 @@ std::optional<XcbHotKeyBackend::XKey> XcbHotKeyBackend::resolve(std::uint32_t ke
     if (!keysym || !mask || !connection_) return std::nullopt;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
     if (!symbols) return std::nullopt;
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *keysym);
+    const XcbReply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, *keysym));
     std::optional<XKey> out;
-    if (codes && codes[0] != XCB_NO_SYMBOL) out = XKey{codes[0], *mask};
-    std::free(codes);
+    if (codes && codes.get()[0] != XCB_NO_SYMBOL) out = XKey{codes.get()[0], *mask};
     xcb_key_symbols_free(symbols);
     return out;
 }
@@ -318,8 +325,8 @@ HotKeyGrab XcbHotKeyBackend::grab(std::uint32_t keyCode, std::uint32_t modifiers
     for (std::uint16_t extra : variants) {
         xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_, 1, root_, key->mask | extra, key->keycode,
                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
-            std::free(error);  // BadAccess: another client holds this combination
+        if (XcbReply<xcb_generic_error_t>(xcb_request_check(connection_, cookie))) {
+            // BadAccess: another client holds this combination
             refused = true;
             break;
         }
@@ -430,26 +437,24 @@ double luminance(const QColor& c) {
 std::optional<QColor> medianColour(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& area,
                                    const QRect& skip) {
     if (area.isEmpty()) return std::nullopt;
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection,
+    XcbReply<xcb_generic_error_t> error;  // taken here, not reported as Qt's own failure
+    const auto image = takeReply(
+        connection, xcb_get_image_reply,
         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x()),
                       static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
                       static_cast<std::uint16_t>(area.height()), ~0u),
-        &error);
-    std::free(error);  // taken here, not reported as Qt's own failure
+        error);
     if (!image) return std::nullopt;
     std::vector<QColor> pixels;
-    const int length = xcb_get_image_data_length(image);
+    const int length = xcb_get_image_data_length(image.get());
     if ((image->depth == 24 || image->depth == 32) && length == area.width() * area.height() * 4) {
-        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 if (skip.contains(area.x() + x, area.y() + y)) continue;
                 pixels.push_back(QColor::fromRgb(data[y * area.width() + x] & 0xFFFFFF));
             }
     }
-    std::free(image);
     if (pixels.empty()) return std::nullopt;
     std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
                      [](const QColor& a, const QColor& b) { return luminance(a) < luminance(b); });
@@ -467,46 +472,29 @@ QColor trayForegroundOn(const QColor& background) {
 }
 
 QColor trayForeground(const QRect& icon) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return lightInk;
-    xcb_connection_t* connection = x11->connection();
-    auto intern = [connection](const char* name) -> xcb_atom_t {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    };
-    // Asked with every glance: the atoms are named once per connection.
-    static xcb_connection_t* namedFor = nullptr;
-    static xcb_atom_t selection = XCB_ATOM_NONE;
-    static xcb_atom_t colours = XCB_ATOM_NONE;
-    static xcb_window_t root = XCB_WINDOW_NONE;
-    static QRect screen;
-    if (namedFor != connection) {
-        selection = intern("_NET_SYSTEM_TRAY_S0");
-        colours = intern("_NET_SYSTEM_TRAY_COLORS");
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        root = screens.rem ? screens.data->root : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-        screen = screens.rem ? QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels) : QRect();
-        namedFor = connection;
-    }
+    // Asked with every glance: the atoms come from the connection's cache.
+    x11::AtomCache* atoms = x11Atoms();
+    if (!atoms) return lightInk;
+    xcb_connection_t* connection = atoms->connection();
+    const auto [selection, colours] = atoms->atoms({"_NET_SYSTEM_TRAY_S0", "_NET_SYSTEM_TRAY_COLORS"});
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    const xcb_window_t root = screens.rem ? screens.data->root : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    const QRect screen =
+        screens.rem ? QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels) : QRect();
     if (selection == XCB_ATOM_NONE || colours == XCB_ATOM_NONE) return lightInk;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const auto owner =
+        takeReply(connection, xcb_get_selection_owner_reply, xcb_get_selection_owner(connection, selection));
     const xcb_window_t tray = owner ? owner->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-    std::free(owner);
     if (tray == XCB_WINDOW_NONE) return lightInk;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, tray, colours, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+    const auto reply = takeReply(connection, xcb_get_property_reply,
+                                 xcb_get_property(connection, 0, tray, colours, XCB_ATOM_CARDINAL, 0, 12));
     std::optional<QColor> advertised;
     // Twelve 16-bit channels: foreground, error, warning, success.
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
-        const auto* channel = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 12) {
+        const auto* channel = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
         advertised = QColor::fromRgba64(static_cast<quint16>(channel[0]), static_cast<quint16>(channel[1]),
                                         static_cast<quint16>(channel[2]));
     }
-    std::free(reply);
     if (advertised) return *advertised;
 
     // The panel as it shows: a frame of pixels just outside the icon (the
@@ -517,18 +505,16 @@ QColor trayForeground(const QRect& icon) {
     }
     // Else the tray's own window, where it is one on screen (some trays own
     // the selection with a hidden 1x1 window).
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, tray), nullptr);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, tray), nullptr);
+    const auto geometryCookie = xcb_get_geometry(connection, tray);
+    const auto attributesCookie = xcb_get_window_attributes(connection, tray);
+    const auto geometry = takeReply(connection, xcb_get_geometry_reply, geometryCookie);
+    const auto attributes = takeReply(connection, xcb_get_window_attributes_reply, attributesCookie);
     std::optional<QColor> background;
     if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width > 1 &&
         geometry->height > 1) {
         const QRect area(0, 0, std::min<int>(geometry->width, 512), std::min<int>(geometry->height, 128));
         background = medianColour(connection, tray, area, QRect());
     }
-    std::free(geometry);
-    std::free(attributes);
     return background ? trayForegroundOn(*background) : lightInk;
 }
 
@@ -544,21 +530,28 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name, bool onlyIfExists) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
+// The application's atom cache, gone with the application: a later one has
+// a connection of its own.
+class AppAtoms final : public QObject {
+public:
+    AppAtoms(xcb_connection_t* connection, QObject* application) : QObject(application), atoms(connection) {}
+    x11::AtomCache atoms;
+};
 
 }  // namespace
 
-bool compositorRunning() {
+x11::AtomCache* x11Atoms() {
     xcb_connection_t* connection = x11Connection();
-    if (!connection) return false;
+    if (!connection) return nullptr;
+    static QPointer<AppAtoms> cache;
+    if (!cache || cache->atoms.connection() != connection) cache = new AppAtoms(connection, qGuiApp);
+    return &cache->atoms;
+}
+
+bool compositorRunning() {
+    x11::AtomCache* atoms = x11Atoms();
+    if (!atoms) return false;
+    xcb_connection_t* connection = atoms->connection();
     int screen = 0;
     if (const char* display = std::getenv("DISPLAY")) {
         // ":1.2" names screen 2; the number after the last dot, if any.
@@ -567,39 +560,34 @@ bool compositorRunning() {
         if (dot && colon && dot > colon) screen = std::atoi(dot + 1);
     }
     const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    const xcb_atom_t selection = internAtom(connection, name.c_str(), false);
+    const xcb_atom_t selection = atoms->atom(name);
     if (selection == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return owned;
+    const auto owner =
+        takeReply(connection, xcb_get_selection_owner_reply, xcb_get_selection_owner(connection, selection));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 bool rootSupports(const char* atomName) {
-    xcb_connection_t* connection = x11Connection();
-    if (!connection) return false;
+    x11::AtomCache* atoms = x11Atoms();
+    if (!atoms) return false;
+    xcb_connection_t* connection = atoms->connection();
     // Only an atom someone has named can be listed.
-    const xcb_atom_t wanted = internAtom(connection, atomName, true);
-    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED", true);
+    const auto [wanted, supported] = atoms->existingAtoms({atomName, "_NET_SUPPORTED"});
     if (wanted == XCB_ATOM_NONE || supported == XCB_ATOM_NONE) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
-    bool found = false;
-    if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        found = std::find(atoms, atoms + count, wanted) != atoms + count;
-    }
-    std::free(reply);
-    return found;
+    const auto reply = takeReply(connection, xcb_get_property_reply,
+                                 xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096));
+    if (!reply || reply->format != 32) return false;
+    const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(listed, listed + count, wanted) != listed + count;
 }
 
 void setBlurBehind(QWindow* window, bool on) {
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !window) return;
-    const xcb_atom_t blur = internAtom(connection, blurBehindAtom, false);
+    x11::AtomCache* atoms = x11Atoms();
+    if (!atoms || !window) return;
+    xcb_connection_t* connection = atoms->connection();
+    const xcb_atom_t blur = atoms->atom(blurBehindAtom);
     if (blur == XCB_ATOM_NONE) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (on) {

@@ -153,7 +153,15 @@ void showOnAllDesktops(QWindow* window);
 
 class QTimer;
 
+namespace quorvel::x11 {
+class AtomCache;
+}
+
 namespace quorvel::ui {
+// The atoms of the application's X connection, named once for the life of
+// the application; null off X11.
+x11::AtomCache* x11Atoms();
+
 // Whether a compositing manager runs on the default screen: the selection
 // _NET_WM_CM_S<n> has an owner. False off X11.
 bool compositorRunning();

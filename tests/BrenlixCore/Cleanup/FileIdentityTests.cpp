@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <variant>
 
 namespace brenlix {
 namespace {
@@ -75,6 +77,56 @@ TEST(OpenWithoutLinks, WalkRefusesParentSteps) {
     const int fd = openWithoutLinksByWalk(fs::canonical(tree.home()).string() + "/a/../a", O_PATH);
     EXPECT_EQ(fd, -1);
     if (fd >= 0) ::close(fd);
+}
+
+// Descriptors open in this process right now.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST(OpenWithoutLinks, EveryWayOutOfAWalkClosesWhatItOpened) {
+    ScratchTree tree;
+    tree.homeFolder("a/b");
+    ScratchTree::write(tree.inHome("a/b/file"), "data");
+    ScratchTree::write(tree.inHome("a/b/copy"), "data");
+    ScratchTree::link(tree.inHome("a"), tree.inHome("link-dir"));
+    ScratchTree::link(tree.inHome("a/b/file"), tree.inHome("a/b/link-file"));
+    const std::string home = fs::canonical(tree.home()).string();
+    const auto opened = [](int fd) {
+        if (fd >= 0) ::close(fd);  // the caller's to close
+    };
+    const struct {
+        const char* what;
+        std::function<void()> walk;
+    } rows[] = {
+        {"walk, opened", [&] { opened(openWithoutLinksByWalk(home + "/a/b/file", O_RDONLY)); }},
+        {"walk, link on the way", [&] { opened(openWithoutLinksByWalk(home + "/link-dir/b", O_PATH)); }},
+        {"walk, link at the end", [&] { opened(openWithoutLinksByWalk(home + "/a/b/link-file", O_PATH)); }},
+        {"walk, missing", [&] { opened(openWithoutLinksByWalk(home + "/a/missing/x", O_PATH)); }},
+        {"walk, parent step", [&] { opened(openWithoutLinksByWalk(home + "/a/../a", O_PATH)); }},
+        {"walk, the root", [&] { opened(openWithoutLinksByWalk("/", O_PATH)); }},
+        {"openat2, link at the end", [&] { opened(openWithoutLinks(home + "/a/b/link-file", O_PATH)); }},
+        {"entry, found", [&] { EntryLookup::openBelow(home, "/a/b/file"); }},
+        {"entry, link on the way", [&] { EntryLookup::openBelow(home, "/link-dir/b/file"); }},
+        {"entry, link at the end", [&] { EntryLookup::openBelow(home, "/a/b/link-file"); }},
+        {"entry, missing", [&] { EntryLookup::openBelow(home, "/a/b/missing"); }},
+        {"entry, still in place and same bytes",
+         [&] {
+             const auto found = EntryLookup::openBelow(home, "/a/b/file");
+             const auto& entry = std::get<std::shared_ptr<const CheckedEntry>>(found);
+             EXPECT_TRUE(EntryLookup::stillInPlace(*entry));
+             EXPECT_TRUE(EntryLookup::sameBytes(*entry, home + "/a/b/copy"));
+             EXPECT_FALSE(EntryLookup::sameBytes(*entry, home + "/a/b/missing"));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = openDescriptors();
+        row.walk();
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -115,6 +117,47 @@ TEST(SizeMeasurer, WideTreeWithLinksAcrossFoldersCountsEachInodeOnce) {
     });
     EXPECT_EQ(calls.load(), 1);
     EXPECT_LT(cancelled.bytes, expected);
+}
+
+// Descriptors open in this process right now.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST(SizeMeasurer, EveryWayOutClosesWhatTheWalkOpened) {
+    ScratchTree tree;
+    const fs::path item = tree.homeFolder("deep");
+    for (int d = 0; d < 30; ++d)
+        for (int f = 0; f < 100; ++f)
+            ScratchTree::write(item / ("d" + std::to_string(d)) / "inner" / std::to_string(f), "1");
+    ScratchTree::write(item / "other", "1");
+    const auto measuredIdentity = [&](const fs::path& path) {
+        std::optional<FileIdentity> identity;
+        SizeMeasurer::allocatedSize(path, {}, &identity);
+        return *identity;
+    };
+    const FileIdentity itemIdentity = measuredIdentity(item);
+    const FileIdentity otherIdentity = measuredIdentity(item / "other");
+    const struct {
+        const char* what;
+        std::function<void()> measure;
+    } rows[] = {
+        {"a whole walk", [&] { SizeMeasurer::allocatedSize(item); }},
+        // Stops with folders still queued for helpers.
+        {"a cancelled walk", [&] { SizeMeasurer::allocatedSize(item, [] { return true; }); }},
+        {"a missing path", [&] { SizeMeasurer::allocatedSize(item / "missing"); }},
+        {"a checked walk", [&] { SizeMeasurer::allocatedSizeChecked(item.string(), itemIdentity, {}); }},
+        {"another object than checked",
+         [&] { EXPECT_FALSE(SizeMeasurer::allocatedSizeChecked(item.string(), otherIdentity, {})); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = openDescriptors();
+        row.measure();
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 TEST(SizeMeasurer, UnreadableSubfolderIsCountedNotGuessed) {

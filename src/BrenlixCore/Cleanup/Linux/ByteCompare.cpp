@@ -49,12 +49,9 @@ bool ApprovalScanner::bytesEqual(int fdA, int fdB) {
 
 bool ApprovalScanner::bytesEqual(const std::filesystem::path& a, const std::filesystem::path& b) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fdA = ::open(a.c_str(), flags);
-    const int fdB = ::open(b.c_str(), flags);
-    const bool equal = bytesEqual(fdA, fdB);
-    if (fdA >= 0) ::close(fdA);
-    if (fdB >= 0) ::close(fdB);
-    return equal;
+    const quorvel::linuxio::UniqueFd fdA(::open(a.c_str(), flags));
+    const quorvel::linuxio::UniqueFd fdB(::open(b.c_str(), flags));
+    return bytesEqual(fdA.get(), fdB.get());
 }
 
 }  // namespace brenlix

@@ -17,6 +17,8 @@
 
 namespace brenlix {
 
+using quorvel::linuxio::UniqueFd;
+
 namespace {
 
 FileIdentity identityOfStat(const struct stat& st) {
@@ -29,10 +31,6 @@ std::optional<FileIdentity> identityOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     return identityOfStat(st);
-}
-
-CheckedEntry::~CheckedEntry() {
-    if (parentFd_ >= 0) ::close(parentFd_);
 }
 
 namespace EntryLookup {
@@ -64,46 +62,40 @@ std::variant<std::shared_ptr<const CheckedEntry>, WalkFailure> openBelow(const s
     for (const std::string& part : parts)
         if (part == "." || part == "..") return WalkFailure::linked;
 
-    int current = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) return errno == ENOENT ? WalkFailure::gone : WalkFailure::failed;
+    UniqueFd current(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return errno == ENOENT ? WalkFailure::gone : WalkFailure::failed;
     std::string currentPath = base;
     while (currentPath.size() > 1 && currentPath.back() == '/') currentPath.pop_back();
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
-        const int next = ::openat(current, parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        UniqueFd next(::openat(current.get(), parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int error = errno;
-        ::close(current);
-        if (next < 0) {
+        current.reset();
+        if (!next) {
             if (error == ENOENT) return WalkFailure::gone;
             // O_PATH | O_NOFOLLOW on a link fails with ENOTDIR (O_DIRECTORY)
             // or ELOOP; a file where a folder was gives ENOTDIR as well.
             if (error == ELOOP || error == ENOTDIR) return WalkFailure::linked;
             return WalkFailure::failed;
         }
-        current = next;
+        current = std::move(next);
         currentPath += (currentPath == "/" ? "" : "/") + parts[k];
     }
     struct stat st {};
-    if (::fstatat(current, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int error = errno;
-        ::close(current);
-        return error == ENOENT ? WalkFailure::gone : WalkFailure::failed;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        ::close(current);
-        return WalkFailure::linked;
-    }
+    if (::fstatat(current.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? WalkFailure::gone : WalkFailure::failed;
+    if (S_ISLNK(st.st_mode)) return WalkFailure::linked;
     return std::shared_ptr<const CheckedEntry>(
-        std::make_shared<CheckedEntry>(current, currentPath, parts.back(), identityOfStat(st)));
+        std::make_shared<CheckedEntry>(current.release(), currentPath, parts.back(), identityOfStat(st)));
 }
 
 bool stillInPlace(const CheckedEntry& entry) {
-    const int parent = openWithoutLinks(entry.parentPath(), O_PATH | O_DIRECTORY);
-    if (parent < 0) return false;
+    UniqueFd parent(openWithoutLinks(entry.parentPath(), O_PATH | O_DIRECTORY));
+    if (!parent) return false;
     struct stat atPath {};
     struct stat held {};
-    const bool sameParent = ::fstat(parent, &atPath) == 0 && ::fstat(entry.parent(), &held) == 0 &&
+    const bool sameParent = ::fstat(parent.get(), &atPath) == 0 && ::fstat(entry.parent(), &held) == 0 &&
                             identityOfStat(atPath).sameObject(identityOfStat(held));
-    ::close(parent);
+    parent.reset();
     if (!sameParent) return false;
     struct stat leaf {};
     return ::fstatat(entry.parent(), entry.leaf().c_str(), &leaf, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -116,14 +108,12 @@ bool existsFollowingLinks(const std::string& path) {
 }
 
 bool sameBytes(const CheckedEntry& entry, const std::string& kept) {
-    const int item = ::openat(entry.parent(), entry.leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (item < 0) return false;
-    const auto found = identityOf(item);
-    const int copy = ::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool equal = found && found->sameObject(entry.identity()) && ApprovalScanner::bytesEqual(item, copy);
-    ::close(item);
-    if (copy >= 0) ::close(copy);
-    return equal;
+    const UniqueFd item(
+        ::openat(entry.parent(), entry.leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!item) return false;
+    const auto found = identityOf(item.get());
+    const UniqueFd copy(::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return found && found->sameObject(entry.identity()) && ApprovalScanner::bytesEqual(item.get(), copy.get());
 }
 
 }  // namespace EntryLookup
@@ -134,8 +124,8 @@ int openWithoutLinksByWalk(const std::string& path, int flags) {
         errno = EINVAL;
         return -1;
     }
-    int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) return -1;
+    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current) return -1;
     std::string_view rest(path);
     std::vector<std::string> parts;
     std::size_t i = 0;
@@ -145,35 +135,35 @@ int openWithoutLinksByWalk(const std::string& path, int flags) {
         i = end + 1;
     }
     if (parts.empty()) {
-        ::close(current);
+        current.reset();
         return ::open("/", flags | O_CLOEXEC);
     }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const bool last = k + 1 == parts.size();
         if (parts[k] == "..") {  // would climb out of what was checked
-            ::close(current);
+            current.reset();
             errno = EXDEV;
             return -1;
         }
-        const int next = last ? ::openat(current, parts[k].c_str(), flags | O_NOFOLLOW | O_CLOEXEC)
-                              : ::openat(current, parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        UniqueFd next(last ? ::openat(current.get(), parts[k].c_str(), flags | O_NOFOLLOW | O_CLOEXEC)
+                           : ::openat(current.get(), parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int saved = errno;
-        ::close(current);
-        if (next < 0) {
+        current.reset();
+        if (!next) {
             errno = (saved == ENOTDIR && !last) ? ELOOP : saved;
             return -1;
         }
         if (last && (flags & O_PATH)) {  // O_PATH | O_NOFOLLOW opens a link itself
             struct stat st {};
-            if (::fstat(next, &st) != 0 || S_ISLNK(st.st_mode)) {
-                ::close(next);
+            if (::fstat(next.get(), &st) != 0 || S_ISLNK(st.st_mode)) {
+                next.reset();
                 errno = ELOOP;
                 return -1;
             }
         }
-        current = next;
+        current = std::move(next);
     }
-    return current;
+    return current.release();
 }
 
 int openWithoutLinks(const std::string& absolutePath, int flags) {
@@ -186,15 +176,16 @@ int openWithoutLinks(const std::string& absolutePath, int flags) {
     how.resolve = RESOLVE_NO_SYMLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, absolutePath.c_str(), &how, sizeof how);
     if (fd >= 0) {
+        UniqueFd opened(static_cast<int>(fd));
         if (flags & O_PATH) {
             struct stat st {};
-            if (::fstat(static_cast<int>(fd), &st) != 0 || S_ISLNK(st.st_mode)) {
-                ::close(static_cast<int>(fd));
+            if (::fstat(opened.get(), &st) != 0 || S_ISLNK(st.st_mode)) {
+                opened.reset();
                 errno = ELOOP;
                 return -1;
             }
         }
-        return static_cast<int>(fd);
+        return opened.release();
     }
     if (errno != ENOSYS && errno != EPERM) return -1;
     return openWithoutLinksByWalk(absolutePath, flags);

@@ -56,23 +56,22 @@ int openSubfolder(int parent, const char* name, std::uint64_t device, unsigned u
         error = std::string("cannot create ") + name + " (" + errnoText(errno) + ")";
         return -1;
     }
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         error = std::string("cannot open ") + name + " (" + errnoText(errno) + ")";
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device) {
         error = std::string(name) + " is on another file system";
         return -1;
     }
-    if (std::string foreign = notOwnFolder(fd, uid, std::string("the Trash folder ") + name + "/"); !foreign.empty()) {
-        ::close(fd);
+    if (std::string foreign = notOwnFolder(fd.get(), uid, std::string("the Trash folder ") + name + "/");
+        !foreign.empty()) {
         error = std::move(foreign);
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 std::variant<TrashDirectory, std::string> openFilesAndInfo(UniqueFd trash, std::uint64_t device, unsigned uid,

@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace brenlix::SizeMeasurer {
+
+using linuxfs::UniqueFd;
+
 namespace {
 
 std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
@@ -77,12 +80,11 @@ public:
         return bytes;
     }
 
-    MeasuredSize run(int directory, int helpersWanted) {
+    MeasuredSize run(UniqueFd directory, int helpersWanted) {
         pending_ = 1;
         try {
-            queue_.push_back(directory);
+            queue_.push_back(std::move(directory));
         } catch (...) {
-            ::close(directory);
             return MeasuredSize{0, 1};
         }
         const int helpers = HelperBudget::shared().take(helpersWanted);
@@ -99,26 +101,25 @@ public:
         work();
         for (std::thread& t : threads) t.join();
         if (!threads.empty()) HelperBudget::shared().give(static_cast<int>(threads.size()));
-        for (int fd : queue_) ::close(fd);  // left over after a cancel
-        queue_.clear();
+        queue_.clear();  // left over after a cancel
         return MeasuredSize{bytes_.load(), unreadable_.load()};
     }
 
 private:
     void work() noexcept {
         while (true) {
-            int fd = -1;
+            UniqueFd fd;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++waiting_;
                 wake_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || stop_.load(); });
                 --waiting_;
                 if (stop_.load() || queue_.empty()) return;
-                fd = queue_.back();
+                fd = std::move(queue_.back());
                 queue_.pop_back();
             }
             Totals totals;
-            walkFrom(fd, totals);
+            walkFrom(std::move(fd), totals);
             bytes_.fetch_add(totals.bytes);
             unreadable_.fetch_add(totals.unreadable);
             std::lock_guard<std::mutex> lock(mutex_);
@@ -155,13 +156,14 @@ private:
         return inserted;
     }
 
-    // Gives a verified folder to an idle helper when one waits.
-    bool handOver(int fd) {
+    // Gives a verified folder to an idle helper when one waits; `fd` stays
+    // the caller's when none takes it.
+    bool handOver(UniqueFd& fd) {
         if (!parallel_ || waiting_.load(std::memory_order_relaxed) == 0) return false;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
             if (waiting_ == 0) return false;
-            queue_.push_back(fd);
+            queue_.push_back(std::move(fd));
             ++pending_;
             wake_.notify_one();
             return true;
@@ -170,15 +172,15 @@ private:
         }
     }
 
-    void walkFrom(int directory, Totals& totals) noexcept {
+    void walkFrom(UniqueFd directory, Totals& totals) noexcept {
         std::vector<DIR*> stack;
         try {
-            DIR* top = ::fdopendir(directory);
+            DIR* top = ::fdopendir(directory.get());
             if (top == nullptr) {
-                ::close(directory);
                 ++totals.unreadable;
                 return;
             }
+            directory.release();  // the stream's now
             stack.push_back(top);
             while (!stack.empty()) {
                 DIR* dir = stack.back();
@@ -198,31 +200,29 @@ private:
                 if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
                 if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
                 if (S_ISDIR(st.st_mode)) {
-                    const int child = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (child < 0) {
+                    UniqueFd child(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (!child) {
                         totals.bytes += allocated(st);
                         ++totals.unreadable;
                         continue;
                     }
                     struct stat opened {};
-                    if (::fstat(child, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-                        ::close(child);  // swapped between the two looks
-                        totals.bytes += allocated(st);
+                    if (::fstat(child.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
+                        opened.st_dev != st.st_dev) {
+                        totals.bytes += allocated(st);  // swapped between the two looks
                         ++totals.unreadable;
                         continue;
                     }
-                    if (mount_ && linuxfs::mountId(child) != mount_) {
-                        ::close(child);  // a bind mount: another mount, like another device
-                        continue;
-                    }
+                    // A bind mount: another mount, like another device.
+                    if (mount_ && linuxfs::mountId(child.get()) != mount_) continue;
                     totals.bytes += allocated(st);
                     if (handOver(child)) continue;
-                    DIR* sub = ::fdopendir(child);
+                    DIR* sub = ::fdopendir(child.get());
                     if (sub == nullptr) {
-                        ::close(child);
                         ++totals.unreadable;
                         continue;
                     }
+                    child.release();  // the stream's now
                     stack.push_back(sub);
                     continue;
                 }
@@ -243,7 +243,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<int> queue_;
+    std::vector<UniqueFd> queue_;
     std::size_t pending_ = 0;
     std::atomic<int> waiting_{0};
     std::atomic<bool> stop_{false};
@@ -271,15 +271,13 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled, std::uint64_
         if (freeable && st.st_nlink <= 1) *freeable = allocated(st);
         return MeasuredSize{allocated(st), 0};
     }
-    const int directory = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return MeasuredSize{0, 1};
+    UniqueFd directory(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory) return MeasuredSize{0, 1};
     struct stat opened {};
-    if (::fstat(directory, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-        ::close(directory);
+    if (::fstat(directory.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
         return MeasuredSize{0, 1};
-    }
-    Walk walk(st.st_dev, linuxfs::mountId(directory), isCancelled);
-    const MeasuredSize size = walk.run(directory, static_cast<int>(defaultSizingWidth()) - 1);
+    Walk walk(st.st_dev, linuxfs::mountId(directory.get()), isCancelled);
+    const MeasuredSize size = walk.run(std::move(directory), static_cast<int>(defaultSizingWidth()) - 1);
     if (freeable) {
         const std::uint64_t elsewhere = walk.heldElsewhere();
         *freeable = size.bytes > elsewhere ? size.bytes - elsewhere : 0;
@@ -289,40 +287,28 @@ MeasuredSize allocatedSizeOf(int fd, const CancelTest& isCancelled, std::uint64_
 
 MeasuredSize allocatedSize(const std::filesystem::path& path, const CancelTest& isCancelled,
                            std::optional<FileIdentity>* measured) {
-    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return MeasuredSize{0, 1};
-    if (measured) *measured = identityOf(fd);
-    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
-    ::close(fd);
-    return size;
+    const UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return MeasuredSize{0, 1};
+    if (measured) *measured = identityOf(fd.get());
+    return allocatedSizeOf(fd.get(), isCancelled);
 }
 
 std::optional<MeasuredSize> allocatedSizeChecked(const std::string& realPath, const FileIdentity& expected,
                                                  const CancelTest& isCancelled) {
-    const int fd = openWithoutLinks(realPath, O_PATH);
-    if (fd < 0) return std::nullopt;
-    const std::optional<FileIdentity> found = identityOf(fd);
-    if (!found || !found->sameObject(expected)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const MeasuredSize size = allocatedSizeOf(fd, isCancelled);
-    ::close(fd);
-    return size;
+    const UniqueFd fd(openWithoutLinks(realPath, O_PATH));
+    if (!fd) return std::nullopt;
+    const std::optional<FileIdentity> found = identityOf(fd.get());
+    if (!found || !found->sameObject(expected)) return std::nullopt;
+    return allocatedSizeOf(fd.get(), isCancelled);
 }
 
 std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, const CancelTest& isCancelled,
                                                  std::uint64_t* freeable) {
-    const int fd = ::openat(entry.parent(), entry.leaf().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const std::optional<FileIdentity> found = identityOf(fd);
-    if (!found || !found->sameObject(entry.identity())) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const MeasuredSize size = allocatedSizeOf(fd, isCancelled, freeable);
-    ::close(fd);
-    return size;
+    const UniqueFd fd(::openat(entry.parent(), entry.leaf().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    const std::optional<FileIdentity> found = identityOf(fd.get());
+    if (!found || !found->sameObject(entry.identity())) return std::nullopt;
+    return allocatedSizeOf(fd.get(), isCancelled, freeable);
 }
 
 std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths,

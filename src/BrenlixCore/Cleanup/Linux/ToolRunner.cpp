@@ -137,7 +137,7 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
     int waitStatus = 0;
     bool exited = false;
     bool lost = false;
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const quorvel::linuxio::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     while (!timedOut && !broken) {
         const pid_t reaped = ::waitpid(pid, &waitStatus, WNOHANG);
         if (reaped == pid) {
@@ -153,14 +153,13 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
             timedOut = true;
             break;
         }
-        if (pidfd >= 0) {
-            pollfd exit{pidfd, POLLIN, 0};
+        if (pidfd) {
+            pollfd exit{pidfd.get(), POLLIN, 0};
             ::poll(&exit, 1, static_cast<int>(std::min(left, 60000LL)));
         } else {
             ::poll(nullptr, 0, static_cast<int>(std::min(left, 20LL)));
         }
     }
-    if (pidfd >= 0) ::close(pidfd);
     if (!exited && !lost) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);

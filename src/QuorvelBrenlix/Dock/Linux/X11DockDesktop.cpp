@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstdlib>
-#include <cstring>
 #include <set>
 
 #include <xcb/xcb.h>
@@ -16,17 +14,16 @@
 #include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelUI/Qt/LinuxDesktop.h"
+#include "QuorvelX11/AtomCache.h"
+#include "QuorvelX11/XcbReply.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 
 namespace brenlix::app {
 
-namespace {
+using quorvel::x11::takeReply;
 
-template <class Reply>
-struct Freed {
-    Reply* reply;
-    ~Freed() { std::free(reply); }
-};
+namespace {
 
 class OverlayWidget final : public QWidget {
 public:
@@ -110,8 +107,8 @@ Point screenPoint(const quorvel::ui::ScreenCoordinates& screens, double x, doubl
 }
 
 X11DockDesktop::X11DockDesktop(BundlePathOf bundlePathOf) : bundlePathOf_(std::move(bundlePathOf)) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11) connection_ = x11->connection();
+    atoms_ = quorvel::ui::x11Atoms();
+    if (atoms_) connection_ = atoms_->connection();
     if (connection_) {
         const xcb_setup_t* setup = xcb_get_setup(connection_);
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -125,45 +122,38 @@ X11DockDesktop::X11DockDesktop(BundlePathOf bundlePathOf) : bundlePathOf_(std::m
 
 X11DockDesktop::~X11DockDesktop() = default;
 
-std::uint32_t X11DockDesktop::atom(const char* name) const {
-    auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
-    return reply.reply ? reply.reply->atom : 0;
-}
-
 bool X11DockDesktop::isCompositing() const {
     if (!connection_) return false;
     const std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
-    const std::uint32_t selection = atom(name.c_str());
+    const std::uint32_t selection = atoms_->atom(name);
     if (!selection) return false;
     auto cookie = xcb_get_selection_owner(connection_, selection);
-    Freed<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(connection_, cookie, nullptr)};
-    return reply.reply && reply.reply->owner != XCB_NONE;
+    const auto reply = takeReply(connection_, xcb_get_selection_owner_reply, cookie);
+    return reply && reply->owner != XCB_NONE;
 }
 
 std::vector<DockItem> X11DockDesktop::dockItems() {
     std::vector<DockItem> items;
     if (!connection_ || !root_) return items;
-    const std::uint32_t clientList = atom("_NET_CLIENT_LIST");
-    const std::uint32_t iconGeometry = atom("_NET_WM_ICON_GEOMETRY");
-    const std::uint32_t pidAtom = atom("_NET_WM_PID");
+    const auto [clientList, iconGeometry, pidAtom] =
+        atoms_->atoms({"_NET_CLIENT_LIST", "_NET_WM_ICON_GEOMETRY", "_NET_WM_PID"});
     auto listCookie = xcb_get_property(connection_, 0, root_, clientList, XCB_ATOM_WINDOW, 0, 4096);
-    Freed<xcb_get_property_reply_t> list{xcb_get_property_reply(connection_, listCookie, nullptr)};
-    if (!list.reply || list.reply->format != 32) return items;
-    const int count = xcb_get_property_value_length(list.reply) / 4;
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.reply));
+    const auto list = takeReply(connection_, xcb_get_property_reply, listCookie);
+    if (!list || list->format != 32) return items;
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
     std::set<std::string> seen;
     const quorvel::ui::ScreenCoordinates screens = quorvel::ui::currentScreenCoordinates();
     const double primaryHeight = primaryScreenHeight();
     for (int i = 0; i < count; ++i) {
         auto geometryCookie = xcb_get_property(connection_, 0, windows[i], iconGeometry, XCB_ATOM_CARDINAL, 0, 4);
         auto pidCookie = xcb_get_property(connection_, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-        Freed<xcb_get_property_reply_t> geometry{xcb_get_property_reply(connection_, geometryCookie, nullptr)};
-        Freed<xcb_get_property_reply_t> pid{xcb_get_property_reply(connection_, pidCookie, nullptr)};
-        if (!geometry.reply || geometry.reply->format != 32 || xcb_get_property_value_length(geometry.reply) < 16) continue;
-        if (!pid.reply || pid.reply->format != 32 || xcb_get_property_value_length(pid.reply) < 4) continue;
-        const auto* g = static_cast<const std::uint32_t*>(xcb_get_property_value(geometry.reply));
-        const auto processId = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.reply)));
+        const auto geometry = takeReply(connection_, xcb_get_property_reply, geometryCookie);
+        const auto pid = takeReply(connection_, xcb_get_property_reply, pidCookie);
+        if (!geometry || geometry->format != 32 || xcb_get_property_value_length(geometry.get()) < 16) continue;
+        if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4) continue;
+        const auto* g = static_cast<const std::uint32_t*>(xcb_get_property_value(geometry.get()));
+        const auto processId = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
         if (g[2] == 0 || g[3] == 0) continue;
         DockItem item;
         // The property holds CARDINALs; a screen left of or above the

@@ -11,6 +11,10 @@
 
 struct xcb_connection_t;
 
+namespace quorvel::x11 {
+class AtomCache;
+}
+
 namespace brenlix::app {
 
 // Root-window geometry (the desktop's: origin at its top left, y down) in
@@ -45,8 +49,7 @@ public:
     std::function<void(Point)> onPointer;
 
 private:
-    std::uint32_t atom(const char* name) const;
-
+    quorvel::x11::AtomCache* atoms_ = nullptr;  // the application connection's
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     int screen_ = 0;

@@ -32,6 +32,7 @@
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
+#include "QuorvelX11/AtomCache.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
@@ -67,11 +68,9 @@ QString elided(const QFont& font, const QString& text, double width) {
 bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
     xcb_connection_t* c = xConnection();
     if (!c) return false;
-    const char* name = "_NET_WM_MOVERESIZE";
-    const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t moveResize = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(atom);
+    quorvel::x11::AtomCache* atoms = quorvel::ui::x11Atoms();
+    const xcb_atom_t moveResize =
+        atoms ? atoms->existing("_NET_WM_MOVERESIZE") : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     if (moveResize == XCB_ATOM_NONE) return false;  // no window manager announced it
     const double ratio = widget->devicePixelRatioF();
     // The window manager takes the pointer over; the press's own grab must go.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "Foundation/Linux/FileDescriptor.h"
+
 namespace brenlix::app {
 namespace {
 
@@ -37,6 +39,8 @@ QuitSignals* QuitSignals::install() {
     if (installed) return installed;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    quorvel::linuxio::UniqueFd readOwned(ends[0]);  // until the handlers are in place
+    quorvel::linuxio::UniqueFd writeOwned(ends[1]);
     readEnd = ends[0];
     writeEnd.store(ends[1]);
     struct sigaction action {};
@@ -46,13 +50,13 @@ QuitSignals* QuitSignals::install() {
     for (int i = 0; i < 3; ++i) {
         if (::sigaction(quitSignals[i], &action, &previous[i]) != 0) {
             for (int j = 0; j < i; ++j) ::sigaction(quitSignals[j], &previous[j], nullptr);
-            ::close(ends[0]);
-            ::close(ends[1]);
             readEnd = -1;
             writeEnd.store(-1);
             return nullptr;
         }
     }
+    readOwned.release();
+    writeOwned.release();
     static QuitSignals instance;
     installed = &instance;
     return installed;
@@ -62,6 +66,8 @@ void QuitSignals::uninstall() {
     std::lock_guard lock(installMutex);
     if (!installed) return;
     for (int i = 0; i < 3; ++i) ::sigaction(quitSignals[i], &previous[i], nullptr);
+    // The ends are plain ints: the signal handler reads the write end from
+    // an atomic, which a UniqueFd cannot be.
     const int fd = writeEnd.exchange(-1);
     ::close(fd);
     ::close(readEnd);

@@ -5,21 +5,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
+
+#include "QuorvelX11/AtomCache.h"
+#include "QuorvelX11/XcbReply.h"
 
 namespace brenlix::app {
 namespace {
 
-template <class T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+using quorvel::x11::takeReply;
 
 struct Connection {
     xcb_connection_t* conn = nullptr;
@@ -28,24 +23,18 @@ struct Connection {
     }
 };
 
-xcb_atom_t atom(xcb_connection_t* conn, const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 // A property's values of 32-bit items (windows, atoms, cardinals).
 std::vector<uint32_t> property32(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, name, type, 0, 1 << 16), nullptr));
+    const auto reply =
+        takeReply(conn, xcb_get_property_reply, xcb_get_property(conn, 0, window, name, type, 0, 1 << 16));
     if (!reply || reply->format != 32 || reply->type != type) return {};
     const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 std::optional<std::string> propertyText(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t name) {
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, name, XCB_ATOM_STRING, 0, 1024), nullptr));
+    const auto reply =
+        takeReply(conn, xcb_get_property_reply, xcb_get_property(conn, 0, window, name, XCB_ATOM_STRING, 0, 1024));
     if (!reply || reply->type != XCB_ATOM_STRING || reply->format != 8) return std::nullopt;
     std::string text(static_cast<const char*>(xcb_get_property_value(reply.get())),
                      static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -58,7 +47,7 @@ std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* conn, xcb_window_t r
     if (!managed.empty()) return std::vector<xcb_window_t>(managed.begin(), managed.end());
     // No window manager that lists its clients: the root's children are the
     // top-level windows.
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, root), nullptr));
+    const auto tree = takeReply(conn, xcb_query_tree_reply, xcb_query_tree(conn, root));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
@@ -85,12 +74,9 @@ int X11WindowCloser::closeWindowsOf(std::int32_t pid) {
     xcb_connection_t* conn = connection.conn;
     if (xcb_connection_has_error(conn)) return 0;
 
-    const xcb_atom_t clientList = atom(conn, "_NET_CLIENT_LIST");
-    const xcb_atom_t wmPid = atom(conn, "_NET_WM_PID");
-    const xcb_atom_t supported = atom(conn, "_NET_SUPPORTED");
-    const xcb_atom_t closeWindow = atom(conn, "_NET_CLOSE_WINDOW");
-    const xcb_atom_t protocols = atom(conn, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(conn, "WM_DELETE_WINDOW");
+    quorvel::x11::AtomCache atoms(conn);
+    const auto [clientList, wmPid, supported, closeWindow, protocols, deleteWindow] = atoms.atoms(
+        {"_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_SUPPORTED", "_NET_CLOSE_WINDOW", "WM_PROTOCOLS", "WM_DELETE_WINDOW"});
     char host[HOST_NAME_MAX + 1] = {};
     ::gethostname(host, sizeof host - 1);
 
@@ -121,7 +107,7 @@ int X11WindowCloser::closeWindowsOf(std::int32_t pid) {
     }
     // A round trip, so the requests have reached the server before the
     // connection closes.
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    takeReply(conn, xcb_get_input_focus_reply, xcb_get_input_focus(conn));
     return asked;
 }
 
