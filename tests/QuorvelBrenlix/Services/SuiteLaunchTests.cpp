@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
 
 namespace brenlix::app {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
 #include "QtTestApplication.h"
+#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 
 namespace brenlix::app {
 namespace {

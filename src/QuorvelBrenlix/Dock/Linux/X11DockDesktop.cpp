@@ -13,8 +13,8 @@
 
 #include <xcb/xcb.h>
 
-#include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 

@@ -36,6 +36,7 @@
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 
 namespace brenlix::app {
@@ -161,18 +162,6 @@ private:
 };
 
 }  // namespace
-
-// The kit's one conversion, so the suite's bar and this panel agree also
-// when the primary screen does not start at the desktop's origin.
-QRect toQt(const Rect& frame) {
-    const Point topLeft = quorvel::ui::currentScreenCoordinates().desktopTopLeft(frame);
-    return QRect(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
-                 static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
-}
-
-Rect fromQt(const QRect& rect) {
-    return quorvel::ui::currentScreenCoordinates().fromDesktop(rect.x(), rect.y(), rect.width(), rect.height());
-}
 
 std::unique_ptr<FloatingWindow> QtFloatingBackend::makeWindow(MonitorStore& monitor, const Rect& frame) {
     return std::make_unique<QtFloatingWindow>(monitor, frame, compositing_, actions_);

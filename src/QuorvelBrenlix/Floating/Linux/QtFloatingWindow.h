@@ -123,9 +123,4 @@ private:
     AppActions* actions_;
 };
 
-// Screen coordinates (origin bottom left of the primary screen, y up) and
-// Qt's (top left, y down).
-QRect toQt(const Rect& frame);
-Rect fromQt(const QRect& rect);
-
 }  // namespace brenlix::app
