@@ -14,8 +14,8 @@
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "Support/Files.h"
-#include "Support/Requirement.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Requirement.h"
 #include "Support/Unprivileged.h"
 
 namespace brenlix::app {

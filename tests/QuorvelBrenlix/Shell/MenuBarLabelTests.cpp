@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "QtTestApplication.h"
 #include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 #include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
+#include "QtTestApplication.h"
 
 namespace brenlix::app {
 namespace {
