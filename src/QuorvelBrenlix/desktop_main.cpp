@@ -1,7 +1,7 @@
 // The desktop program the launcher becomes: the same options, checked
 // again, then the desktop app.
 #include "QuorvelBrenlix/Models/Environment.h"
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 #include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 #include <iostream>

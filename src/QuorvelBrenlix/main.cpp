@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "QuorvelBrenlix/Models/Environment.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 #include "QuorvelBrenlix/Services/DesktopLauncher.h"
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 
 // The launcher: answers "--snapshot-json" and checks the options without
 // loading any desktop library, then becomes the desktop program.

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "BrenlixCore/Util/ByteFormat.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 
 namespace brenlix::app {
 

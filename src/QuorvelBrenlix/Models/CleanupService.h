@@ -36,9 +36,4 @@ public:
     virtual std::optional<bool> fullDiskAccess() const = 0;
 };
 
-// The live service: one cleanup session for the current user's home folder
-// with the live file operations.
-std::unique_ptr<CleanupService> makeSessionCleanupService();
-std::unique_ptr<CleanupService> makeSessionCleanupService(std::unique_ptr<CleanupSession> session);
-
 }  // namespace brenlix::app

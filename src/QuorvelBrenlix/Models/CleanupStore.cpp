@@ -22,7 +22,7 @@ auto CleanupStore::guarded(F fn) {
 }
 
 CleanupStore::CleanupStore(quorvel::Executor& mainThread, std::unique_ptr<CleanupService> service)
-        : main_(mainThread), service_(service ? std::move(service) : makeSessionCleanupService()) {}
+        : main_(mainThread), service_(std::move(service)) {}
 
 CleanupStore::~CleanupStore() {
     alive_.reset();

@@ -28,8 +28,8 @@ class CleanupStore {
 public:
     enum class Phase { idle, measuring, measured, scanning, running, finished };
 
-    // `mainThread` outlives the store; results are delivered there. Without a
-    // service, one live session for the current user's home folder.
+    // `mainThread` outlives the store; results are delivered there. The
+    // service is required: the shell chooses the live one.
     CleanupStore(quorvel::Executor& mainThread, std::unique_ptr<CleanupService> service);
     ~CleanupStore();
     CleanupStore(const CleanupStore&) = delete;

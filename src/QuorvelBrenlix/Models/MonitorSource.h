@@ -19,9 +19,4 @@ public:
     virtual void glance(quorvel::Executor& deliverOn, std::function<void(SystemGlance)> done) = 0;
 };
 
-// The live source: a monitor engine of its own. Destroying it waits for the
-// pass in progress and drops results not yet delivered.
-std::unique_ptr<MonitorSource> makeEngineMonitorSource();
-std::unique_ptr<MonitorSource> makeEngineMonitorSource(std::unique_ptr<MonitorEngine> engine);
-
 }  // namespace brenlix::app

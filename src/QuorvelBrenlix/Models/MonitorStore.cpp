@@ -104,7 +104,7 @@ MonitorStore::MonitorStore(MonitorStoreServices services)
           scheduler_(services.scheduler),
           clock_(services.clock),
           defaults_(std::move(services.defaults)),
-          source_(services.source ? std::move(services.source) : makeEngineMonitorSource()),
+          source_(std::move(services.source)),
           notifier_(std::move(services.notifier)),
           arguments_(std::move(services.arguments)),
           launchedAt_(services.clock.monotonicNow()) {

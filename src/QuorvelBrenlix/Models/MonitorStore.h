@@ -36,7 +36,7 @@ struct MonitorStoreServices {
     quorvel::Scheduler& scheduler;
     const quorvel::Clock& clock;
     std::shared_ptr<UserDefaults> defaults;  // the app's standard domain; none: nothing is kept
-    std::unique_ptr<MonitorSource> source;   // none: a live engine of the store's own
+    std::unique_ptr<MonitorSource> source;   // required: the shell chooses the live one
     std::shared_ptr<AlertPoster> notifier;   // none: every due alert counts as undelivered
     std::vector<std::string> arguments;      // the program path first
 };

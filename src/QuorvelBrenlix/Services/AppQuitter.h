@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BrenlixCore/Monitor/AppGroup.h"
-#include "QuorvelBrenlix/Services/Linux/ProcessIdentity.h"
+#include "QuorvelBrenlix/Services/ProcessIdentity.h"
 #include "QuorvelBrenlix/Services/RunningApps.h"
 
 namespace brenlix::app {

@@ -10,6 +10,8 @@
 #include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Models/MonitorSource.h"
 #include "QuorvelBrenlix/Models/QuitRule.h"
+#include "QuorvelBrenlix/Shell/Live/EngineMonitorSource.h"
+#include "QuorvelBrenlix/Shell/Live/SessionCleanupService.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"

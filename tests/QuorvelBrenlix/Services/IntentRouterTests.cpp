@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "QuorvelBrenlix/Services/DesktopActions.h"
-#include "QuorvelBrenlix/Services/LiveActionSampler.h"
+#include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"

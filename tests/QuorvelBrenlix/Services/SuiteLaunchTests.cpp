@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

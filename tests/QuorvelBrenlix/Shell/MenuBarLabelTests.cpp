@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 #include "QtTestApplication.h"
 
 namespace brenlix::app {

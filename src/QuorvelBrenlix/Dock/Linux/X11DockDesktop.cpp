@@ -11,8 +11,8 @@
 
 #include <xcb/xcb.h>
 
-#include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
 #include "QuorvelBrenlix/Views/Content/Palette.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelX11/AtomCache.h"

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
 
 namespace brenlix::app {

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 
 namespace brenlix::app {
 

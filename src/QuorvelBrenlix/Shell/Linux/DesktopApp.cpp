@@ -25,6 +25,7 @@
 #include "QuorvelBrenlix/Models/IntentBridges.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Models/QuitRule.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 #include "QuorvelBrenlix/Services/AppQuitter.h"
 #include "QuorvelBrenlix/Services/DesktopActions.h"
 #include "QuorvelBrenlix/Services/IntentRouter.h"
@@ -32,15 +33,16 @@
 #include "QuorvelBrenlix/Services/Linux/ProcRunningApps.h"
 #include "QuorvelBrenlix/Services/Linux/QuitSignals.h"
 #include "QuorvelBrenlix/Services/Linux/X11WindowCloser.h"
-#include "QuorvelBrenlix/Services/LiveActionSampler.h"
 #include "QuorvelBrenlix/Services/Qt/ActionsBusService.h"
 #include "QuorvelBrenlix/Services/Qt/DesktopNotifier.h"
 #include "QuorvelBrenlix/Services/ReportExporter.h"
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
 #include "QuorvelBrenlix/Shell/DesktopController.h"
 #include "QuorvelBrenlix/Shell/Linux/AppWindows.h"
 #include "QuorvelBrenlix/Shell/Linux/Appearance.h"
 #include "QuorvelBrenlix/Shell/Linux/ReopenSocket.h"
+#include "QuorvelBrenlix/Shell/Live/EngineMonitorSource.h"
+#include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
+#include "QuorvelBrenlix/Shell/Live/SessionCleanupService.h"
 #include "QuorvelBrenlix/Shell/Linux/TrayController.h"
 #include "QuorvelBrenlix/Shell/ModelAdapters.h"
 #include "QuorvelBrenlix/Shell/ReopenChannel.h"
@@ -185,7 +187,7 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
           floatingBackend_([this] { return dockDesktop_ && dockDesktop_->isCompositing(); }, this) {
     // 1. The monitor model.
     monitor_ = std::make_unique<MonitorStore>(
-        MonitorStoreServices{main_, scheduler_, clock_, defaults_, nullptr, notifier_, std::move(arguments)});
+        MonitorStoreServices{main_, scheduler_, clock_, defaults_, makeEngineMonitorSource(), notifier_, std::move(arguments)});
     tokens_.push_back(systemEvents_.onDidWake([this] { monitor_->didWake(); }));
     // 2. The suite participant, whose open handler opens the dashboard.
     quorvel::ui::SuiteDesktop desktop{quorvel::systemClock(),

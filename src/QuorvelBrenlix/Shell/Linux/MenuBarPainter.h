@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 
 namespace brenlix::app {
 

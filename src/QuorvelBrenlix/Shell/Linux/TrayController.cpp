@@ -22,7 +22,7 @@
 #include "QuorvelBrenlix/Shell/Linux/AppWindows.h"
 #include "QuorvelBrenlix/Shell/Linux/Appearance.h"
 #include "QuorvelBrenlix/Shell/Linux/ResizeWatcher.h"
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"

@@ -1,6 +1,7 @@
+#include "QuorvelBrenlix/Shell/Live/SessionCleanupService.h"
+
 #include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
-#include "QuorvelBrenlix/Models/CleanupService.h"
 
 namespace brenlix::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Models/MonitorSource.h"
+#include "QuorvelBrenlix/Shell/Live/EngineMonitorSource.h"
 
 namespace brenlix::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Services/Linux/ProcessIdentity.h"
+#include "QuorvelBrenlix/Services/ProcessIdentity.h"
 
 #include <charconv>
 #include <string_view>

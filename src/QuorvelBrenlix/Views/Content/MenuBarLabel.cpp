@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Shell/MenuBarLabel.h"
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 
 #include <algorithm>
 #include <cmath>

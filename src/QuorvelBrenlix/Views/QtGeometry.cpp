@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Floating/Linux/QtCoordinates.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 namespace brenlix::app {
 
-// The kit's one conversion, so the suite's bar and this panel agree also
+// The kit's one conversion, so the suite's bar and the panels agree also
 // when the primary screen does not start at the desktop's origin.
 QRect toQt(const Rect& frame) {
     const Point topLeft = quorvel::ui::currentScreenCoordinates().desktopTopLeft(frame);

@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Services/LiveActionSampler.h"
+#include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
 
 #include "BrenlixCore/Monitor/MonitorEngine.h"
 

@@ -1,4 +1,4 @@
-#include "QuorvelBrenlix/Services/SuiteLaunch.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
 
 #include <sys/stat.h>
 
