@@ -20,6 +20,7 @@ namespace {
 using cleanuptest::exists;
 using cleanuptest::identity;
 using cleanuptest::makeFolders;
+using cleanuptest::makeItemAndDecoy;
 using cleanuptest::makeLink;
 using cleanuptest::parseTrashInfo;
 using cleanuptest::readFile;
@@ -746,13 +747,7 @@ TEST_F(RemoveTest, AnObjectExchangedIntoThePrivateNameIsRemovedInsteadAndSaidSo)
         const std::string parent = temp / (folderItem ? "folder-case" : "file-case");
         const std::string item = parent + "/item";
         const std::string decoy = parent + "/decoy";
-        if (folderItem) {
-            writeFile(item + "/data", "checked");
-            makeFolders(decoy);
-        } else {
-            writeFile(item, "checked");
-            writeFile(decoy, "decoy");
-        }
+        makeItemAndDecoy(item, decoy, folderItem);
         const FileIdentity checked = identity(item);
         live.setMomentHook([&](std::string_view moment) {
             if (moment != "before-remove") return;

@@ -11,15 +11,8 @@ set -u
 program=$1 shots=$2 work=$3 panels=$4
 mkdir -p "$shots" "$work"
 exec 2>"$work/script.err"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-ok() { echo "ok $1"; }
-fail() { echo "fail $1 ${2:-}"; }
-until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+fixture_home
 
 # The icon the tray embeds: our class, our title, an icon's size. Prints
 # "x y width height".
@@ -57,14 +50,7 @@ stands_out() {
 
 start_panel() {
     local panel=$1
-    exec 3>"$work/displayfd"
-    : >"$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp >"$work/xvfb-$panel.log" 2>&1 &
-    xvfb=$!
-    pids+=($xvfb)
-    until_true 50 test -s "$work/displayfd" || { fail "$panel-xserver" "no display"; return 1; }
-    export DISPLAY=:$(head -n1 "$work/displayfd")
-    until_true 50 xdpyinfo || { fail "$panel-xserver" "not answering"; return 1; }
+    start_xvfb 1024x600x24 "$work/xvfb-$panel.log" || { fail "$panel-xserver" "$xserver_why"; return 1; }
     case $panel in
     tint2-light | tint2-dark)
         # The slot sizes trays use most: 16 on the light panel, 22 on the
@@ -108,8 +94,8 @@ RC
 }
 
 stop_panel() {
-    kill $bar $wm $xvfb 2>/dev/null
-    wait $bar $wm $xvfb 2>/dev/null
+    kill $bar $wm $xserver 2>/dev/null
+    wait $bar $wm $xserver 2>/dev/null
 }
 
 for panel in $panels; do
