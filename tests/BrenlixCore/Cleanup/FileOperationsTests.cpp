@@ -13,6 +13,7 @@
 #include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -340,7 +341,7 @@ bool giveAway(const std::string& path) { return ::chown(path.c_str(), kOtherUid,
 // CI (which runs as root) that is a failure, elsewhere the row is left out.
 bool canGiveAway(const char* row) {
     if (::geteuid() == 0) return true;
-    if (std::getenv("CI") != nullptr) ADD_FAILURE() << row << ": needs root to make another user's folder";
+    quorvel::testing::rowMissingHere(std::string(row) + ": root, to make another user's folder");
     return false;
 }
 

@@ -81,17 +81,6 @@ JSON
 "$program" --suite-folder "$suite" --floating >"$work/app1.out" 2>"$work/app1.err" &
 app=$!
 pids+=($app)
-# The icon the tray embeds: our class, our title, an icon's size. Prints
-# "x y width height".
-tray() {
-    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
-        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
-    while read -r id x y w h; do
-        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
-    done
-}
-has_tray() { [ -n "$(tray)" ]; }
 # Clicks the middle of the tray icon at "x y width height" and waits for a
 # visible window whose title matches $2.
 click_tray() {

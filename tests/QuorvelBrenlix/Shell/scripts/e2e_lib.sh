@@ -1,6 +1,7 @@
 # The end-to-end scripts' common part, sourced once $work (and $shots) are
 # set: processes stopped at the end, the "ok <step>" / "fail <step> <why>"
-# lines the tests read, polling, a fixture home and a private X server.
+# lines the tests read, polling, a fixture home, a private X server and
+# the program's tray icon.
 
 # Every process started here, stopped when the script ends.
 pids=()
@@ -36,3 +37,15 @@ start_xvfb() {
     xserver_why="not answering"
     until_true 50 xdpyinfo
 }
+
+# The icon the tray embeds: our class, our title, an icon's size. Prints
+# "x y width height".
+tray() {
+    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
+        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
+        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
+    while read -r id x y w h; do
+        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
+    done
+}
+has_tray() { [ -n "$(tray)" ]; }

@@ -14,17 +14,6 @@ exec 2>"$work/script.err"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 fixture_home
 
-# The icon the tray embeds: our class, our title, an icon's size. Prints
-# "x y width height".
-tray() {
-    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
-        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
-    while read -r id x y w h; do
-        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
-    done
-}
-has_tray() { [ -n "$(tray)" ]; }
 no_tray() { [ -z "$(tray)" ]; }
 # The panel's colour (the mean grey level of the two columns just left of
 # the icon: above it may be the panel's edge) and the icon's pixel farthest from it, as grey levels 0..1.
