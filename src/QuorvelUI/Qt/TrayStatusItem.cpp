@@ -60,19 +60,25 @@ StatusNotifierWatch& StatusNotifierWatch::session() {
     return *watch;
 }
 
+void StatusNotifierWatch::send(const QDBusMessage& question, std::function<void(QDBusPendingCallWatcher&)> answered) {
+    const quint64 asked = ++generation_;
+    ++pending_;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(question, answerMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asked, answered = std::move(answered)](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                --pending_;
+                if (asked == generation_) answered(*call);
+            });
+}
+
 void StatusNotifierWatch::askOwner() {
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << QString::fromLatin1(watcherService);
-    const quint64 asked = ++generation_;
-    ++pending_;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, answerMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        --pending_;
-        if (asked != generation_) return;
-        const QDBusMessage reply = call->reply();
+    send(ask, [this](QDBusPendingCallWatcher& call) {
+        const QDBusMessage reply = call.reply();
         const QString owner = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                                   ? reply.arguments().first().toString()
                                   : QString();
@@ -111,14 +117,8 @@ void StatusNotifierWatch::refresh() {
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("GetAll"));
     ask << QString::fromLatin1(watcherService);
-    const quint64 asked = ++generation_;
-    ++pending_;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask, answerMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        --pending_;
-        if (asked != generation_) return;
-        const QDBusPendingReply<QVariantMap> reply = *call;
+    send(ask, [this](QDBusPendingCallWatcher& call) {
+        const QDBusPendingReply<QVariantMap> reply = call;
         // No answer in time: what was known stays (a busy watcher is not a
         // gone one; NameOwnerChanged tells of that).
         if (reply.isError()) return;

@@ -15,6 +15,7 @@
 #include "QuorvelUI/SuiteStatusItem.h"
 #include "QuorvelUI/Theme.h"
 
+class QDBusPendingCallWatcher;
 class QSystemTrayIcon;
 
 namespace quorvel::ui {
@@ -90,6 +91,9 @@ private slots:
     void watcherSignal(const QDBusMessage& message);
 
 private:
+    // Asks without waiting; `answered` runs unless a newer question or a
+    // change of owner came first.
+    void send(const QDBusMessage& question, std::function<void(QDBusPendingCallWatcher&)> answered);
     void askOwner();
     void refresh();
 

@@ -22,6 +22,7 @@ namespace {
 
 using cleanuptest::exists;
 using cleanuptest::makeFolders;
+using cleanuptest::makeItemAndDecoy;
 using cleanuptest::makeLink;
 using cleanuptest::readFile;
 using cleanuptest::snapshot;
@@ -354,13 +355,7 @@ TEST_P(PrivateNameRace, AnObjectRemovedInTheCheckedOnesPlaceIsNeverReportedDelet
         const std::string parent = home + "/.cache/r" + std::to_string(round);
         const std::string itemPath = parent + "/item";
         const std::string decoyPath = parent + "/decoy";
-        if (folderItem) {
-            writeFile(itemPath + "/data", "checked");
-            makeFolders(decoyPath);
-        } else {
-            writeFile(itemPath, "checked");
-            writeFile(decoyPath, "decoy");
-        }
+        makeItemAndDecoy(itemPath, decoyPath, folderItem);
         const FileIdentity checked = cleanuptest::identity(itemPath);
         const FileIdentity decoy = cleanuptest::identity(decoyPath);
         CleanupItem item = uvCacheAt(itemPath);

@@ -13,6 +13,7 @@
 #include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using cleanuptest::exists;
 using cleanuptest::identity;
 using cleanuptest::makeFolders;
+using cleanuptest::makeItemAndDecoy;
 using cleanuptest::makeLink;
 using cleanuptest::parseTrashInfo;
 using cleanuptest::readFile;
@@ -339,7 +341,7 @@ bool giveAway(const std::string& path) { return ::chown(path.c_str(), kOtherUid,
 // CI (which runs as root) that is a failure, elsewhere the row is left out.
 bool canGiveAway(const char* row) {
     if (::geteuid() == 0) return true;
-    if (std::getenv("CI") != nullptr) ADD_FAILURE() << row << ": needs root to make another user's folder";
+    quorvel::testing::rowMissingHere(std::string(row) + ": root, to make another user's folder");
     return false;
 }
 
@@ -746,13 +748,7 @@ TEST_F(RemoveTest, AnObjectExchangedIntoThePrivateNameIsRemovedInsteadAndSaidSo)
         const std::string parent = temp / (folderItem ? "folder-case" : "file-case");
         const std::string item = parent + "/item";
         const std::string decoy = parent + "/decoy";
-        if (folderItem) {
-            writeFile(item + "/data", "checked");
-            makeFolders(decoy);
-        } else {
-            writeFile(item, "checked");
-            writeFile(decoy, "decoy");
-        }
+        makeItemAndDecoy(item, decoy, folderItem);
         const FileIdentity checked = identity(item);
         live.setMomentHook([&](std::string_view moment) {
             if (moment != "before-remove") return;

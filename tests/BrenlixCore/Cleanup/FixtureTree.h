@@ -46,6 +46,19 @@ inline FileIdentity identity(const std::string& path) {
 
 inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path), nullptr}; }
 
+// An item a cleanup checked and a decoy of the same kind beside it: files
+// reading "checked" and "decoy", or a folder holding a "checked" file and an
+// empty folder.
+inline void makeItemAndDecoy(const std::string& item, const std::string& decoy, bool folders) {
+    if (folders) {
+        writeFile(item + "/data", "checked");
+        makeFolders(decoy);
+    } else {
+        writeFile(item, "checked");
+        writeFile(decoy, "decoy");
+    }
+}
+
 // Every entry below `root` by relative path: its type, mode and content (files),
 // or its target (links). Links are never followed.
 using TreeState = std::map<std::string, std::string>;

@@ -177,10 +177,7 @@ TEST(SuiteFolderArgument, CheckLooksLikeClaimButMakesNothing) {
 // The kernel's protected-symlinks rule: in a sticky world-writable folder a
 // link is followed only when it belongs to the follower or to the folder's owner.
 TEST(SuiteFolderArgument, LinksOfOtherUsersInStickySharedFoldersAreNotFollowed) {
-    if (::geteuid() != 0) {
-        if (std::getenv("CI")) FAIL() << "needs root to give links away";
-        GTEST_SKIP() << "needs root to give links away";
-    }
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to give links away");
     Fixture f;
     const uid_t other = 65534;
     fs::create_directories(f.root + "/target");

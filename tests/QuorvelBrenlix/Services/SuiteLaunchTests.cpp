@@ -279,10 +279,7 @@ TEST(RunMain, UnderASharedTemporaryRootAFolderOfAnotherUserIsRefused) {
 // Another user's link in a shared sticky folder (as /tmp is) pointing at a
 // folder of ours: following it would make the suite folder wherever they chose.
 TEST(RunMain, ALinkOfAnotherUserInAStickySharedRootIsNotFollowed) {
-    if (::geteuid() != 0) {
-        if (std::getenv("CI")) FAIL() << "needs root to act as another user";
-        GTEST_SKIP() << "needs root to act as another user";
-    }
+    if (::geteuid() != 0) QUORVEL_SKIP_OR_FAIL_IN_CI("needs root to act as another user");
     LaunchFixture f;
     ASSERT_EQ(::chmod(f.root.c_str(), 01777), 0);
     fs::create_directory(f.root + "/mine");

@@ -2,46 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "QuorvelUI/Qt/LinuxDesktop.h"
-#include "Support/ChildProcess.h"
+#include "QuorvelUI/Qt/QtTestLoop.h"
 #include "Support/Files.h"
 #include "Support/ManualClock.h"
-#include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
 
 namespace quorvel::ui {
 namespace {
 
-using quorvel::testing::ChildProcess;
-using quorvel::testing::patience;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "QuorvelUIQtTests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-template <class Predicate>
-bool spinUntil(Predicate done) {
-    app();
-    QElapsedTimer timer;
-    timer.start();
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(patience).count();
-    while (!done()) {
-        if (timer.elapsed() > bound) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::app;
+using testing::spinUntil;
+using testing::SessionBus;
 
 TEST(QtFolderWatcher, TellsOfEntriesAddedAndRenamedAndStopsWhenDropped) {
     app();
@@ -60,21 +37,6 @@ TEST(QtFolderWatcher, TellsOfEntriesAddedAndRenamedAndStopsWhenDropped) {
     EXPECT_EQ(changes, before);
     EXPECT_EQ(watcher.watch((folder.path() / "missing").string(), [] {}), nullptr);
 }
-
-// A private session bus for one test.
-class SessionBus {
-public:
-    SessionBus()
-        : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
-          address_(daemon_.readLine()),
-          environment_("DBUS_SESSION_BUS_ADDRESS", address_.c_str()) {}
-    bool ok() const { return !address_.empty(); }
-
-private:
-    ChildProcess daemon_;
-    std::string address_;
-    quorvel::testing::ScopedEnvironment environment_;
-};
 
 TEST(SessionBusOpenRequests, AnOpenRequestReachesOnlyTheNamedApp) {
     if (!std::filesystem::exists("/usr/bin/dbus-daemon")) QUORVEL_SKIP_OR_FAIL_IN_CI("no dbus-daemon");

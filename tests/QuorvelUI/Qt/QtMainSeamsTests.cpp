@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -11,33 +10,13 @@
 
 #include "QuorvelUI/Qt/QtMainExecutor.h"
 #include "QuorvelUI/Qt/QtScheduler.h"
-#include "Support/ChildProcess.h"
+#include "QuorvelUI/Qt/QtTestLoop.h"
 
 namespace quorvel::ui {
 namespace {
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "QuorvelUIQtTests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                       : new QCoreApplication(argc, argv);
-    return *static_cast<QCoreApplication*>(instance);
-}
-
-// Runs the event loop until `done` holds, within the shared bound.
-template <class Predicate>
-bool spinUntil(Predicate done) {
-    app();
-    QElapsedTimer timer;
-    timer.start();
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(quorvel::testing::patience).count();
-    while (!done()) {
-        if (timer.elapsed() > bound) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::app;
+using testing::spinUntil;
 
 TEST(QtMainExecutor, RunsPostsFromOtherThreadsOnTheMainThreadInOrder) {
     app();

@@ -7,56 +7,29 @@
 
 #include <filesystem>
 
+#include "QuorvelUI/Qt/QtTestLoop.h"
 #include "QuorvelUI/Qt/TrayStatusItem.h"
 #include "Support/ChildProcess.h"
-#include "Support/ScopedEnvironment.h"
 
 namespace quorvel::ui {
 namespace {
 
 using quorvel::testing::ChildProcess;
-using quorvel::testing::patience;
+using testing::app;
+using testing::spinUntil;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "QuorvelUIQtTests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-template <class Predicate>
-bool spinUntil(Predicate done) {
-    app();
-    QElapsedTimer timer;
-    timer.start();
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(patience).count();
-    while (!done()) {
-        if (timer.elapsed() > bound) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// A private session bus, its address in the environment of the helpers the
-// test starts, and a connection of the test's own to it.
+// A private session bus and a connection of the test's own to it.
 class PrivateBus {
 public:
     PrivateBus()
-        : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
-          address_(daemon_.readLine()),
-          environment_("DBUS_SESSION_BUS_ADDRESS", address_.c_str()),
-          name_(QStringLiteral("tray-watch-%1").arg(++count_)),
-          connection_(QDBusConnection::connectToBus(QString::fromStdString(address_), name_)) {}
+        : name_(QStringLiteral("tray-watch-%1").arg(++count_)),
+          connection_(QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name_)) {}
     ~PrivateBus() { QDBusConnection::disconnectFromBus(name_); }
     QDBusConnection& connection() { return connection_; }
 
 private:
     static inline int count_ = 0;
-    ChildProcess daemon_;
-    std::string address_;
-    quorvel::testing::ScopedEnvironment environment_;
+    testing::SessionBus bus_;
     QString name_;
     QDBusConnection connection_;
 };

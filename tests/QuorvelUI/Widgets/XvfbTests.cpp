@@ -214,10 +214,7 @@ TEST(XcbHotKeyUnderXvfb, AKeyAnotherClientHoldsIsReportedAndTakenOnceFree) {
 }
 
 TEST(XcbHotKeyUnderXvfb, AHeldKeyActsOncePerPress) {
-    if (findProgram("Xvfb").empty()) {
-        if (std::getenv("CI")) FAIL() << "Xvfb is needed (scripts/setup installs it)";
-        GTEST_SKIP() << "Xvfb is not installed";
-    }
+    if (findProgram("Xvfb").empty()) QUORVEL_SKIP_OR_FAIL_IN_CI("Xvfb is not installed (scripts/setup installs it)");
     ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
     quorvel::testing::TemporaryFolder root("quorvel-xvfb");
     VirtualDesktop desktop(root.path() / "home");

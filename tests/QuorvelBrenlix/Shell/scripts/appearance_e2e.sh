@@ -10,22 +10,12 @@ set -u
 program=$1 helpers=$2 shots=$3 work=$4
 mkdir -p "$shots" "$work"
 exec 2>"$work/script.err"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() { exec 4>&- 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-ok() { echo "ok $1"; }
-fail() { echo "fail $1 ${2:-}"; }
-until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+fixture_home
+# The portal's input closes first.
+cleanup() { exec 4>&- 2>/dev/null; stop_started; }
 
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_true 50 test -s "$work/displayfd" || { fail xserver "no display"; exit 0; }
-export DISPLAY=:$(head -n1 "$work/displayfd")
-until_true 50 xdpyinfo || { fail xserver "not answering"; exit 0; }
+start_xvfb 1280x900x24 "$work/xvfb.log" || { fail xserver "$xserver_why"; exit 0; }
 openbox >"$work/openbox.log" 2>&1 & pids+=($!)
 tint2 >"$work/tint2.log" 2>&1 & pids+=($!)
 

@@ -11,9 +11,8 @@
 set -u
 program=$1 helpers=$2 shots=$3 work=$4
 mkdir -p "$shots" "$work"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+fixture_home
 case "${E2E_STAGE:-}" in
 "")
     flags=(--mount)
@@ -42,13 +41,6 @@ suite=$XDG_RUNTIME_DIR/suite
 # only the suite participant's own preferences move to the QA domain.
 defaults=$XDG_CONFIG_HOME/quorvel/com.quorvel.brenlix.json
 qa_defaults=$XDG_CONFIG_HOME/quorvel/com.quorvel.brenlix.qa.json
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-ok() { echo "ok $1"; }
-fail() { echo "fail $1 ${2:-}"; }
-# Polls a command for up to $1 tenths of a second.
-until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 # The screen once it has settled (two captures in a row alike, for up to
 # three seconds), saved as $1.png; a failed capture is a failed step.
 shot() {
@@ -70,12 +62,7 @@ visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; 
 shown() { [ -n "$(visible "$1")" ]; }
 hidden() { [ -z "$(visible "$1")" ]; }
 
-exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_true 50 test -s "$work/displayfd" || { fail xserver "no display"; exit 0; }
-export DISPLAY=:$(head -n1 "$work/displayfd")
-until_true 50 xdpyinfo || { fail xserver "not answering"; exit 0; }
+start_xvfb 1280x800x24 "$work/xvfb.log" || { fail xserver "$xserver_why"; exit 0; }
 openbox >"$work/openbox.log" 2>&1 & pids+=($!)
 tint2 >"$work/tint2.log" 2>&1 &
 tint2=$!
@@ -94,17 +81,6 @@ JSON
 "$program" --suite-folder "$suite" --floating >"$work/app1.out" 2>"$work/app1.err" &
 app=$!
 pids+=($app)
-# The icon the tray embeds: our class, our title, an icon's size. Prints
-# "x y width height".
-tray() {
-    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
-        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
-    while read -r id x y w h; do
-        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
-    done
-}
-has_tray() { [ -n "$(tray)" ]; }
 # Clicks the middle of the tray icon at "x y width height" and waits for a
 # visible window whose title matches $2.
 click_tray() {

@@ -15,13 +15,7 @@ program=$1 helpers=$2 shots=$3 work=$4
 rm -rf "$shots"
 mkdir -p "$shots" "$work"
 exec 2>"$work/script.err"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-ok() { echo "ok $1"; }
-fail() { echo "fail $1 ${2:-}"; }
-# Polls a command for up to $1 tenths of a second.
-until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 # A screenshot of the whole screen; false when it could not be taken.
 shot() { import -window root "$shots/$1.png" 2>/dev/null && [ -s "$shots/$1.png" ]; }
 
@@ -158,17 +152,7 @@ check_table() {
     if [ "$verdict" = ok ]; then ok "$step"; else fail "$step" "$why"; fi
 }
 
-start_x() {
-    rm -f "$work/displayfd"
-    exec 3>"$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xserver=$!
-    pids+=($xserver)
-    exec 3>&-
-    until_true 50 test -s "$work/displayfd" || return 1
-    export DISPLAY=:$(head -n1 "$work/displayfd")
-    until_true 50 xdpyinfo
-}
+start_x() { start_xvfb 1366x768x24 "$work/xvfb.log"; }
 
 # Everything from here on shares two processors with the busy loops below,
 # so the load is heavy for the program and the X server while the rest of
@@ -273,8 +257,7 @@ for wm in openbox icewm; do
                     ;;
             esac
         fi
-        for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-        wait 2>/dev/null
+        stop_started
         compositor= white=
         pids=()
     done

@@ -11,27 +11,9 @@ set -u
 program=$1 shots=$2 work=$3 panels=$4
 mkdir -p "$shots" "$work"
 exec 2>"$work/script.err"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
-trap cleanup EXIT
-ok() { echo "ok $1"; }
-fail() { echo "fail $1 ${2:-}"; }
-until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+fixture_home
 
-# The icon the tray embeds: our class, our title, an icon's size. Prints
-# "x y width height".
-tray() {
-    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
-        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
-        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
-    while read -r id x y w h; do
-        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
-    done
-}
-has_tray() { [ -n "$(tray)" ]; }
 no_tray() { [ -z "$(tray)" ]; }
 # The panel's colour (the mean grey level of the two columns just left of
 # the icon: above it may be the panel's edge) and the icon's pixel farthest from it, as grey levels 0..1.
@@ -57,14 +39,7 @@ stands_out() {
 
 start_panel() {
     local panel=$1
-    exec 3>"$work/displayfd"
-    : >"$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp >"$work/xvfb-$panel.log" 2>&1 &
-    xvfb=$!
-    pids+=($xvfb)
-    until_true 50 test -s "$work/displayfd" || { fail "$panel-xserver" "no display"; return 1; }
-    export DISPLAY=:$(head -n1 "$work/displayfd")
-    until_true 50 xdpyinfo || { fail "$panel-xserver" "not answering"; return 1; }
+    start_xvfb 1024x600x24 "$work/xvfb-$panel.log" || { fail "$panel-xserver" "$xserver_why"; return 1; }
     case $panel in
     tint2-light | tint2-dark)
         # The slot sizes trays use most: 16 on the light panel, 22 on the
@@ -108,8 +83,8 @@ RC
 }
 
 stop_panel() {
-    kill $bar $wm $xvfb 2>/dev/null
-    wait $bar $wm $xvfb 2>/dev/null
+    kill $bar $wm $xserver 2>/dev/null
+    wait $bar $wm $xserver 2>/dev/null
 }
 
 for panel in $panels; do

@@ -1,0 +1,51 @@
+# The end-to-end scripts' common part, sourced once $work (and $shots) are
+# set: processes stopped at the end, the "ok <step>" / "fail <step> <why>"
+# lines the tests read, polling, a fixture home, a private X server and
+# the program's tray icon.
+
+# Every process started here, stopped when the script ends.
+pids=()
+stop_started() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+cleanup() { stop_started; }
+trap cleanup EXIT
+ok() { echo "ok $1"; }
+fail() { echo "fail $1 ${2:-}"; }
+# Polls a command for up to $1 tenths of a second.
+until_true() { local n=$1; shift; for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+# A fixture home and XDG folders under $work, never the user's.
+fixture_home() {
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/home/.local/share
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/quorvel" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# A private X server with the screen $1 (e.g. 1280x800x24), its output in
+# $2, on a display number of its own choosing: exports DISPLAY and sets
+# xserver to its pid. Fails with the reason in xserver_why when it names no
+# display or does not answer.
+start_xvfb() {
+    rm -f "$work/displayfd"
+    exec 3>"$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp >"$2" 2>&1 &
+    xserver=$!
+    pids+=($xserver)
+    exec 3>&-
+    xserver_why="no display"
+    until_true 50 test -s "$work/displayfd" || return 1
+    export DISPLAY=:$(head -n1 "$work/displayfd")
+    xserver_why="not answering"
+    until_true 50 xdpyinfo
+}
+
+# The icon the tray embeds: our class, our title, an icon's size. Prints
+# "x y width height".
+tray() {
+    xwininfo -root -tree | awk '/"Quorvel Brenlix": \("quorvel-brenlix"/ {
+        split($(NF-1), size, /[x+]/); split($NF, at, /\+/);
+        if (size[1] <= 64 && size[2] <= 64) print $1, at[2], at[3], size[1], size[2] }' |
+    while read -r id x y w h; do
+        if xwininfo -id "$id" | grep -q 'IsViewable'; then echo "$x $y $w $h"; break; fi
+    done
+}
+has_tray() { [ -n "$(tray)" ]; }
