@@ -338,6 +338,12 @@ TEST(Chart, TimeAxisIsSaneForNoneOneAndEqualDates) {
     EXPECT_EQ(chartTimeRange(c, now), one);
     c.series[0].points = {{at(10), 0, 5}, {at(20), 0, 6}};
     EXPECT_EQ(chartTimeRange(c, now), (TimeRange{at(10), at(20)}));
+    // Two samples a moment apart: a minute around them, not four marks of one second.
+    c.series[0].points = {{at(10), 0, 5}, {at(10) + std::chrono::milliseconds(400), 0, 6}};
+    const TimeRange close = chartTimeRange(c, now);
+    EXPECT_EQ(close.to - close.from, std::chrono::seconds(60));
+    EXPECT_LT(close.from, at(10));
+    EXPECT_GT(close.to, at(10) + std::chrono::milliseconds(400));
 }
 
 TEST(Chart, DashboardChartsOverAFullHistory) {

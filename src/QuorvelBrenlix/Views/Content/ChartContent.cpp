@@ -117,7 +117,12 @@ TimeRange chartTimeRange(const ChartContent& chart, WallTime now) {
             any = true;
         }
     if (!any) return {now - std::chrono::minutes(5), now};
-    if (lo == hi) return {lo - std::chrono::seconds(30), hi + std::chrono::seconds(30)};
+    // Four marks written to the second need three seconds between them, or
+    // the axis repeats one time (two samples a moment apart at start).
+    if (hi - lo < std::chrono::seconds(3)) {
+        const WallTime middle = lo + (hi - lo) / 2;
+        return {middle - std::chrono::seconds(30), middle + std::chrono::seconds(30)};
+    }
     return {lo, hi};
 }
 

@@ -67,7 +67,8 @@ std::vector<ReadoutItem> chartReadout(const ChartContent& chart, std::optional<W
 std::optional<std::string> chartReadoutTime(const ChartContent& chart, std::optional<WallTime> selection);
 
 // The time axis: from the oldest to the newest point; five minutes up to
-// `now` without points; a minute around the one date when all dates agree.
+// `now` without points; a minute around the middle when all dates lie
+// within three seconds (four marks to the second would repeat a time).
 struct TimeRange {
     WallTime from{};
     WallTime to{};
