@@ -49,17 +49,28 @@ table() {
 }
 table_dark() { awk -v v="$(table)" 'BEGIN { exit !(v != "" && v < 0.4) }'; }
 table_light() { awk -v v="$(table)" 'BEGIN { exit !(v != "" && v > 0.6) }'; }
+# A window as the screen shows it, with whatever lies above it (a capture of
+# the window alone leaves what covers it undefined, and Xvfb paints that black).
+on_screen() {
+    local info x y w h
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2" 2>/dev/null || fail "shot-$(basename "$2" .png)" "no capture"
+}
 if until_true 100 is_dark; then ok opens-dark; else fail opens-dark "page level $(page)"; fi
 if until_true 50 table_dark; then ok floating-dark; else fail floating-dark "level $(table)"; fi
 import -window "$panel" "$shots/floating-dark.png" 2>/dev/null
-import -window "$window" "$shots/dashboard-dark.png" 2>/dev/null
+on_screen "$window" "$shots/dashboard-dark.png"
 echo "scheme 2" >&4
 until_true 50 grep -q changed "$work/portal.out" || fail portal-change "the portal did not announce"
 if until_true 100 is_light; then ok turns-light; else fail turns-light "page level $(page)"; fi
 if until_true 50 table_light; then ok floating-light; else fail floating-light "level $(table)"; fi
 import -window "$panel" "$shots/floating-light.png" 2>/dev/null
 sleep 0.5  # the last repaints of the charts
-import -window "$window" "$shots/dashboard-light.png" 2>/dev/null
+on_screen "$window" "$shots/dashboard-light.png"
 echo "scheme 1" >&4
 if until_true 100 is_dark; then ok turns-dark-again; else fail turns-dark-again "page level $(page)"; fi
 exit 0
