@@ -167,6 +167,7 @@ TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFa
 }
 
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popup_ && event->type() == QEvent::Resize) placePopup();
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
         for (int ms : {0, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
     }
@@ -216,24 +217,30 @@ void TrayStatusItem::togglePopup() {
         popup_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         popup_->setWindowTitle(QStringLiteral("Quorvel Suite"));
         popup_->setAttribute(Qt::WA_DeleteOnClose, false);
+        popup_->installEventFilter(this);
     }
     if (!popup_) return;
+    anchor_ = icon_->geometry();
+    if (anchor_.isEmpty()) anchor_ = QRect(QCursor::pos(), QSize(1, 1));
     popup_->adjustSize();
+    placePopup();
+    popup_->show();
+}
+
+void TrayStatusItem::placePopup() {
+    if (!popup_) return;
     // Anchored at the icon: below it when it sits in a top panel, above it
     // when the panel is at the bottom; kept on the icon's screen.
-    QRect anchor = icon_->geometry();
-    if (anchor.isEmpty()) anchor = QRect(QCursor::pos(), QSize(1, 1));
-    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    QScreen* screen = QGuiApplication::screenAt(anchor_.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
     // The size it will really have: a fixed width can exceed the size hint.
     const QSize size = popup_->size().expandedTo(popup_->sizeHint()).expandedTo(popup_->minimumSize());
-    int x = anchor.center().x() - size.width() / 2;
-    int y = anchor.center().y() < area.center().y() ? anchor.bottom() + 4 : anchor.top() - 4 - size.height();
+    int x = anchor_.center().x() - size.width() / 2;
+    int y = anchor_.center().y() < area.center().y() ? anchor_.bottom() + 4 : anchor_.top() - 4 - size.height();
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
-    popup_->move(x, y);
-    popup_->show();
+    if (QPoint(x, y) != popup_->pos()) popup_->move(x, y);
 }
 
 void TrayStatusItem::withdraw() {

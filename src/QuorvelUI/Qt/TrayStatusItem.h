@@ -51,11 +51,15 @@ protected:
 
 private:
     void paintIcon();
+    // Anchors the popup at the icon, again whenever its size changes (its
+    // lists fill in after it shows).
+    void placePopup();
 
     SuiteHost& host_;
     PopupFactory makePopup_;
     QSystemTrayIcon* icon_ = nullptr;
     QPointer<QWidget> popup_;
+    QRect anchor_;  // the icon, or the pointer, when the popup opened
     bool withdrawn_ = false;
     suite::GlanceLevel level_ = suite::GlanceLevel::ok;
     std::optional<Rgb> tint_;
