@@ -56,16 +56,15 @@ TEST(Lifetime, EndIsEarlyAndFinal) {
 TEST(Lifetime, PostedWorkDoesNotReachAnOwnerThatIsGone) {
     std::vector<std::function<void()>> queue;
     struct Owner {
+        Owner(std::vector<std::function<void()>>& queue, std::optional<int>& seen) : queue(queue), seen(seen) {}
+        void post() { queue.push_back(lifetime.guard([this] { seen = value; })); }
         std::vector<std::function<void()>>& queue;
         std::optional<int>& seen;
         int value = 7;
-        void post() {
-            queue.push_back(lifetime.guard([this] { seen = value; }));
-        }
         Lifetime lifetime;
     };
     std::optional<int> seen;
-    std::unique_ptr<Owner> owner(new Owner{queue, seen});
+    auto owner = std::make_unique<Owner>(queue, seen);
     owner->post();
     owner->post();
     queue.front()();
