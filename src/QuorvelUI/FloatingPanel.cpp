@@ -15,7 +15,7 @@ FloatingPanel::FloatingPanel(PanelBackend& screens, WindowMaker makeWindow, Size
       idleAlpha_(idleAlpha) {}
 
 FloatingPanel::~FloatingPanel() {
-    alive_.reset();
+    lifetime_.end();
     hide();
 }
 
@@ -41,13 +41,8 @@ void FloatingPanel::show() {
         const Size base = expanded_ ? expandedSize_ : barSize_;
         window_ = makeWindow_ ? makeWindow_(base) : nullptr;
         if (!window_) return;
-        std::weak_ptr<bool> alive = alive_;
-        window_->onMoved = [this, alive] {
-            if (alive.lock()) windowMoved();
-        };
-        window_->onContentChanged = [this, alive] {
-            if (alive.lock()) contentChanged();
-        };
+        window_->onMoved = lifetime_.guard([this] { windowMoved(); });
+        window_->onContentChanged = lifetime_.guard([this] { contentChanged(); });
         const Rect frame = initialFrame(currentSize());
         placedTopLeft_ = Point{frame.minX(), frame.maxY()};
         window_->setFrame(frame);

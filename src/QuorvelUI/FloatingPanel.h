@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Foundation/Lifetime.h"
 #include "QuorvelUI/FloatingLayout.h"
 
 namespace quorvel::ui {
@@ -90,7 +91,7 @@ private:
     bool expanded_ = false;
     std::unique_ptr<PanelWindow> window_;
     std::optional<Point> placedTopLeft_;  // where show() put the window
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel::ui

@@ -9,7 +9,7 @@ HotKeyRegistry::HotKeyRegistry(HotKeyBackend& backend, Executor& mainThread) : b
 }
 
 HotKeyRegistry::~HotKeyRegistry() {
-    alive_.reset();
+    lifetime_.end();
     backend_.onPress = nullptr;
     for (auto& [id, entry] : entries_)
         if (entry.registered) backend_.ungrab(entry.keyCode, entry.modifiers);
@@ -19,15 +19,13 @@ void HotKeyRegistry::press(std::uint32_t keyCode, std::uint32_t modifiers) {
     // Each live hot key in turn; the one whose keys match takes the press.
     for (const auto& [id, entry] : entries_) {
         if (!entry.registered || entry.keyCode != keyCode || entry.modifiers != modifiers) continue;
-        std::weak_ptr<bool> alive = alive_;
         const std::uint32_t taken = id;
-        mainThread_.post([this, alive, taken] {
-            if (!alive.lock()) return;
+        mainThread_.post(lifetime_.guard([this, taken] {
             auto it = actions_.find(taken);
             if (it == actions_.end()) return;  // invalidated since the press
             auto action = it->second;
             if (action) action();
-        });
+        }));
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Foundation/Executor.h"
+#include "Foundation/Lifetime.h"
 
 namespace quorvel::ui {
 
@@ -63,7 +64,7 @@ private:
     std::uint32_t nextID_ = 1;
     std::map<std::uint32_t, std::function<void()>> actions_;
     std::map<std::uint32_t, Entry> entries_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 // One system-wide shortcut. Main thread only. The owner calls invalidate()

@@ -9,17 +9,14 @@ SuiteHost::SuiteHost(SuiteParticipant& participant, const SuiteStatusItemFactory
     : participant_(participant), panels_(panels) {
     if (factory.make) statusItem_ = factory.make(*this);
     if (hotKeys) {
-        std::weak_ptr<bool> alive = alive_;
         hotKey_ = std::make_unique<GlobalHotKey>(*hotKeys, GlobalHotKey::suiteKeyCode, GlobalHotKey::suiteModifiers,
-                                                 [this, alive] {
-                                                     if (alive.lock()) toggleFloatingBar();
-                                                 });
+                                                 lifetime_.guard([this] { toggleFloatingBar(); }));
         logHotKey();
     }
     update();
 }
 
-SuiteHost::~SuiteHost() { alive_.reset(); }
+SuiteHost::~SuiteHost() { lifetime_.end(); }
 
 void SuiteHost::logHotKey() {
     if (!hotKey_ || hotKey_->isRegistered()) return;
@@ -71,17 +68,14 @@ void SuiteHost::update() {
 }
 
 FloatingPanel& SuiteHost::makePanel(std::optional<Point> topLeft) {
-    std::weak_ptr<bool> alive = alive_;
     PanelBackend* backend = panels_;
     SuiteParticipant* participant = &participant_;
-    auto makeWindow = [this, alive, backend, participant](Size size) -> std::unique_ptr<PanelWindow> {
-        return backend->makeWindow(size, *participant, [this, alive](bool hovering) {
-            if (alive.lock() && panel_) panel_->setHovering(hovering);
-        });
+    auto makeWindow = [this, backend, participant](Size size) -> std::unique_ptr<PanelWindow> {
+        return backend->makeWindow(size, *participant, lifetime_.guard([this](bool hovering) {
+            if (panel_) panel_->setHovering(hovering);
+        }));
     };
-    auto onMove = [this, alive](Point corner) {
-        if (alive.lock()) participant_.floatingBarMoved(corner);
-    };
+    auto onMove = lifetime_.guard([this](Point corner) { participant_.floatingBarMoved(corner); });
     panel_ = std::make_unique<FloatingPanel>(*panels_, std::move(makeWindow), barSize, expandedSize, topLeft,
                                              std::move(onMove), idleAlpha);
     return *panel_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "Foundation/Lifetime.h"
 #include "QuorvelUI/FloatingPanel.h"
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/SuiteStatusItem.h"
@@ -49,7 +50,7 @@ private:
     std::unique_ptr<FloatingPanel> panel_;
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::optional<std::pair<MenuBarValues, suite::GlanceLevel>> shown_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel::ui

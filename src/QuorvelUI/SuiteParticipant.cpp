@@ -89,10 +89,7 @@ bool SuiteParticipant::sameValues(const MenuBarValues& a, const MenuBarValues& b
 
 template <class F>
 std::function<void()> SuiteParticipant::weakly(F fn) {
-    std::weak_ptr<bool> alive = alive_;
-    return [alive, fn = std::move(fn)]() mutable {
-        if (alive.lock()) fn();
-    };
+    return lifetime_.guard(std::move(fn));
 }
 
 SuiteParticipant::SuiteParticipant(SuiteApp app, std::vector<SuiteFolder> folders, SuiteDesktop desktop, Options options)
@@ -113,7 +110,7 @@ SuiteParticipant::SuiteParticipant(SuiteApp app, std::vector<SuiteFolder> folder
 }
 
 SuiteParticipant::~SuiteParticipant() {
-    alive_.reset();
+    lifetime_.end();
     if (timer_) desktop_.scheduler.cancel(timer_);
     if (persistTask_) desktop_.scheduler.cancel(persistTask_);
     if (hostingRecheck_) desktop_.scheduler.cancel(hostingRecheck_);
@@ -374,14 +371,10 @@ void SuiteParticipant::startLocks() {
     for (const SuiteFolder& folder : folders_) files.push_back(folder.lockURL().string());
     lock_ = desktop_.hostLocks(std::move(files));
     if (!lock_) return;
-    std::weak_ptr<bool> alive = alive_;
     Executor* mainThread = &desktop_.mainThread;
-    // Runs on the lock's thread: only hand over to the main thread.
-    lock_->start([this, alive, mainThread] {
-        mainThread->post([this, alive] {
-            if (alive.lock()) lockAcquired();
-        });
-    });
+    // Guarded here, on the main thread; the lock's thread only hands it over.
+    std::function<void()> acquired = lifetime_.guard([this] { lockAcquired(); });
+    lock_->start([mainThread, acquired] { mainThread->post(acquired); });
 }
 
 void SuiteParticipant::lockAcquired() {

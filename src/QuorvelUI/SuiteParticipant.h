@@ -11,6 +11,7 @@
 
 #include "Foundation/Clock.h"
 #include "Foundation/Executor.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Log.h"
 #include "Foundation/Observable.h"
 #include "Foundation/Scheduler.h"
@@ -200,7 +201,7 @@ private:
     std::set<std::string> loggedProblems_;
     bool didShutdown_ = false;
     bool publishingSuspended_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace quorvel::ui

@@ -265,7 +265,8 @@ public:
     std::optional<Rect> mainVisibleFrame() const override {
         return screens.empty() ? std::nullopt : std::optional<Rect>(screens[0]);
     }
-    std::vector<Rect> screens{Rect(0, 0, 1440, 875)};
+    // One screen (not an initializer list, which GCC 12 wrongly calls uninitialised here).
+    std::vector<Rect> screens = std::vector<Rect>(1, Rect(0, 0, 1440, 875));
     FakePanelWindow* latest = nullptr;
     std::function<void(bool)> onHover;
     int made = 0;

@@ -66,10 +66,7 @@ void FloatingMonitorController::makeWindow() {
         FloatingPlacement::initialFrame(size, saved, backend_.visibleFrames(), backend_.mainVisibleFrame());
     placed_ = frame;
     window_ = backend_.makeWindow(monitor_, frame);
-    std::weak_ptr<bool> alive = alive_;
-    window_->onMoved = [this, alive](const Rect& moved) {
-        if (alive.lock()) this->moved(moved);
-    };
+    window_->onMoved = lifetime_.guard([this](const Rect& moved) { this->moved(moved); });
 }
 
 void FloatingMonitorController::moved(const Rect& frame) {
@@ -82,12 +79,10 @@ void FloatingMonitorController::moved(const Rect& frame) {
 void FloatingMonitorController::saveSoon(const Rect& frame) {
     unsaved_ = Point{frame.minX(), frame.maxY()};
     if (saveTimer_ != 0) return;
-    std::weak_ptr<bool> alive = alive_;
-    saveTimer_ = scheduler_.after(saveDelay, [this, alive] {
-        if (!alive.lock()) return;
+    saveTimer_ = scheduler_.after(saveDelay, lifetime_.guard([this] {
         saveTimer_ = 0;
         flush();
-    });
+    }));
 }
 
 void FloatingMonitorController::flush() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BrenlixCore/Floating/Geometry.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Scheduler.h"
 #include "QuorvelBrenlix/Models/UserDefaults.h"
 
@@ -79,7 +80,7 @@ private:
     std::optional<Rect> placed_;
     std::optional<Point> unsaved_;
     quorvel::TimerHandle saveTimer_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app

@@ -13,19 +13,11 @@ std::string decimal(std::size_t value) {
 
 }  // namespace
 
-template <class F>
-auto CleanupStore::guarded(F fn) {
-    return [weak = std::weak_ptr<int>(alive_), fn = std::move(fn)](auto&&... args) mutable {
-        if (weak.expired()) return;
-        fn(std::forward<decltype(args)>(args)...);
-    };
-}
-
 CleanupStore::CleanupStore(quorvel::Executor& mainThread, std::unique_ptr<CleanupService> service)
         : main_(mainThread), service_(std::move(service)) {}
 
 CleanupStore::~CleanupStore() {
-    alive_.reset();
+    lifetime_.end();
     // The service waits for its work when it goes; a clean stops at its next item.
     homeCancel_->raise();
     scanCancel_->raise();
@@ -80,7 +72,7 @@ void CleanupStore::runMeasure() {
     phase.assign(Phase::measuring);
     report.assign(std::nullopt);
     fullDiskAccess.assign(service_->fullDiskAccess());
-    service_->measure(main_, guarded([this](MeasureResult result) {
+    service_->measure(main_, lifetime_.guard([this](MeasureResult result) {
                           std::set<std::string> preselected;
                           for (const CleanupItem& item : result.regenerable)
                               if (!item.blockedReason && item.action == CleanupAction::deletePath)
@@ -95,7 +87,8 @@ void CleanupStore::runHomeUsage() {
     if (isMeasuringHome.get()) return;
     isMeasuringHome.assign(true);
     homeCancel_->lower();
-    service_->homeUsage(main_, CancelFlag::probe(homeCancel_), guarded([this](std::vector<FolderUsage> folders) {
+    service_->homeUsage(main_, CancelFlag::probe(homeCancel_),
+                        lifetime_.guard([this](std::vector<FolderUsage> folders) {
                             homeUsage.assign(std::move(folders));
                             isMeasuringHome.assign(false);
                         }));
@@ -105,7 +98,8 @@ void CleanupStore::runScan() {
     if (isBusy()) return;
     phase.assign(Phase::scanning);
     scanCancel_->lower();
-    service_->scanPersonal(main_, CancelFlag::probe(scanCancel_), guarded([this](std::vector<CleanupItem> items) {
+    service_->scanPersonal(main_, CancelFlag::probe(scanCancel_),
+                           lifetime_.guard([this](std::vector<CleanupItem> items) {
                                personal.assign(std::move(items));
                                hasScannedPersonal.assign(true);
                                phase.assign(Phase::measured);
@@ -122,11 +116,11 @@ void CleanupStore::runCleanup() {
     CleanupApproval approval = service_->approve(ids);
     // Delivered on the main thread through the same queue as the completion,
     // so every line is applied before the completion empties the text.
-    auto progress = guarded([this, count](std::size_t index, const CleanupItem& item) {
+    auto progress = lifetime_.guard([this, count](std::size_t index, const CleanupItem& item) {
         progressText.assign(progressLine(index, count, item.title));
     });
     service_->clean(std::move(ids), std::move(approval), noted, main_, std::move(progress),
-                    CancelFlag::probe(cleanCancel_), guarded([this](CleanupReport result) {
+                    CancelFlag::probe(cleanCancel_), lifetime_.guard([this](CleanupReport result) {
                         report.assign(std::move(result));
                         progressText.assign(std::string());
                         selected.set({});

@@ -14,6 +14,7 @@
 #include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/DeleteMode.h"
 #include "Foundation/Executor.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Scheduler.h"
 #include "QuorvelBrenlix/Models/CancelFlag.h"
 #include "QuorvelBrenlix/Models/CleanupService.h"
@@ -77,16 +78,13 @@ private:
     std::vector<std::string> orderedSelection() const;
     void runQuitWaiters();
 
-    template <class F>
-    auto guarded(F fn);
-
     quorvel::Executor& main_;
     std::unique_ptr<CleanupService> service_;
     std::shared_ptr<CancelFlag> homeCancel_ = std::make_shared<CancelFlag>();
     std::shared_ptr<CancelFlag> scanCancel_ = std::make_shared<CancelFlag>();
     std::shared_ptr<CancelFlag> cleanCancel_ = std::make_shared<CancelFlag>();
     std::vector<std::function<void()>> quitWaiters_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app

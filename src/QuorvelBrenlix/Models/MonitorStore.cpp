@@ -91,14 +91,6 @@ struct MonitorStore::Prefetch {
     }
 };
 
-template <class F>
-auto MonitorStore::guarded(F fn) {
-    return [weak = std::weak_ptr<int>(alive_), fn = std::move(fn)](auto&&... args) mutable {
-        if (weak.expired()) return;
-        fn(std::forward<decltype(args)>(args)...);
-    };
-}
-
 MonitorStore::MonitorStore(MonitorStoreServices services)
         : main_(services.mainThread),
           scheduler_(services.scheduler),
@@ -117,7 +109,7 @@ MonitorStore::MonitorStore(MonitorStoreServices services)
 }
 
 MonitorStore::~MonitorStore() {
-    alive_.reset();
+    lifetime_.end();
     scheduler_.cancel(loopTimer_);
     scheduler_.cancel(glanceTimer_);
 }
@@ -246,7 +238,7 @@ void MonitorStore::restartLoop(bool sampleFirst) {
     scheduler_.cancel(loopTimer_);
     loopTimer_ = 0;
     const std::uint64_t generation = ++loopGeneration_;
-    main_.post(guarded([this, generation, sampleFirst] {
+    main_.post(lifetime_.guard([this, generation, sampleFirst] {
         if (generation != loopGeneration_) return;
         if (sampleFirst)
             tick([this, generation] { scheduleNextTick(generation); });
@@ -262,7 +254,7 @@ std::chrono::nanoseconds MonitorStore::samplingInterval() const {
 
 void MonitorStore::scheduleNextTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
-    loopTimer_ = scheduler_.after(samplingInterval(), guarded([this, generation] {
+    loopTimer_ = scheduler_.after(samplingInterval(), lifetime_.guard([this, generation] {
                                       if (generation != loopGeneration_) return;
                                       loopTimer_ = 0;
                                       tick([this, generation] { scheduleNextTick(generation); });
@@ -270,17 +262,15 @@ void MonitorStore::scheduleNextTick(std::uint64_t generation) {
 }
 
 void MonitorStore::tick(std::function<void()> then) {
-    auto apply =
-        guarded([this, then](MonitorSnapshot snapshot) mutable { applyTick(std::move(snapshot), std::move(then)); });
+    auto apply = lifetime_.guard(
+        [this, then](MonitorSnapshot snapshot) mutable { applyTick(std::move(snapshot), std::move(then)); });
     if (prefetch_) {
         auto prefetch = std::move(prefetch_);
         prefetch_.reset();
-        prefetch->take(main_, [this, apply = std::move(apply),
-                               weak = std::weak_ptr<int>(alive_)](MonitorSnapshot snapshot) mutable {
-            if (weak.expired()) return;
+        prefetch->take(main_, lifetime_.guard([this, apply = std::move(apply)](MonitorSnapshot snapshot) mutable {
             log_.info("first-sample-delivered " + elapsedMilliseconds(clock_, launchedAt_) + " ms");
             apply(std::move(snapshot));
-        });
+        }));
         return;
     }
     source_->snapshot(main_, std::move(apply));
@@ -311,7 +301,7 @@ void MonitorStore::postAlerts(std::shared_ptr<std::vector<Alert>> alerts, std::s
         return;
     }
     const Alert& alert = (*alerts)[next];
-    notifier_->post(alert, guarded([this, alerts, next, then = std::move(then)](bool delivered) mutable {
+    notifier_->post(alert, lifetime_.guard([this, alerts, next, then = std::move(then)](bool delivered) mutable {
                         if (!delivered) hasUndeliveredAlert.assign(true);
                         postAlerts(std::move(alerts), next + 1, std::move(then));
                     }));
@@ -334,22 +324,22 @@ void MonitorStore::didWake() {
     if (glanceTimer_ != 0) {
         scheduler_.cancel(glanceTimer_);
         glanceTimer_ = 0;
-        main_.post(guarded([this] { glancePass(); }));
+        main_.post(lifetime_.guard([this] { glancePass(); }));
     }
 }
 
 // --- glance loop -----------------------------------------------------------
 
 void MonitorStore::startGlanceLoop() {
-    main_.post(guarded([this] { glancePass(); }));
+    main_.post(lifetime_.guard([this] { glancePass(); }));
 }
 
 void MonitorStore::glancePass() {
-    source_->glance(main_, guarded([this](SystemGlance fresh) {
+    source_->glance(main_, lifetime_.guard([this](SystemGlance fresh) {
                         latestGlance_ = fresh;
                         if (onGlance) onGlance(fresh);
                         if (glanceIsShown()) glance.assign(fresh);
-                        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), guarded([this] {
+                        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), lifetime_.guard([this] {
                                                             glanceTimer_ = 0;
                                                             glancePass();
                                                         }));

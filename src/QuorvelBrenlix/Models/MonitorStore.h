@@ -16,6 +16,7 @@
 #include "BrenlixCore/Monitor/SystemStats.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Executor.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Log.h"
 #include "Foundation/Scheduler.h"
 #include "QuorvelBrenlix/Models/ModelField.h"
@@ -132,9 +133,6 @@ private:
     void glancePass();
     void applyWindowArguments(WindowOpener& opener);
 
-    template <class F>
-    auto guarded(F fn);
-
     quorvel::Executor& main_;
     quorvel::Scheduler& scheduler_;
     const quorvel::Clock& clock_;
@@ -155,7 +153,7 @@ private:
     quorvel::Logger log_{"com.quorvel.brenlix", "monitor"};
     bool persistsSettings_ = true;
     mutable quorvel::Signal0 ticked_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app

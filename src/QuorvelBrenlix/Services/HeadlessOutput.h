@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ void ignoreBrokenPipe();
 // interrupted sleep sleeps the rest of the second.
 void sleepOneSecond();
 
-// Writes all of `bytes` to the descriptor; on failure the reason's text.
-bool writeAll(int fd, std::string_view bytes, std::string* reason = nullptr);
+// Writes all of `bytes` to the descriptor: nothing, or the problem's text.
+std::optional<std::string> writeAll(int fd, std::string_view bytes);
 
 inline constexpr int standardOutput = 1;
 inline constexpr int standardError = 2;

@@ -17,7 +17,8 @@ int fail(int errFd, std::string_view what, std::string_view reason) {
     line += ": ";
     line += reason;
     line += '\n';
-    headless::writeAll(errFd, line);
+    // Nothing is left to tell a failed report to.
+    (void)headless::writeAll(errFd, line);
     return 1;
 }
 
@@ -31,8 +32,8 @@ int SnapshotCommand::write(const MonitorSnapshot& snapshot, int outFd, int errFd
         return fail(errFd, "could not encode the snapshot", error.what());
     }
     text += '\n';
-    std::string reason;
-    if (!headless::writeAll(outFd, text, &reason)) return fail(errFd, "could not write the snapshot", reason);
+    if (const auto problem = headless::writeAll(outFd, text))
+        return fail(errFd, "could not write the snapshot", *problem);
     return 0;
 }
 

@@ -25,33 +25,26 @@ DesktopController::DesktopController(MonitorStore& monitor, DesktopSuite& suite,
           hotKeys_(parts.hotKeys),
           floating_(std::move(parts.floating)),
           dock_(std::move(parts.dock)) {
-    std::weak_ptr<bool> alive = alive_;
-    monitor_.onDesktopChange = [this, alive] {
-        if (!alive.lock()) return;
+    monitor_.onDesktopChange = lifetime_.guard([this] {
         floating_->sync();
         dock_->refresh();
-    };
-    monitor_.onTick = [this, alive] {
-        if (alive.lock()) dock_->refresh();
-    };
+    });
+    monitor_.onTick = lifetime_.guard([this] { dock_->refresh(); });
     DesktopSuite* suitePtr = &suite_;
     monitor_.onGlance = [suitePtr](const SystemGlance& glance) {
         const SuiteGlance suiteGlance(glance);
         suitePtr->publish(kitLevel(suiteGlance.level), kitMetrics(suiteGlance), glanceTTL);
     };
     applySuite(false);
-    tracking_ = suite_.onActiveChange([this, alive] {
-        if (alive.lock()) activeChanging();
-    });
-    main_.post([this, alive] {
-        if (!alive.lock()) return;
+    tracking_ = suite_.onActiveChange(lifetime_.guard([this] { activeChanging(); }));
+    main_.post(lifetime_.guard([this] {
         floating_->sync();
         dock_->refresh();
-    });
+    }));
 }
 
 DesktopController::~DesktopController() {
-    *alive_ = false;
+    lifetime_.end();
     tracking_.reset();
     // The hooks reach the participant and the overlays, which go before the
     // monitor model does.
@@ -67,13 +60,10 @@ void DesktopController::applySuite(bool sync) {
     if (active) {
         releaseHotKey();
     } else if (!hotKey_) {
-        std::weak_ptr<bool> alive = alive_;
         MonitorStore* monitor = &monitor_;
         hotKey_ = std::make_unique<quorvel::ui::GlobalHotKey>(
             hotKeys_, quorvel::ui::GlobalHotKey::suiteKeyCode, quorvel::ui::GlobalHotKey::suiteModifiers,
-            [monitor, alive] {
-                if (alive.lock()) monitor->floatingVisible.set(!monitor->floatingVisible.get());
-            });
+            lifetime_.guard([monitor] { monitor->floatingVisible.set(!monitor->floatingVisible.get()); }));
     }
     if (sync) {
         floating_->sync();
@@ -93,12 +83,10 @@ void DesktopController::activeChanging() {
     releaseHotKey();
     if (applyQueued_) return;
     applyQueued_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    main_.post([this, alive] {
-        if (!alive.lock()) return;
+    main_.post(lifetime_.guard([this] {
         applyQueued_ = false;
         applySuite(true);
-    });
+    }));
 }
 
 }  // namespace brenlix::app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/Executor.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Dock/DockBadgeController.h"
 #include "QuorvelBrenlix/Floating/FloatingMonitorController.h"
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<quorvel::ui::GlobalHotKey> hotKey_;
     quorvel::Subscription tracking_;
     bool applyQueued_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app

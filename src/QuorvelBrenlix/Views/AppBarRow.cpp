@@ -14,7 +14,10 @@
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/CapsuleBar.h"
+#include "QuorvelBrenlix/Views/Widgets/ElidedLabel.h"
+#include "QuorvelBrenlix/Views/Widgets/KeyedRows.h"
 
 namespace brenlix::app {
 

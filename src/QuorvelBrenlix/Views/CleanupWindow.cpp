@@ -13,6 +13,16 @@
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/CapsuleBar.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Divider.h"
+#include "QuorvelBrenlix/Views/Widgets/ElidedLabel.h"
+#include "QuorvelBrenlix/Views/Widgets/HeroMetric.h"
+#include "QuorvelBrenlix/Views/Widgets/KeyedRows.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
+#include "QuorvelBrenlix/Views/Widgets/Spinner.h"
+#include "QuorvelBrenlix/Views/Widgets/WrappingLabel.h"
 
 namespace brenlix::app {
 
@@ -227,10 +237,10 @@ ReportView::ReportView(CleanupViewModel& cleanup, ReportExport exporter, QWidget
     buttons->addWidget(done_);
     root->addLayout(buttons);
     connect(exportMarkdown_, &QPushButton::clicked, this, [this] {
-        if (report_ && exporter_) exporter_(*report_, ReportFormat::markdown);
+        if (report_ && exporter_) exporter_(*report_, ReportExporter::Format::markdown);
     });
     connect(exportJson_, &QPushButton::clicked, this, [this] {
-        if (report_ && exporter_) exporter_(*report_, ReportFormat::json);
+        if (report_ && exporter_) exporter_(*report_, ReportExporter::Format::json);
     });
     connect(done_, &QPushButton::clicked, this, [this] { cleanup_.dismissReport(); });
 }

@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "Foundation/Observable.h"
+#include "QuorvelBrenlix/Services/ReportExporter.h"
 #include "QuorvelBrenlix/Views/Content/CleanupContent.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/CapsuleBar.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/ElidedLabel.h"
+#include "QuorvelBrenlix/Views/Widgets/HeroMetric.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
+#include "QuorvelBrenlix/Views/Widgets/WrappingLabel.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,10 +30,8 @@ class ActionButton;
 class CleanupViewModel;
 class SegmentedControl;
 
-// The two files a report is exported as.
-enum class ReportFormat { markdown, json };
-// Saves a report in a format (the save dialog and the write).
-using ReportExport = std::function<void(const CleanupReport&, ReportFormat)>;
+// Saves a report as one of the exporter's formats (the save dialog and the write).
+using ReportExport = std::function<void(const CleanupReport&, ReportExporter::Format)>;
 
 // One cleanup candidate: check box, title, explanation, path, size.
 class ItemRow : public QWidget {

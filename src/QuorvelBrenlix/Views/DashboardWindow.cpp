@@ -14,6 +14,15 @@
 #include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Chip.h"
+#include "QuorvelBrenlix/Views/Widgets/DetailStat.h"
+#include "QuorvelBrenlix/Views/Widgets/Divider.h"
+#include "QuorvelBrenlix/Views/Widgets/HeroMetric.h"
+#include "QuorvelBrenlix/Views/Widgets/PressurePill.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
+#include "QuorvelBrenlix/Views/Widgets/Spinner.h"
 
 namespace brenlix::app {
 

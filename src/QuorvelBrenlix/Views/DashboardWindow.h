@@ -6,7 +6,13 @@
 
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Views/Content/DashboardContent.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Chip.h"
+#include "QuorvelBrenlix/Views/Widgets/DetailStat.h"
+#include "QuorvelBrenlix/Views/Widgets/HeroMetric.h"
+#include "QuorvelBrenlix/Views/Widgets/PressurePill.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
 
 class QLabel;
 class QScrollArea;

@@ -14,6 +14,8 @@
 #include <QtCharts/QLineSeries>
 
 #include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Dot.h"
 
 namespace brenlix::app {
 

@@ -9,7 +9,8 @@
 #include <QtCharts/QChartView>
 
 #include "QuorvelBrenlix/Views/Content/ChartContent.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Dot.h"
 
 class QHBoxLayout;
 class QAreaSeries;

@@ -29,10 +29,12 @@ const MonitorViewState& MonitorStoreAdapter::monitorState() const {
 quorvel::Subscription MonitorStoreAdapter::subscribeMonitor(std::function<void()> changed) {
     auto inner = std::make_shared<quorvel::Subscription>(monitorChanged_.subscribe(std::move(changed)));
     if (monitorListeners_++ == 0) listenToStore();
-    return quorvel::Subscription([this, alive = std::weak_ptr<int>(alive_), inner] {
-        inner->reset();
-        if (alive.expired()) return;
+    auto release = lifetime_.guard([this] {
         if (--monitorListeners_ == 0) storeSubscriptions_.clear();
+    });
+    return quorvel::Subscription([inner, release]() mutable {
+        inner->reset();
+        release();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Foundation/Lifetime.h"
 #include "QuorvelBrenlix/Models/CleanupStore.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
 #include "QuorvelBrenlix/Views/SettingsModel.h"
@@ -50,7 +51,7 @@ private:
     int monitorListeners_ = 0;
     std::vector<quorvel::Subscription> storeSubscriptions_;
     std::vector<quorvel::Subscription> subscriptions_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    quorvel::Lifetime lifetime_;
 };
 
 class CleanupStoreAdapter final : public CleanupViewModel {

@@ -8,7 +8,11 @@
 #include "QuorvelBrenlix/Views/Symbols.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/Divider.h"
+#include "QuorvelBrenlix/Views/Widgets/PressurePill.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
+#include "QuorvelBrenlix/Views/Widgets/Spinner.h"
 
 namespace brenlix::app {
 

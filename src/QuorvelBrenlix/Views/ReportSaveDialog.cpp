@@ -34,13 +34,11 @@ std::optional<std::string> QtSaveDialog::choosePath(const SaveRequest& request) 
 }
 
 ReportExport reportExport(QWidget* parent, std::function<void(QFileDialog&)> onShown) {
-    return [parent, onShown](const CleanupReport& report, ReportFormat format) {
+    return [parent, onShown](const CleanupReport& report, ReportExporter::Format format) {
         QtSaveDialog dialog(parent);
         dialog.onShown = onShown;
         // Problems end the export quietly; the exporter logs them.
-        (void)ReportExporter::exportReport(
-            report, format == ReportFormat::json ? ReportExporter::Format::json : ReportExporter::Format::markdown,
-            dialog);
+        (void)ReportExporter::exportReport(report, format, dialog);
     };
 }
 

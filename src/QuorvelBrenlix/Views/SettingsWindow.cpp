@@ -11,7 +11,8 @@
 #include "QuorvelBrenlix/Views/SurfaceTracker.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/Card.h"
+#include "QuorvelBrenlix/Views/Widgets/Stepper.h"
 
 namespace brenlix::app {
 

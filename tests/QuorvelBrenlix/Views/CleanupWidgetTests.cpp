@@ -10,7 +10,6 @@
 
 #include "ContentFixtures.h"
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
 #include "ViewTestSupport.h"
 
 namespace brenlix::app {
@@ -59,14 +58,15 @@ protected:
     void SetUp() override { qtApp(); }
     CleanupWindow* make() {
         window = std::make_unique<CleanupWindow>(
-            cleanup, "/home/al", [this](const CleanupReport& r, ReportFormat f) { exports.emplace_back(r, f); },
+            cleanup, "/home/al",
+            [this](const CleanupReport& r, ReportExporter::Format f) { exports.emplace_back(r, f); },
             [this] { ++settingsOpened; });
         window->show();
         settle();
         return window.get();
     }
     FakeCleanup cleanup;
-    std::vector<std::pair<CleanupReport, ReportFormat>> exports;
+    std::vector<std::pair<CleanupReport, ReportExporter::Format>> exports;
     int settingsOpened = 0;
     std::unique_ptr<CleanupWindow> window;
 };
@@ -241,8 +241,8 @@ TEST_F(CleanupWindowTest, WalkedFromIdleToDone) {
     view->exportMarkdownButton()->click();
     view->exportJsonButton()->click();
     ASSERT_EQ(exports.size(), 2u);
-    EXPECT_EQ(exports[0].second, ReportFormat::markdown);
-    EXPECT_EQ(exports[1].second, ReportFormat::json);
+    EXPECT_EQ(exports[0].second, ReportExporter::Format::markdown);
+    EXPECT_EQ(exports[1].second, ReportExporter::Format::json);
     EXPECT_EQ(exports[0].first, report);
 
     // "Done": back to step 1 without a measurement.

@@ -16,7 +16,7 @@
 #include "QuorvelBrenlix/Views/ModelAdapters.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/Stepper.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 #include "ViewTestSupport.h"

@@ -12,7 +12,8 @@
 #include "ContentFixtures.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/CleanupWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ElidedLabel.h"
+#include "QuorvelBrenlix/Views/Widgets/PlainTooltip.h"
 #include "ViewTestSupport.h"
 
 namespace brenlix::app {

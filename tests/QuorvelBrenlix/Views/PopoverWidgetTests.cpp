@@ -10,7 +10,10 @@
 #include "ContentFixtures.h"
 #include "QuorvelBrenlix/Views/AppBarRow.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
+#include "QuorvelBrenlix/Views/Widgets/CapsuleBar.h"
+#include "QuorvelBrenlix/Views/Widgets/PressurePill.h"
+#include "QuorvelBrenlix/Views/Widgets/SegmentedControl.h"
 #include "ViewTestSupport.h"
 
 namespace brenlix::app {

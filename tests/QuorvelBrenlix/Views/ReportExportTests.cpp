@@ -48,7 +48,7 @@ TEST_F(ReportExportTest, MarkdownWithTheSuggestedNameAndFilter) {
         dialog.selectFile(QString::fromStdString(target));
         static_cast<QDialog&>(dialog).accept();  // as the Save button
     });
-    exporter(report, ReportFormat::markdown);
+    exporter(report, ReportExporter::Format::markdown);
     EXPECT_EQ(filters, QStringList{"Markdown (*.md)"});
     EXPECT_TRUE(suggested.endsWith("brenlix-cleanup-2024-12-31.md")) << suggested.toStdString();
     EXPECT_EQ(quorvel::testing::readFile(target), report.markdown());
@@ -64,7 +64,7 @@ TEST_F(ReportExportTest, JsonReplacesAnExistingFileWhole) {
         dialog.selectFile(QString::fromStdString(target));
         static_cast<QDialog&>(dialog).accept();  // as the Save button
     });
-    exporter(report, ReportFormat::json);
+    exporter(report, ReportExporter::Format::json);
     EXPECT_EQ(filters, QStringList{"JSON (*.json)"});
     EXPECT_EQ(quorvel::testing::readFile(target), report.json());
 }
@@ -76,7 +76,7 @@ TEST_F(ReportExportTest, CancelWritesNothing) {
         dialog.selectFile(QString::fromStdString(target));
         dialog.reject();
     });
-    exporter(report, ReportFormat::markdown);
+    exporter(report, ReportExporter::Format::markdown);
     EXPECT_EQ(quorvel::testing::readFile(target), "kept");
 }
 
@@ -87,12 +87,12 @@ TEST_F(ReportExportTest, ABareNameLandsInDocumentsWithTheFormatSuffix) {
     std::filesystem::create_directories(papers);
     quorvel::testing::writeFile(folder / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     struct Case {
-        ReportFormat format;
+        ReportExporter::Format format;
         const char* file;
         std::string contents;
     };
-    for (const Case& c : {Case{ReportFormat::markdown, "report.md", report.markdown()},
-                          Case{ReportFormat::json, "report.json", report.json()}}) {
+    for (const Case& c : {Case{ReportExporter::Format::markdown, "report.md", report.markdown()},
+                          Case{ReportExporter::Format::json, "report.json", report.json()}}) {
         SCOPED_TRACE(c.file);
         QString startedIn;
         auto exporter = reportExport(nullptr, [&](QFileDialog& dialog) {
@@ -119,7 +119,7 @@ TEST_F(ReportExportTest, TheWindowItCameFromIsRaisedFirst) {
         owner = dialog.parentWidget();
         dialog.reject();
     });
-    exporter(report, ReportFormat::markdown);
+    exporter(report, ReportExporter::Format::markdown);
     EXPECT_FALSE(minimizedWhileShown);
     EXPECT_EQ(owner, &window);
 }

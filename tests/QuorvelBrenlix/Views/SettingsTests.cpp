@@ -17,7 +17,7 @@
 #include "QuorvelBrenlix/Views/Content/LoginItem.h"
 #include "QuorvelBrenlix/Views/Content/SettingsContent.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/Stepper.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"

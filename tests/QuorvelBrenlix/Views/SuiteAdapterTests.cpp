@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
 #include "QuorvelBrenlix/Views/MonitorPopover.h"
 #include "QuorvelBrenlix/Views/SettingsWindow.h"
-#include "QuorvelBrenlix/Views/Widgets.h"
+#include "QuorvelBrenlix/Views/Widgets/ActionButton.h"
 #include "QuorvelUI/KitFakes.h"
 #include "Support/ScopedEnvironment.h"
 #include "ViewTestSupport.h"

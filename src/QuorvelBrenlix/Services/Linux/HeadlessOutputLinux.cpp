@@ -21,10 +21,10 @@ void sleepOneSecond() {
     }
 }
 
-bool writeAll(int fd, std::string_view bytes, std::string* reason) {
+std::optional<std::string> writeAll(int fd, std::string_view bytes) {
     const int result = quorvel::linuxio::writeAll(fd, bytes);
-    if (result < 0 && reason) *reason = quorvel::linuxio::errnoText(-result);
-    return result >= 0;
+    if (result < 0) return quorvel::linuxio::errnoText(-result);
+    return std::nullopt;
 }
 
 }  // namespace brenlix::app::headless

@@ -49,7 +49,7 @@ ActionsBusService::ActionsBusService(DesktopActions& actions, QDBusConnection bu
           ourUid_(ourUid) {}
 
 ActionsBusService::~ActionsBusService() {
-    *alive_ = false;
+    lifetime_.end();
     if (ownsName_) bus_.unregisterService(q(ActionCatalog::busName));
     if (registered_) bus_.unregisterObject(q(ActionCatalog::objectPath));
 }
@@ -97,33 +97,28 @@ void ActionsBusService::dispatch(const QDBusMessage& call) {
         reply(call.createErrorReply(QDBusError::InvalidArgs, "The actions take no arguments"));
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    lookup_->lookup(bus_, call.service(), [this, alive, call](std::optional<uid_t> caller) {
-        if (alive.expired()) return;
+    lookup_->lookup(bus_, call.service(), lifetime_.guard([this, call](std::optional<uid_t> caller) {
         if (!ActionAccess::allows(caller, ourUid_)) {
             log().info("Refused a desktop action from " + call.service().toStdString() + " (another user)");
             reply(call.createErrorReply(q(ActionAccess::deniedError), q(ActionAccess::deniedMessage)));
             return;
         }
         answer(call);
-    });
+    }));
 }
 
 void ActionsBusService::answer(const QDBusMessage& call) {
-    std::weak_ptr<bool> alive = alive_;
     const QString member = call.member();
     if (member == q(ActionCatalog::memoryInUse.method)) {
-        actions_.memoryInUse([this, alive, call](int percent, std::string dialog) {
-            if (alive.expired()) return;
+        actions_.memoryInUse(lifetime_.guard([this, call](int percent, std::string dialog) {
             reply(call.createReply(QVariantList{percent, QString::fromStdString(dialog)}));
-        });
+        }));
     } else if (member == q(ActionCatalog::topMemoryApps.method)) {
-        actions_.topMemoryApps([this, alive, call](std::vector<std::string> names, std::string dialog) {
-            if (alive.expired()) return;
+        actions_.topMemoryApps(lifetime_.guard([this, call](std::vector<std::string> names, std::string dialog) {
             QStringList list;
             for (const std::string& name : names) list << QString::fromStdString(name);
             reply(call.createReply(QVariantList{list, QString::fromStdString(dialog)}));
-        });
+        }));
     } else {
         actions_.openCleanup();
         reply(call.createReply());

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "Foundation/Lifetime.h"
 #include "QuorvelBrenlix/Services/DesktopActions.h"
 
 namespace brenlix::app {
@@ -62,7 +63,7 @@ private:
     uid_t ourUid_;
     bool registered_ = false;
     bool ownsName_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app

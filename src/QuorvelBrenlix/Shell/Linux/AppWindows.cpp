@@ -61,7 +61,7 @@ QWidget* AppWindows::makeWindow(const std::string& identifier) {
         window = new CleanupWindow(
             parts_.cleanupView, HomeFolder::fromPasswordDatabase().value_or(std::filesystem::path()).string(),
             // The dialog belongs to the cleanup window, which it raises first.
-            [this](const CleanupReport& report, ReportFormat format) {
+            [this](const CleanupReport& report, ReportExporter::Format format) {
                 reportExport(windows_["cleanup"].data())(report, format);
             },
             [] {});

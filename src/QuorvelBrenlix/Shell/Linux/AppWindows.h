@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "QuorvelBrenlix/Models/BrenlixWindows.h"
-#include "QuorvelBrenlix/Shell/ModelAdapters.h"
+#include "QuorvelBrenlix/Views/DesktopAdapters.h"
+#include "QuorvelBrenlix/Views/ModelAdapters.h"
 
 class QWidget;
 
@@ -26,9 +27,9 @@ class AppActions;
 class AppWindows final {
 public:
     struct Parts {
-        MonitorModelAdapter& monitorView;
-        CleanupModelAdapter& cleanupView;
-        SuiteModelAdapter& suiteView;
+        MonitorStoreAdapter& monitorView;
+        CleanupStoreAdapter& cleanupView;
+        SuiteParticipantAdapter& suiteView;
         AppActions& actions;
         quorvel::ui::SuiteParticipant& suite;
         // Whether the taskbar reports where its icons are (the settings form asks).

@@ -44,8 +44,9 @@
 #include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
 #include "QuorvelBrenlix/Shell/Live/SessionCleanupService.h"
 #include "QuorvelBrenlix/Shell/Linux/TrayController.h"
-#include "QuorvelBrenlix/Shell/ModelAdapters.h"
 #include "QuorvelBrenlix/Shell/ReopenChannel.h"
+#include "QuorvelBrenlix/Views/DesktopAdapters.h"
+#include "QuorvelBrenlix/Views/ModelAdapters.h"
 #include "QuorvelUI/GlobalHotKey.h"
 #include "QuorvelUI/KeyValueStore.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
@@ -157,9 +158,9 @@ private:
     std::unique_ptr<DesktopController> desktop_;
 
     // The surfaces and services over them.
-    std::unique_ptr<MonitorModelAdapter> monitorView_;
-    std::unique_ptr<CleanupModelAdapter> cleanupView_;
-    std::unique_ptr<SuiteModelAdapter> suiteView_;
+    std::unique_ptr<MonitorStoreAdapter> monitorView_;
+    std::unique_ptr<CleanupStoreAdapter> cleanupView_;
+    std::unique_ptr<SuiteParticipantAdapter> suiteView_;
     ProcRunningApps runningApps_{[this](std::int32_t pid) { return bundlePathOf(pid); }};
     X11WindowCloser windowCloser_;
     AppQuitter quitter_{runningApps_, &windowCloser_};
@@ -238,9 +239,9 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     quitRule_ = std::make_unique<QuitRule>(*this, cleanup_);
 
     // Surfaces.
-    monitorView_ = std::make_unique<MonitorModelAdapter>(*monitor_);
-    cleanupView_ = std::make_unique<CleanupModelAdapter>(*cleanup_);
-    suiteView_ = std::make_unique<SuiteModelAdapter>(*suite_);
+    monitorView_ = std::make_unique<MonitorStoreAdapter>(*monitor_);
+    cleanupView_ = std::make_unique<CleanupStoreAdapter>(*cleanup_);
+    suiteView_ = std::make_unique<SuiteParticipantAdapter>(*suite_);
     actions_ = std::make_unique<DesktopActions>(router_, actionSampler_, main_);
     busService_ = std::make_unique<ActionsBusService>(*actions_, QDBusConnection::sessionBus());
     if (!busService_->start()) log().error("The desktop actions are not on the session bus");

@@ -11,7 +11,8 @@
 
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
-#include "QuorvelBrenlix/Shell/ModelAdapters.h"
+#include "QuorvelBrenlix/Views/DesktopAdapters.h"
+#include "QuorvelBrenlix/Views/ModelAdapters.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -39,8 +40,8 @@ public:
     struct Parts {
         MonitorStore& monitor;
         quorvel::ui::SuiteParticipant& suite;
-        MonitorModelAdapter& monitorView;
-        SuiteModelAdapter& suiteView;
+        MonitorStoreAdapter& monitorView;
+        SuiteParticipantAdapter& suiteView;
         AppActions& actions;
         // The window-opening action, handed to the monitor while the icon shows.
         std::shared_ptr<WindowOpener> opener;
