@@ -67,7 +67,10 @@ openbox >"$work/openbox.log" 2>&1 & pids+=($!)
 tint2 >"$work/tint2.log" 2>&1 &
 tint2=$!
 pids+=($tint2)
-until_true 100 sh -c 'xdotool search --class tint2 | grep -q .' || fail panel "$(head -c 300 "$work/tint2.log")"
+# The panel is a precondition, not a timing check: on a loaded machine it
+# may take long to come. Each look is asked again, as xdotool dies on any
+# window that vanishes while it walks the tree.
+until_true 600 sh -c 'xdotool search --class tint2 | grep -q .' || fail panel "$(head -c 300 "$work/tint2.log")"
 "$helpers/fake_notification_server" >"$work/notifications.txt" 2>"$work/notifier.err" & pids+=($!)
 until_true 50 grep -q ready "$work/notifications.txt" || fail notifier "not ready"
 
@@ -306,15 +309,23 @@ sys.exit(0 if len(report['deleted']) == 2 else 1)" "$HOME/Documents/cleanup-repo
 else
     fail cleanup-from-popover "no Cleanup window after the popover's Cleanup"
 fi
+# A program that died before (a crash reads as status 134 or 139) fails
+# here too, with the end of what it wrote on standard error.
 start=$(date +%s%N)
-kill -TERM "$app"
-for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$app" 2>/dev/null; then
-    fail sigterm "still running after two seconds"
-else
+if ! kill -0 "$app" 2>/dev/null; then
     wait "$app"; status=$?
-    ok sigterm
-    echo "info sigterm-exit $status after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+    fail sigterm "the program had ended before, status $status: $(tail -c 600 "$work/app1.err" | tr '\n' ' ')"
+else
+    kill -TERM "$app"
+    for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$app" 2>/dev/null; then
+        fail sigterm "still running after two seconds"
+    else
+        wait "$app"; status=$?
+        echo "info sigterm-exit $status after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+        if [ "$status" -eq 0 ]; then ok sigterm
+        else fail sigterm "status $status: $(tail -c 600 "$work/app1.err" | tr '\n' ' ')"; fi
+    fi
 fi
 if grep -q '"stopped"' "$suite/glances/brenlix.json" 2>/dev/null; then ok stopped-record; else fail stopped-record "$(head -c 300 "$suite/glances/brenlix.json" 2>&1)"; fi
 if flock -n "$suite/host.lock" true; then ok lock-free; else fail lock-free; fi

@@ -29,6 +29,29 @@ geometry() {
     HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
     DEPTH=$(awk '/^ *Depth:/ {print $2}' <<<"$info")
 }
+# The viewable windows titled exactly $1, one decimal id a line. Read from
+# the window manager's client list: a walk of the whole tree (xdotool
+# search) dies on BadWindow when any window vanishes meanwhile, as they do
+# for seconds while tint2 restarts on a compositor's start. With no window
+# manager, xdotool, asked again when it met an X error.
+shown_windows() {
+    local list id out
+    if list=$(xprop -root -notype _NET_CLIENT_LIST 2>/dev/null) && [[ $list == *'#'* ]]; then
+        for id in $(sed 's/.*#//; s/,/ /g' <<<"$list"); do
+            [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$1\"" ] || continue
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && printf '%d\n' "$id"
+        done
+        return 0
+    fi
+    for _ in $(seq 20); do
+        out=$(xdotool search --onlyvisible --name "^$1\$" 2>"$work/search.err")
+        grep -q 'X Error' "$work/search.err" || break
+    done
+    [ -n "$out" ] && echo "$out"
+    return 0
+}
+floating_window() { shown_windows 'Quorvel Brenlix Floating Monitor' | head -n1; }
+settings_window() { shown_windows Settings | head -n1; }
 # "mean standard-deviation colours" of a region of a screenshot, grey levels 0..1.
 region_stats() {
     convert "$shots/$1.png" -crop "$2" +repage -colorspace Gray \
@@ -95,11 +118,12 @@ open_combo() {
 # alpha-capable with a compositor and plain without.
 check_floating() {
     local name=$1 step=$2 compositing=$3 floating stats corner wanted
-    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
-    if [ -z "$floating" ]; then fail "$step" "no floating monitor"; return; fi
+    floating_up() { floating=$(floating_window) && [ -n "$floating" ]; }
+    if ! until_true 50 floating_up; then fail "$step" "no floating monitor"; return; fi
     wanted=24
     [ "$compositing" = yes ] && wanted=32
-    depth_is() { geometry "$floating" && [ "$DEPTH" = "$wanted" ]; }
+    # The window is made anew when the compositor comes or goes: ask again.
+    depth_is() { floating=$(floating_window) && [ -n "$floating" ] && geometry "$floating" && [ "$DEPTH" = "$wanted" ]; }
     if ! until_true 50 depth_is; then fail "$step" "depth $DEPTH, wanted $wanted"; return; fi
     sleep 1
     if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
@@ -120,8 +144,8 @@ check_floating() {
 # Ctrl+Alt+M twice (off, and on again collapsed, as the next checks want it).
 check_table() {
     local name=$1 step=$2 floating stats corner
-    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
-    if [ -z "$floating" ]; then fail "$step" "no floating monitor"; return; fi
+    floating_up() { floating=$(floating_window) && [ -n "$floating" ]; }
+    if ! until_true 50 floating_up; then fail "$step" "no floating monitor"; return; fi
     expanded() { geometry "$floating" && [ "$HEIGHT" -ge 400 ]; }
     for _ in 1 2 3; do
         geometry "$floating"
@@ -138,12 +162,12 @@ check_table() {
     local verdict=ok why=
     holds "$stats" 'm > 0.5 && s > 0.08 && k >= 8' || { verdict=fail; why="table pixels $stats"; }
     awk -v c="$corner" 'BEGIN { exit !(c > 0.8) }' || { verdict=fail; why="corner $corner: a box around the table"; }
-    shown() { xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | grep -q .; }
+    shown() { [ -n "$(floating_window)" ]; }
     xdotool key ctrl+alt+m
     until_true 50 eval '! shown' || { verdict=fail; why="Ctrl+Alt+M did not hide it"; }
     xdotool key ctrl+alt+m
     if until_true 50 shown; then
-        floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' | head -n1)
+        floating=$(floating_window)
         collapsed() { geometry "$floating" && [ "$HEIGHT" -eq 36 ]; }
         until_true 30 collapsed || { verdict=fail; why="not collapsed when shown again"; }
     else
@@ -181,8 +205,9 @@ start_program() {
         >"$home/app.out" 2>"$home/app.err" &
     app=$!
     pids+=($app)
-    until_true 200 sh -c "xdotool search --onlyvisible --name '^Settings$' | grep -q ." &&
-        until_true 100 sh -c "xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' | grep -q ."
+    settings_up() { [ -n "$(settings_window)" ]; }
+    floating_up() { [ -n "$(floating_window)" ]; }
+    until_true 200 settings_up && until_true 100 floating_up
 }
 
 # xcompmgr holds the compositor selection with a window of its own name.
@@ -202,9 +227,9 @@ stop_compositor() {
 # The checks of one state of the desktop.
 check_all() {
     local tag=$1 compositing=$2 settings
-    settings_shown() { xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | grep -q .; }
+    settings_shown() { [ -n "$(settings_window)" ]; }
     until_true 50 settings_shown
-    settings=$(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1)
+    settings=$(settings_window)
     if [ -z "$settings" ]; then
         shot "$tag-no-settings"
         xwininfo -root -tree >"$work/$tag-tree.txt" 2>&1
@@ -293,7 +318,7 @@ tag=blur
 [ -n "${RENDERING_ONLY:-}" ] && ! [[ blur =~ $RENDERING_ONLY ]] && exit 0
 if start_x && start_compositor; then
     start_program "$tag" >/dev/null 2>&1
-    floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+    floating=$(floating_window)
     has_blur() { xprop -id "$floating" _KDE_NET_WM_BLUR_BEHIND_REGION 2>/dev/null | grep -q "CARDINAL"; }
     no_blur() { ! has_blur; }
     if [ -z "$floating" ]; then
@@ -305,7 +330,7 @@ if start_x && start_compositor; then
         # The solid look asks for none; glass again does.
         pick_look() {
             local settings
-            settings=$(xdotool search --onlyvisible --name '^Settings$' 2>/dev/null | head -n1)
+            settings=$(settings_window)
             [ -n "$settings" ] || return 1
             geometry "$settings"
             xdotool mousemove $((X + WIDTH - 110)) $((Y + 222)) click 1
@@ -321,8 +346,9 @@ if start_x && start_compositor; then
         until_true 50 has_blur
         # Without a compositor the window is made anew, opaque, with no request.
         stop_compositor
-        if until_true 50 sh -c "xwininfo -id \$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor\$' | head -n1) | grep -q 'Depth: 24'"; then
-            floating=$(xdotool search --onlyvisible --name '^Quorvel Brenlix Floating Monitor$' 2>/dev/null | head -n1)
+        opaque() { floating=$(floating_window) && [ -n "$floating" ] && geometry "$floating" && [ "$DEPTH" = 24 ]; }
+        if until_true 50 opaque; then
+            floating=$(floating_window)
             if no_blur; then ok blur-no-compositor; else fail blur-no-compositor "blur asked without a compositor"; fi
         else
             fail blur-no-compositor "the window stayed alpha-capable"
