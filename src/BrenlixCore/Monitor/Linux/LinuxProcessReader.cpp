@@ -431,6 +431,19 @@ private:
         return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 2, 65536));
     }
 
+    // The kernel grows a descriptor table shared by threads only after a
+    // grace period (tens of milliseconds), at every doubling: grow it once,
+    // to what this pass may keep, by asking for a descriptor that high.
+    void reserveDescriptorTable(std::size_t listed) const {
+        const std::size_t wanted = std::min(descriptorBudget_, listed * 3) + 64;
+        if (wanted <= reservedTable_) return;
+        reservedTable_ = wanted;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || wanted >= limit.rlim_cur) return;
+        const int high = ::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+        if (high >= 0) ::close(high);
+    }
+
     void releaseAll() const {
         for (KeptFiles& kept : kept_) dropFiles(kept);
         for (KeptFiles& kept : previous_) dropFiles(kept);
@@ -546,6 +559,8 @@ private:
             fillInfo(pid, stat, uidRead ? status.effectiveUid : 0, *reading.info, false);
             reading.shortName = true;
             reading.uidRead = uidRead;
+        }, [&](std::size_t listed) {
+            if (descriptorBudget_ > 0) reserveDescriptorTable(listed);
         });
         for (; cursor != previous.end(); ++cursor) dropFiles(*cursor);
         previous.clear();
@@ -555,6 +570,12 @@ private:
 
     template <class F>
     void forEachPid(F&& visit) const {
+        forEachPid(std::forward<F>(visit), [](std::size_t) {});
+    }
+
+    // `listed` hears how many pids the listing holds before the first visit.
+    template <class F, class G>
+    void forEachPid(F&& visit, G&& listed) const {
         if (!rootFd_) return;
         std::vector<linuxio::DirEntry> entries;
         entries.reserve(1024);
@@ -567,6 +588,7 @@ private:
             if (isPidName(entry.name, pid)) pids.push_back(pid);
         }
         std::sort(pids.begin(), pids.end());
+        listed(pids.size());
         for (std::int32_t pid : pids) visit(pid);
     }
 
@@ -669,6 +691,7 @@ private:
     mutable std::vector<KeptFiles> kept_;      // by pid
     mutable std::vector<KeptFiles> previous_;  // the last pass's, during a pass
     mutable std::size_t keptOpen_ = 0;
+    mutable std::size_t reservedTable_ = 0;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t pageSize_ = 4096;
     std::uint64_t bootTime_ = 0;
