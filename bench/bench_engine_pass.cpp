@@ -297,16 +297,29 @@ private:
     rlimit saved_{};
 };
 
+// How many descriptors the loop keeps: fewer than the processes (or three
+// times them) means the hard limit left no room and the figure is too low.
+double keptCount() {
+    double count = 0;
+    for (const auto& [pid, entry] : kept) {
+        count += entry.folder >= 0;
+        for (int fd : entry.files) count += fd >= 0;
+    }
+    return count;
+}
+
 void BM_KeptFolderLoop(benchmark::State& state) {
     setup(state);
     const RoomForDescriptors room;
     for (auto _ : state) keptFolderLoop();
+    state.counters["kept"] = keptCount();
 }
 
 void BM_KeptFilesLoop(benchmark::State& state) {
     setup(state);
     const RoomForDescriptors room;
     for (auto _ : state) keptFilesLoop();
+    state.counters["kept"] = keptCount();
 }
 
 void BM_PlainLoopUserSpace(benchmark::State& state) {
