@@ -1,6 +1,7 @@
 // One full engine pass against a plain loop that only reads stat, status and
 // io of every process (and one that skips status and io of kernel threads, as
-// the pass does), and against one `ps` listing of the same processes (and a ps
+// the pass does; and the same reads through descriptors kept between loops),
+// and against one `ps` listing of the same processes (and a ps
 // run that lists nothing, its start-up cost);
 // first over the live /proc, then with 1000 extra sleeping children. Ends
 // with whole headless runs of the program against whole ps listings, side by
@@ -115,6 +116,72 @@ void plainLoopUserSpace() {
     ::closedir(dir);
 }
 
+// The same files as plainLoop, opened relative to a descriptor of each
+// process's folder kept between loops (no walk from /proc), or kept open
+// themselves and read again from offset 0: the two ways to keep descriptors.
+struct KeptFolder {
+    int folder = -1;
+    int files[3] = {-1, -1, -1};
+};
+std::vector<std::pair<int, KeptFolder>> kept;
+
+void dropKept() {
+    for (auto& [pid, entry] : kept) {
+        if (entry.folder >= 0) ::close(entry.folder);
+        for (int fd : entry.files) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    kept.clear();
+}
+
+KeptFolder& keptFor(int pid) {
+    const auto at = std::lower_bound(kept.begin(), kept.end(), pid, [](const auto& e, int p) { return e.first < p; });
+    if (at != kept.end() && at->first == pid) return at->second;
+    return kept.insert(at, {pid, KeptFolder{}})->second;
+}
+
+void keptFolderLoop() {
+    static const char* const names[] = {"stat", "status", "io"};
+    char path[320];
+    char buffer[16384];
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        KeptFolder& folder = keptFor(std::atoi(entry->d_name));
+        if (folder.folder < 0) {
+            std::snprintf(path, sizeof path, "/proc/%s", entry->d_name);
+            folder.folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        for (const char* name : names) {
+            const int fd = ::openat(folder.folder, name, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
+            ::close(fd);
+        }
+    }
+    ::closedir(dir);
+}
+
+void keptFilesLoop() {
+    static const char* const names[] = {"stat", "status", "io"};
+    char path[320];
+    char buffer[16384];
+    DIR* dir = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        KeptFolder& files = keptFor(std::atoi(entry->d_name));
+        for (int i = 0; i < 3; ++i) {
+            if (files.files[i] < 0) {
+                std::snprintf(path, sizeof path, "/proc/%s/%s", entry->d_name, names[i]);
+                files.files[i] = ::open(path, O_RDONLY | O_CLOEXEC);
+            }
+            if (files.files[i] >= 0) benchmark::DoNotOptimize(::pread(files.files[i], buffer, sizeof buffer, 0));
+        }
+    }
+    ::closedir(dir);
+}
+
 // Runs `argv` with standard output to /dev/null; gives the user+system CPU
 // it used, in milliseconds.
 double runQuietly(std::vector<const char*> argv) {
@@ -211,6 +278,50 @@ void BM_PlainLoop(benchmark::State& state) {
     for (auto _ : state) plainLoop();
 }
 
+// Room for the kept descriptors of a thousand processes while a loop runs;
+// the engine's own passes and the headless runs keep the inherited limit.
+class RoomForDescriptors {
+public:
+    RoomForDescriptors() {
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+        rlimit wider = saved_;
+        wider.rlim_cur = std::min<rlim_t>(saved_.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &wider);
+    }
+    ~RoomForDescriptors() {
+        dropKept();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+};
+
+// How many descriptors the loop keeps: fewer than the processes (or three
+// times them) means the hard limit left no room and the figure is too low.
+double keptCount() {
+    double count = 0;
+    for (const auto& [pid, entry] : kept) {
+        count += entry.folder >= 0;
+        for (int fd : entry.files) count += fd >= 0;
+    }
+    return count;
+}
+
+void BM_KeptFolderLoop(benchmark::State& state) {
+    setup(state);
+    const RoomForDescriptors room;
+    for (auto _ : state) keptFolderLoop();
+    state.counters["kept"] = keptCount();
+}
+
+void BM_KeptFilesLoop(benchmark::State& state) {
+    setup(state);
+    const RoomForDescriptors room;
+    for (auto _ : state) keptFilesLoop();
+    state.counters["kept"] = keptCount();
+}
+
 void BM_PlainLoopUserSpace(benchmark::State& state) {
     setup(state);
     for (auto _ : state) plainLoopUserSpace();
@@ -232,12 +343,16 @@ void BM_PsListing(benchmark::State& state) {
 BENCHMARK(BM_EnginePass)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSamplerPass)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptFolderLoop)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptFilesLoop)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopUserSpace)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsListing)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsStartup)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePass)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessSamplerPass)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptFolderLoop)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptFilesLoop)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoopUserSpace)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsListing)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PsStartup)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -9,8 +9,10 @@
 
 namespace brenlix {
 
-// Stateless readers of per-process information. Every call may come from any
-// thread and none throws: a failed read gives nothing or an empty list.
+// Readers of per-process information. Every call may come from any thread
+// and none throws: a failed read gives nothing or an empty list. What one
+// call reads never depends on an earlier call (a reader may keep files open
+// between passes, never answers).
 // Texts read from the system have invalid UTF-8 replaced by U+FFFD.
 class ProcessReader {
 public:

@@ -6,12 +6,17 @@
 #include "Foundation/Utf8.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -35,13 +40,13 @@ struct RelativePath {
     }
 };
 
-// Reads at most `capacity` bytes of a file below `dirFd`; -1 on failure.
-long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
-    const UniqueFd fd(linuxio::openAt(dirFd, relative, O_RDONLY | O_NOCTTY));
-    if (!fd) return -1;
+// Reads at most `capacity` bytes of an open file from its start; -1 on
+// failure. Reading from offset 0 again gives a /proc record file afresh.
+long readFromStart(int fd, char* buffer, std::size_t capacity) {
     std::size_t total = 0;
     while (total < capacity) {
-        const ssize_t n = linuxio::readSome(fd.get(), buffer + total, capacity - total);
+        const ssize_t n = ::pread(fd, buffer + total, capacity - total, static_cast<off_t>(total));
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
         const std::size_t room = capacity - total;
@@ -51,6 +56,13 @@ long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacit
         if (static_cast<std::size_t>(n) < room) break;
     }
     return static_cast<long>(total);
+}
+
+// Reads at most `capacity` bytes of a file below `dirFd`; -1 on failure.
+long readInto(int dirFd, const char* relative, char* buffer, std::size_t capacity) {
+    const UniqueFd fd(linuxio::openAt(dirFd, relative, O_RDONLY | O_NOCTTY));
+    if (!fd) return -1;
+    return readFromStart(fd.get(), buffer, capacity);
 }
 
 // A whole file of any size (cmdline, maps).
@@ -241,8 +253,15 @@ bool swapUnused(int rootFd) {
 
 class LinuxProcessReader final : public ProcessReader {
 public:
-    explicit LinuxProcessReader(std::string root)
+    LinuxProcessReader(std::string root, const LinuxProcessReaderOptions& options)
         : root_(std::move(root)), rootFd_(linuxio::openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY)) {
+        // Elsewhere a kept descriptor would go on reading a file that was
+        // replaced; on procfs one follows its process, never its pid.
+        struct statfs fs{};
+        const bool procfs = rootFd_ && ::fstatfs(rootFd_.get(), &fs) == 0 && fs.f_type == procSuperMagic;
+        if (procfs || options.keepOutsideProcfs) {
+            descriptorBudget_ = options.descriptorBudget ? *options.descriptorBudget : defaultDescriptorBudget();
+        }
         const long ticks = ::sysconf(_SC_CLK_TCK);
         ticksPerSecond_ = ticks > 0 ? static_cast<std::uint64_t>(ticks) : 100;
         const long page = ::sysconf(_SC_PAGESIZE);
@@ -270,7 +289,7 @@ public:
         StatusFields status;
         if (!readStatus(pid, status)) return std::nullopt;
         Usage result;
-        if (!readUsage(pid, stat, status, result)) return std::nullopt;
+        if (!readUsage(nullptr, pid, stat, status, result)) return std::nullopt;
         return result;
     }
 
@@ -365,6 +384,11 @@ public:
 
     void readCounters(std::vector<Reading>& out) const override { readEach(out, Memory::none); }
 
+    std::size_t keptDescriptors() const {
+        const std::lock_guard lock(keptMutex_);
+        return keptOpen_;
+    }
+
     void readPass(std::vector<Reading>& out) const override {
         if (!swapUnused(rootFd_.get())) {
             readEach(out, Memory::status);
@@ -380,16 +404,132 @@ private:
     static constexpr std::size_t statCapacity = 1024;
     static constexpr std::size_t statusCapacity = 16384;
 
+    static constexpr unsigned long procSuperMagic = 0x9fa0;
+
     // Where a pass takes the memory figure: status (with the user id), or
     // statm, a fraction of the cost, when no swap is in use; or nowhere.
     enum class Memory { status, statm, none };
 
+    // The record files of one process that passes keep open: reading one
+    // again from its start costs a fraction of opening it by path. Once the
+    // process is gone its descriptors fail (ESRCH), also after a new process
+    // has taken the pid, and are dropped.
+    enum KeptFile { statFile, statmFile, statusFile, ioFile, keptFileCount };
+    struct KeptFiles {
+        std::int32_t pid = 0;
+        std::optional<std::uint64_t> startTicks;
+        UniqueFd files[keptFileCount];
+    };
+    static constexpr const char* keptFileNames[keptFileCount] = {"stat", "statm", "status", "io"};
+
+    // Half the soft descriptor limit: the rest of the program (and a
+    // descriptor limit of 1024) keeps room to work.
+    static std::size_t defaultDescriptorBudget() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+        if (limit.rlim_cur == RLIM_INFINITY) return 65536;
+        return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 2, 65536));
+    }
+
+    // The kernel grows a descriptor table shared by threads only after a
+    // grace period (tens of milliseconds), at every doubling: grow it once,
+    // to what this pass may keep, by asking for a descriptor that high.
+    void reserveDescriptorTable(std::size_t listed) const {
+        const std::size_t wanted = std::min(descriptorBudget_, listed * 3) + 64;
+        if (wanted <= reservedTable_) return;
+        reservedTable_ = wanted;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || wanted >= limit.rlim_cur) return;
+        const int high = ::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+        if (high >= 0) ::close(high);
+    }
+
+    void releaseAll() const {
+        for (KeptFiles& kept : kept_) dropFiles(kept);
+        for (KeptFiles& kept : previous_) dropFiles(kept);
+        descriptorBudget_ = 0;
+    }
+
+    void dropFiles(KeptFiles& kept) const {
+        for (UniqueFd& fd : kept.files) {
+            if (!fd) continue;
+            fd.reset();
+            --keptOpen_;
+        }
+        kept.startTicks.reset();
+    }
+
+    // One record file of `pid` for a pass: through its kept descriptor, or
+    // opened by path and kept while the budget allows, or read by path.
+    long readRecord(KeptFiles* kept, KeptFile file, std::int32_t pid, char* buffer, std::size_t capacity) const {
+        const char* name = keptFileNames[file];
+        if (kept != nullptr) {
+            UniqueFd& fd = kept->files[file];
+            if (fd) {
+                const long n = readFromStart(fd.get(), buffer, capacity);
+                if (n > 0) return n;
+                // The process is gone; the pid may name a new one already.
+                dropFiles(*kept);
+            } else if (keptOpen_ < descriptorBudget_) {
+                UniqueFd opened(linuxio::openAt(rootFd_.get(), RelativePath(pid, name).text, O_RDONLY | O_NOCTTY));
+                if (opened.get() == -EMFILE || opened.get() == -ENFILE) {
+                    // The program is short of descriptors: give back every
+                    // kept one and read by path from now on.
+                    releaseAll();
+                    return readInto(rootFd_.get(), RelativePath(pid, name).text, buffer, capacity);
+                }
+                if (!opened) return -1;
+                const long n = readFromStart(opened.get(), buffer, capacity);
+                if (n > 0) {
+                    fd = std::move(opened);
+                    ++keptOpen_;
+                }
+                return n;
+            }
+        }
+        return readInto(rootFd_.get(), RelativePath(pid, name).text, buffer, capacity);
+    }
+
     void readEach(std::vector<Reading>& out, Memory memory) const {
+        const std::lock_guard lock(keptMutex_);
+        std::vector<KeptFiles>& previous = previous_;
+        previous.clear();
+        if (descriptorBudget_ > 0) {
+            previous.swap(kept_);
+            kept_.reserve(previous.size() + 64);
+        }
+        auto cursor = previous.begin();
+        // Processes no longer listed are gone: their descriptors close.
+        auto dropUntil = [&](std::int32_t pid) {
+            for (; cursor != previous.end() && cursor->pid < pid; ++cursor) dropFiles(*cursor);
+        };
         std::size_t count = 0;
         forEachPid([&](std::int32_t pid) {
+            KeptFiles* kept = nullptr;
+            if (descriptorBudget_ > 0) {
+                dropUntil(pid);
+                if (cursor != previous.end() && cursor->pid == pid) {
+                    kept = &kept_.emplace_back(std::move(*cursor++));
+                } else {
+                    kept = &kept_.emplace_back();
+                    kept->pid = pid;
+                }
+            }
             char statBuffer[statCapacity];
             StatFields stat;
-            const bool statRead = readStat(pid, statBuffer, stat);
+            const long statLength = readRecord(kept, statFile, pid, statBuffer, statCapacity);
+            const bool statRead =
+                statLength > 0 && parseStat(std::string_view(statBuffer, static_cast<std::size_t>(statLength)), stat);
+            if (kept != nullptr && statRead) {
+                // Another start is another process: none of the other files
+                // may be the old one's.
+                if (kept->startTicks && *kept->startTicks != stat.startTicks) {
+                    UniqueFd statFd = std::move(kept->files[statFile]);
+                    dropFiles(*kept);
+                    kept->files[statFile] = std::move(statFd);
+                }
+                kept->startTicks = stat.startTicks;
+            }
             if (statRead && (stat.flags & kernelThreadFlag)) return;
             if (count == out.size()) out.emplace_back();
             Reading& reading = out[count++];
@@ -400,13 +540,13 @@ private:
             bool haveMemory = false;
             bool uidRead = false;
             if (statRead && memory == Memory::none) haveMemory = true;
-            if (statRead && memory == Memory::statm) haveMemory = readStatm(pid, status);
+            if (statRead && memory == Memory::statm) haveMemory = readStatm(kept, pid, status);
             if (statRead && !haveMemory) {
-                haveMemory = readStatus(pid, status);
+                haveMemory = readStatus(kept, pid, status);
                 uidRead = haveMemory;
             }
             Usage usage;
-            if (!haveMemory || !readUsage(pid, stat, status, usage)) {
+            if (!haveMemory || !readUsage(kept, pid, stat, status, usage)) {
                 reading.info.reset();
                 return;
             }
@@ -419,12 +559,23 @@ private:
             fillInfo(pid, stat, uidRead ? status.effectiveUid : 0, *reading.info, false);
             reading.shortName = true;
             reading.uidRead = uidRead;
+        }, [&](std::size_t listed) {
+            if (descriptorBudget_ > 0) reserveDescriptorTable(listed);
         });
+        for (; cursor != previous.end(); ++cursor) dropFiles(*cursor);
+        previous.clear();
+        if (descriptorBudget_ == 0) kept_.clear();
         out.resize(count);
     }
 
     template <class F>
     void forEachPid(F&& visit) const {
+        forEachPid(std::forward<F>(visit), [](std::size_t) {});
+    }
+
+    // `listed` hears how many pids the listing holds before the first visit.
+    template <class F, class G>
+    void forEachPid(F&& visit, G&& listed) const {
         if (!rootFd_) return;
         std::vector<linuxio::DirEntry> entries;
         entries.reserve(1024);
@@ -437,6 +588,7 @@ private:
             if (isPidName(entry.name, pid)) pids.push_back(pid);
         }
         std::sort(pids.begin(), pids.end());
+        listed(pids.size());
         for (std::int32_t pid : pids) visit(pid);
     }
 
@@ -459,9 +611,11 @@ private:
         return parseStat(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     }
 
-    bool readStatus(std::int32_t pid, StatusFields& out) const {
+    bool readStatus(std::int32_t pid, StatusFields& out) const { return readStatus(nullptr, pid, out); }
+
+    bool readStatus(KeptFiles* kept, std::int32_t pid, StatusFields& out) const {
         char buffer[statusCapacity];
-        const long n = readInto(rootFd_.get(), RelativePath(pid, "status").text, buffer, statusCapacity);
+        const long n = readRecord(kept, statusFile, pid, buffer, statusCapacity);
         if (n <= 0) return false;
         if (static_cast<std::size_t>(n) == statusCapacity) {
             // Thousands of groups push the memory lines past the buffer; a
@@ -476,9 +630,9 @@ private:
     }
 
     // Fills only the memory figures of `out`: RssAnon, and VmSwap as 0.
-    bool readStatm(std::int32_t pid, StatusFields& out) const {
+    bool readStatm(KeptFiles* kept, std::int32_t pid, StatusFields& out) const {
         char buffer[256];
-        const long n = readInto(rootFd_.get(), RelativePath(pid, "statm").text, buffer, sizeof buffer);
+        const long n = readRecord(kept, statmFile, pid, buffer, sizeof buffer);
         if (n <= 0) return false;
         std::uint64_t pages = 0;
         if (!parseStatm(std::string_view(buffer, static_cast<std::size_t>(n)), pages)) return false;
@@ -487,9 +641,10 @@ private:
         return true;
     }
 
-    bool readUsage(std::int32_t pid, const StatFields& stat, const StatusFields& status, Usage& out) const {
+    bool readUsage(KeptFiles* kept, std::int32_t pid, const StatFields& stat, const StatusFields& status,
+                   Usage& out) const {
         char buffer[512];
-        const long n = readInto(rootFd_.get(), RelativePath(pid, "io").text, buffer, sizeof buffer);
+        const long n = readRecord(kept, ioFile, pid, buffer, sizeof buffer);
         if (n <= 0) return false;
         if (!parseIo(std::string_view(buffer, static_cast<std::size_t>(n)), out.diskRead, out.diskWritten)) return false;
         out.footprint = (status.rssAnonKiB + status.swapKiB) * 1024;
@@ -530,6 +685,13 @@ private:
 
     std::string root_;
     UniqueFd rootFd_;
+    mutable std::size_t descriptorBudget_ = 0;  // 0: nothing is kept
+    // Passes may come from several threads.
+    mutable std::mutex keptMutex_;
+    mutable std::vector<KeptFiles> kept_;      // by pid
+    mutable std::vector<KeptFiles> previous_;  // the last pass's, during a pass
+    mutable std::size_t keptOpen_ = 0;
+    mutable std::size_t reservedTable_ = 0;
     std::uint64_t ticksPerSecond_ = 100;
     std::uint64_t pageSize_ = 4096;
     std::uint64_t bootTime_ = 0;
@@ -538,7 +700,17 @@ private:
 }  // namespace
 
 std::shared_ptr<const ProcessReader> makeLinuxProcessReader(std::string procRoot) {
-    return std::make_shared<LinuxProcessReader>(std::move(procRoot));
+    return makeLinuxProcessReader(std::move(procRoot), LinuxProcessReaderOptions{});
+}
+
+std::shared_ptr<const ProcessReader> makeLinuxProcessReader(std::string procRoot,
+                                                            const LinuxProcessReaderOptions& options) {
+    return std::make_shared<LinuxProcessReader>(std::move(procRoot), options);
+}
+
+std::size_t keptDescriptors(const ProcessReader& reader) {
+    const auto* procReader = dynamic_cast<const LinuxProcessReader*>(&reader);
+    return procReader != nullptr ? procReader->keptDescriptors() : 0;
 }
 
 const ProcessReader& liveProcessReader() {
