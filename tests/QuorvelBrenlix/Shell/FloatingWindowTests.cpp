@@ -136,6 +136,44 @@ TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
     monitor.onDesktopChange = nullptr;
 }
 
+// A window manager may report the new native window somewhere else (the
+// origin) before it places it: that is no move of the user's, so the place
+// is neither taken nor saved.
+TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing) {
+    testing::qtTestApplication();
+    testing::MonitorFixture fixture;
+    MonitorStore& monitor = fixture.create();
+    bool compositing = false;
+    QtFloatingBackend backend([&] { return compositing; });
+    FloatingMonitorController controller(monitor, backend, fixture.defaults, fixture.scheduler);
+    monitor.onDesktopChange = [&] { controller.sync(); };
+    fixture.settle();
+    monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    view->move(view->pos() + QPoint(-40, 30));  // the user's move: saved
+    QApplication::processEvents();
+    fixture.runFor(std::chrono::seconds(5));
+    const QRect place = view->geometry();
+    const auto saved = fixture.defaults->value("floating.topLeft");
+    ASSERT_TRUE(saved);
+    compositing = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!view->translucent() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(view->translucent());
+    ASSERT_TRUE(view->settling());
+    view->move(0, 0);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    fixture.runFor(std::chrono::seconds(5));
+    EXPECT_EQ(view->geometry(), place);
+    EXPECT_EQ(fixture.defaults->value("floating.topLeft"), saved);
+    EXPECT_FALSE(view->settling()) << "back at its place, the window's moves are the user's again";
+    monitor.floatingVisible.set(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    monitor.onDesktopChange = nullptr;
+}
+
 // A shown floating monitor over a model in virtual time.
 struct FloatingRig {
     testing::MonitorFixture fixture;

@@ -199,7 +199,15 @@ void FloatingMonitorView::setTranslucent(bool on) {
     setGeometry(frame);
     resizeEvent(nullptr);
     setWindowOpacity(opacity);
-    if (shown) showFloating();
+    if (shown) {
+        // Until the window manager has placed the new window where the old
+        // one was (or a moment has passed), its moves are not the user's.
+        settleAt_ = frame.topLeft();
+        settled_.setSingleShot(true);
+        settled_.callOnTimeout(this, [this] { settleAt_.reset(); }, Qt::UniqueConnection);
+        settled_.start(std::chrono::seconds(2));
+        showFloating();
+    }
     update();
 }
 
@@ -212,6 +220,14 @@ void FloatingMonitorView::updateBlur() {
 }
 
 bool FloatingMonitorView::event(QEvent* event) {
+    if (event->type() == QEvent::Move && settleAt_) {
+        if (pos() == *settleAt_) {
+            settleAt_.reset();
+            settled_.stop();
+        } else {
+            move(*settleAt_);
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         layoutControls();

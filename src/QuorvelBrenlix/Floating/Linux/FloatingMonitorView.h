@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <optional>
@@ -51,6 +51,10 @@ public:
     // Whether the window is alpha-capable (a compositor runs); a change makes
     // a new native window.
     bool translucent() const { return translucent_; }
+    // While a new native window of the other kind settles, the moves the
+    // window manager reports are its placing of that window, not the user's:
+    // the window is held at its old place and no move is passed on.
+    bool settling() const { return settleAt_.has_value(); }
     void setTranslucent(bool on);
     // Sets or removes the blur-behind request to match the look and the desktop.
     void updateBlur();
@@ -89,6 +93,8 @@ private:
 
     MonitorStore& monitor_;
     bool translucent_;
+    std::optional<QPoint> settleAt_;
+    QTimer settled_;
     bool blurRequested_ = false;
     AppActions* actions_;
     std::optional<std::string> hoveredApp_;

@@ -63,7 +63,8 @@ void QtFloatingWindow::close() {
 }
 
 bool QtFloatingWindow::MoveFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move && owner && owner->widget_ && owner->widget_->isVisible() && owner->onMoved) {
+    if (event->type() == QEvent::Move && owner && owner->widget_ && owner->widget_->isVisible() &&
+        !owner->widget_->settling() && owner->onMoved) {
         owner->onMoved(owner->frame());
     }
     return QObject::eventFilter(watched, event);
