@@ -1,8 +1,5 @@
 // allocatedSize of a generated tree against `du -s` of the same tree, both
 // warm, in the same run. Usage: bench_allocated_size [entries] [rounds]
-#include "BrenlixCore/Cleanup/SizeMeasurer.h"
-#include "BrenlixCore/Cleanup/ToolRunner.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +11,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ std::size_t generate(const std::string& root, std::size_t wanted) {
     return entries;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     ::mkdir(tree.c_str(), 0755);
     const auto made = Clock::now();
     const std::size_t entries = generate(tree, wanted);
-    std::printf("tree: %zu entries under %s (generated in %.2f s)\n", entries, tree.c_str(), seconds(Clock::now() - made));
+    std::printf("tree: %zu entries under %s (generated in %.2f s)\n", entries, tree.c_str(),
+                seconds(Clock::now() - made));
 
     const std::string du = std::filesystem::exists("/usr/bin/du") ? "/usr/bin/du" : "/bin/du";
     std::vector<double> ours;
@@ -100,9 +103,10 @@ int main(int argc, char** argv) {
     const unsigned long long duBytes = std::strtoull(duText.c_str(), nullptr, 10);
     struct stat st {};
     ::lstat(tree.c_str(), &st);
-    std::printf("allocatedSize: %llu bytes, %d unreadable (du -s -B1: %llu, which also counts the folder itself: %llu)\n",
-                static_cast<unsigned long long>(size.bytes), size.unreadable, duBytes,
-                static_cast<unsigned long long>(st.st_blocks) * 512ull);
+    std::printf(
+        "allocatedSize: %llu bytes, %d unreadable (du -s -B1: %llu, which also counts the folder itself: %llu)\n",
+        static_cast<unsigned long long>(size.bytes), size.unreadable, duBytes,
+        static_cast<unsigned long long>(st.st_blocks) * 512ull);
     const double mine = median(ours);
     const double reference = median(theirs);
     std::printf("median of %d rounds: allocatedSize %.1f ms, du -s %.1f ms, ratio %.2f (below 1 is faster than du)\n",

@@ -2,14 +2,14 @@
 // indexing a typical applications folder (300 entries carrying translations)
 // on the first pass, and a refresh when nothing changed on later passes.
 
-#include "BrenlixCore/Monitor/Linux/LinuxAppDirectory.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "BrenlixCore/Monitor/Linux/LinuxAppDirectory.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ struct Fixture {
             std::ofstream out(root / "share/applications" / ("org.example.App" + std::to_string(i) + ".desktop"));
             out << "[Desktop Entry]\nType=Application\nName=App " << i << "\nExec=/usr/bin/app" << i << " %U\nIcon=app"
                 << i << "\nCategories=Utility;\n";
-            for (int l = 0; l < 60; ++l) out << "Name[l" << l << "]=Localized name " << l << "\nComment[l" << l << "]=A longer localized comment for the app\n";
+            for (int l = 0; l < 60; ++l)
+                out << "Name[l" << l << "]=Localized name " << l << "\nComment[l" << l
+                    << "]=A longer localized comment for the app\n";
             out << "[Desktop Action new]\nName=New Window\nExec=/usr/bin/app" << i << " --new\n";
         }
     }

@@ -8,21 +8,16 @@
 // side (user+system CPU, medians of alternating runs) at about 200 and 1000
 // processes, and the peak resident memory of the headless runs.
 
-#include "BrenlixCore/Monitor/MonitorEngine.h"
-#include "BrenlixCore/Monitor/ProcessSampler.h"
-
 #include <benchmark/benchmark.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/ptrace.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +27,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
 
 extern char** environ;
 
@@ -196,7 +194,9 @@ double runQuietly(std::vector<const char*> argv) {
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -250,8 +250,9 @@ void compareWithPs(const std::string& program) {
         ps.push_back(runQuietly({"/bin/ps", "-e", "-o", "pid,ppid,rss,pcpu,comm"}));
     }
     const double h = median(headless), p = median(ps);
-    std::printf("%zu processes: headless run %.1f ms CPU, ps listing %.1f ms CPU, ratio %.2f; headless peak RSS %ld KiB\n",
-                countProcesses(), h, p, h / p, peakResidentKiB({program.c_str(), "--snapshot-json"}));
+    std::printf(
+        "%zu processes: headless run %.1f ms CPU, ps listing %.1f ms CPU, ratio %.2f; headless peak RSS %ld KiB\n",
+        countProcesses(), h, p, h / p, peakResidentKiB({program.c_str(), "--snapshot-json"}));
 }
 
 void setup(const benchmark::State& state) {
@@ -364,9 +365,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const std::string program =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/QuorvelBrenlix/quorvel-brenlix")
-            .string();
+    const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
+                                 "src/QuorvelBrenlix/quorvel-brenlix")
+                                    .string();
     reapChildren();
     compareWithPs(program);
     const int topUp = 1000 - static_cast<int>(countProcesses());

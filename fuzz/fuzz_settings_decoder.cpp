@@ -1,15 +1,14 @@
 // Any bytes as "settings.json": decoding never fails or crashes, encoding
 // what was decoded never throws, and the written text reads back to itself.
-#include "QuorvelSuite/JSONValue.h"
-#include "QuorvelSuite/SuiteSettings.h"
-
-#include "Foundation/JsonWriter.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "Foundation/JsonWriter.h"
+#include "QuorvelSuite/JSONValue.h"
+#include "QuorvelSuite/SuiteSettings.h"
 
 using quorvel::suite::JSONValue;
 using quorvel::suite::SuiteSettings;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <limits>
 #include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel::jsonread {
 

@@ -1,9 +1,9 @@
 #include "Foundation/JsonWriter.h"
 
-#include "Foundation/Utf8.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "Foundation/Utf8.h"
 
 namespace quorvel {
 namespace {
@@ -22,75 +22,77 @@ void appendNumber(std::string& out, const nlohmann::json& value) {
     out.append(buffer, result.ptr);
 }
 
-void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+void indent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
 void write(std::string& out, const nlohmann::json& value, const JsonStyle& style, int depth) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-        out += "null";
-        return;
-    case nlohmann::json::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
-        return;
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        appendNumber(out, value);
-        return;
-    case nlohmann::json::value_t::string:
-        appendJsonString(out, value.get_ref<const std::string&>(), style.escapeSlashes);
-        return;
-    case nlohmann::json::value_t::binary:
-        throw JsonEncodeError("binary values have no JSON text");
-    case nlohmann::json::value_t::array: {
-        if (value.empty()) {
-            out += "[]";
+        case nlohmann::json::value_t::null:
+        case nlohmann::json::value_t::discarded:
+            out += "null";
             return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += ',';
-            first = false;
+        case nlohmann::json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            appendNumber(out, value);
+            return;
+        case nlohmann::json::value_t::string:
+            appendJsonString(out, value.get_ref<const std::string&>(), style.escapeSlashes);
+            return;
+        case nlohmann::json::value_t::binary:
+            throw JsonEncodeError("binary values have no JSON text");
+        case nlohmann::json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                if (style.pretty) {
+                    out += '\n';
+                    indent(out, depth + 1);
+                }
+                write(out, element, style, depth + 1);
+            }
             if (style.pretty) {
                 out += '\n';
-                indent(out, depth + 1);
+                indent(out, depth);
             }
-            write(out, element, style, depth + 1);
-        }
-        if (style.pretty) {
-            out += '\n';
-            indent(out, depth);
-        }
-        out += ']';
-        return;
-    }
-    case nlohmann::json::value_t::object: {
-        if (value.empty()) {
-            out += "{}";
+            out += ']';
             return;
         }
-        out += '{';
-        bool first = true;
-        for (const auto& [key, element] : value.items()) {
-            if (!first) out += ',';
-            first = false;
+        case nlohmann::json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            out += '{';
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                if (style.pretty) {
+                    out += '\n';
+                    indent(out, depth + 1);
+                }
+                appendJsonString(out, key, style.escapeSlashes);
+                out += style.pretty ? " : " : ":";
+                write(out, element, style, depth + 1);
+            }
             if (style.pretty) {
                 out += '\n';
-                indent(out, depth + 1);
+                indent(out, depth);
             }
-            appendJsonString(out, key, style.escapeSlashes);
-            out += style.pretty ? " : " : ":";
-            write(out, element, style, depth + 1);
+            out += '}';
+            return;
         }
-        if (style.pretty) {
-            out += '\n';
-            indent(out, depth);
-        }
-        out += '}';
-        return;
-    }
     }
 }
 
@@ -110,25 +112,41 @@ void appendJsonString(std::string& out, std::string_view text, bool escapeSlashe
     out += '"';
     for (unsigned char c : valid) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '/':
-            if (escapeSlashes) out += "\\/";
-            else out += '/';
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '/':
+                if (escapeSlashes)
+                    out += "\\/";
+                else
+                    out += '/';
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     out += '"';

@@ -25,7 +25,7 @@ void setLogSink(std::shared_ptr<LogSink> sink);
 class Logger {
 public:
     Logger(std::string subsystem, std::string category)
-        : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+            : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
     void info(std::string_view message) const;
     void error(std::string_view message) const;
     const std::string& subsystem() const { return subsystem_; }

@@ -1,12 +1,12 @@
 // The desktop program the launcher becomes: the same options, checked
 // again, then the desktop app.
-#include "QuorvelBrenlix/Models/Environment.h"
-#include "QuorvelBrenlix/Models/SuiteLaunch.h"
-#include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "QuorvelBrenlix/Models/Environment.h"
+#include "QuorvelBrenlix/Models/SuiteLaunch.h"
+#include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);

@@ -1,11 +1,11 @@
 #include "QuorvelSuite/GlanceCodec.h"
 
+#include <cmath>
+#include <limits>
+
 #include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
 #include "Foundation/Utf8.h"
-
-#include <cmath>
-#include <limits>
 
 namespace quorvel::suite {
 namespace {
@@ -54,7 +54,9 @@ std::optional<char32_t> nextScalar(std::string_view text, std::size_t i, std::si
     return scalar;
 }
 
-bool isControl(char32_t scalar) { return scalar <= 0x1F || (scalar >= 0x7F && scalar <= 0x9F); }
+bool isControl(char32_t scalar) {
+    return scalar <= 0x1F || (scalar >= 0x7F && scalar <= 0x9F);
+}
 
 std::optional<std::string> idProblem(std::string_view id) {
     const std::size_t count = utf8ScalarCount(id);
@@ -113,8 +115,7 @@ std::optional<std::string> GlanceCodec::textProblem(std::string_view text, std::
                                                     std::size_t minScalars, std::size_t maxScalars) {
     const std::size_t count = utf8ScalarCount(text);
     if (count < minScalars || count > maxScalars) {
-        return std::string(field) + ": " + std::to_string(minScalars) + "-" + std::to_string(maxScalars) +
-               " scalars";
+        return std::string(field) + ": " + std::to_string(minScalars) + "-" + std::to_string(maxScalars) + " scalars";
     }
     const auto& bidi = bidiFormatting();
     for (std::size_t i = 0; i < text.size();) {
@@ -293,8 +294,7 @@ GlanceReadResult GlanceCodec::decode(std::string_view bytes, std::string_view fi
     const auto ttl = toInt64(*ttlNumber);
     if (!ttl) return Result::invalid("ttl: 3-60");
 
-    GlanceRecord record(*app, *hosting, *state, *at, *ttl, *level, std::move(metrics),
-                        GlanceRecord::currentContract);
+    GlanceRecord record(*app, *hosting, *state, *at, *ttl, *level, std::move(metrics), GlanceRecord::currentContract);
     if (auto reason = problem(record)) return Result::invalid(*reason);
     return Result::valid(std::move(record));
 }

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "QuorvelSuite/GlanceReadResult.h"
-#include "QuorvelSuite/GlanceRecord.h"
-
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,6 +8,11 @@
 #include <string_view>
 #include <unordered_set>
 #include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "QuorvelSuite/GlanceReadResult.h"
+#include "QuorvelSuite/GlanceRecord.h"
 
 namespace quorvel::suite {
 
@@ -42,8 +42,8 @@ struct GlanceCodec {
     // "/" or "\", no control character, no bidi formatting control. A byte
     // that is not part of well-formed UTF-8 counts as one scalar and is
     // refused as a control character.
-    static std::optional<std::string> textProblem(std::string_view text, std::string_view field,
-                                                  std::size_t minScalars, std::size_t maxScalars);
+    static std::optional<std::string> textProblem(std::string_view text, std::string_view field, std::size_t minScalars,
+                                                  std::size_t maxScalars);
 
     // Validates, then writes the file content: compact, keys sorted, "/" not
     // escaped, number values rounded to two decimals. Throws
@@ -56,7 +56,7 @@ struct GlanceCodec {
     // Strict readers (nullptr: key absent). Booleans never read as numbers.
     static std::optional<std::int64_t> integer(const nlohmann::json* value);  // whole, |x| < 1e15
     static std::optional<bool> boolean(const nlohmann::json* value);
-    static std::optional<double> number(const nlohmann::json* value);          // finite
+    static std::optional<double> number(const nlohmann::json* value);  // finite
 
     // Type checks of one metric object (its rules are checked with the record).
     static std::variant<GlanceMetric, GlanceValidationError> decodeMetric(const nlohmann::json& value);

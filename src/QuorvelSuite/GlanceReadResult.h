@@ -1,10 +1,10 @@
 #pragma once
 
-#include "QuorvelSuite/GlanceRecord.h"
-
 #include <cstdint>
 #include <string>
 #include <variant>
+
+#include "QuorvelSuite/GlanceRecord.h"
 
 namespace quorvel::suite {
 

@@ -1,7 +1,8 @@
 #include "QuorvelSuite/GlanceRecord.h"
-#include "QuorvelSuite/GlanceReadResult.h"
 
 #include <array>
+
+#include "QuorvelSuite/GlanceReadResult.h"
 
 namespace quorvel::suite {
 
@@ -15,31 +16,34 @@ std::optional<StateWord> MetricValue::asState() const {
     return std::nullopt;
 }
 
-GlanceMetric::GlanceMetric(std::string id, std::string label, MetricValue value, std::string unit,
-                           GlanceLevel level)
-    : id(std::move(id)), label(std::move(label)), value(value), unit(std::move(unit)), level(level) {}
+GlanceMetric::GlanceMetric(std::string id, std::string label, MetricValue value, std::string unit, GlanceLevel level)
+        : id(std::move(id)), label(std::move(label)), value(value), unit(std::move(unit)), level(level) {}
 
-GlanceMetric::GlanceMetric(std::string id, std::string label, double value, std::string unit,
-                           GlanceLevel level)
-    : GlanceMetric(std::move(id), std::move(label), MetricValue::number(value), std::move(unit), level) {}
+GlanceMetric::GlanceMetric(std::string id, std::string label, double value, std::string unit, GlanceLevel level)
+        : GlanceMetric(std::move(id), std::move(label), MetricValue::number(value), std::move(unit), level) {}
 
 GlanceMetric::GlanceMetric(std::string id, std::string label, StateWord state, GlanceLevel level)
-    : GlanceMetric(std::move(id), std::move(label), MetricValue::state(state), std::string(), level) {}
+        : GlanceMetric(std::move(id), std::move(label), MetricValue::state(state), std::string(), level) {}
 
 GlanceRecord::GlanceRecord(SuiteApp app, bool hosting, GlanceState state, double at, std::int64_t ttl,
                            GlanceLevel level, std::vector<GlanceMetric> metrics, std::int64_t contract)
-    : contract(contract), app(app), hosting(hosting), state(state), at(at), ttl(ttl), level(level),
-      metrics(std::move(metrics)) {}
+        : contract(contract),
+          app(app),
+          hosting(hosting),
+          state(state),
+          at(at),
+          ttl(ttl),
+          level(level),
+          metrics(std::move(metrics)) {}
 
 bool GlanceRecord::isFresh(double now) const {
     // Plain double arithmetic: any at/ttl (huge, NaN) gives an answer, never UB.
-    return state == GlanceState::running && at - futureTolerance <= now &&
-           now <= at + static_cast<double>(ttl);
+    return state == GlanceState::running && at - futureTolerance <= now && now <= at + static_cast<double>(ttl);
 }
 
 bool GlanceRecord::sameContent(const GlanceRecord& other) const {
-    return contract == other.contract && app == other.app && hosting == other.hosting &&
-           state == other.state && ttl == other.ttl && level == other.level && metrics == other.metrics;
+    return contract == other.contract && app == other.app && hosting == other.hosting && state == other.state &&
+           ttl == other.ttl && level == other.level && metrics == other.metrics;
 }
 
 std::optional<std::int64_t> GlanceReadResult::contract() const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "QuorvelSuite/SuiteApp.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +7,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "QuorvelSuite/SuiteApp.h"
 
 namespace quorvel::suite {
 
@@ -19,24 +19,22 @@ enum class GlanceState : std::uint8_t { running, stopped };
 
 // The closed list of words a metric may show instead of a number; matching of
 // the raw words is exact and case-sensitive.
-enum class StateWord : std::uint8_t {
-    on, off, active, idle, paused, blocked, allowed, ok, warning, error, none
-};
+enum class StateWord : std::uint8_t { on, off, active, idle, paused, blocked, allowed, ok, warning, error, none };
 
 }  // namespace quorvel::suite
 
 template <>
 struct quorvel::RawValues<quorvel::suite::GlanceLevel> {
     using E = quorvel::suite::GlanceLevel;
-    static constexpr std::array<std::pair<E, std::string_view>, 3> table{{
-        {E::ok, "ok"}, {E::notice, "notice"}, {E::alert, "alert"}}};
+    static constexpr std::array<std::pair<E, std::string_view>, 3> table{
+        {{E::ok, "ok"}, {E::notice, "notice"}, {E::alert, "alert"}}};
 };
 
 template <>
 struct quorvel::RawValues<quorvel::suite::GlanceState> {
     using E = quorvel::suite::GlanceState;
-    static constexpr std::array<std::pair<E, std::string_view>, 2> table{{
-        {E::running, "running"}, {E::stopped, "stopped"}}};
+    static constexpr std::array<std::pair<E, std::string_view>, 2> table{
+        {{E::running, "running"}, {E::stopped, "stopped"}}};
 };
 
 template <>
@@ -87,10 +85,8 @@ struct GlanceMetric {
     std::string unit;
     GlanceLevel level = GlanceLevel::ok;
 
-    GlanceMetric(std::string id, std::string label, MetricValue value, std::string unit,
-                 GlanceLevel level);
-    GlanceMetric(std::string id, std::string label, double value, std::string unit,
-                 GlanceLevel level);
+    GlanceMetric(std::string id, std::string label, MetricValue value, std::string unit, GlanceLevel level);
+    GlanceMetric(std::string id, std::string label, double value, std::string unit, GlanceLevel level);
     // A state word; the unit is "".
     GlanceMetric(std::string id, std::string label, StateWord state, GlanceLevel level);
 
@@ -110,14 +106,13 @@ struct GlanceRecord {
     SuiteApp app = SuiteApp::brenlix;
     bool hosting = false;
     GlanceState state = GlanceState::running;
-    double at = 0;            // seconds since 1970-01-01 00:00 UTC
-    std::int64_t ttl = 10;    // seconds the record counts as current
+    double at = 0;          // seconds since 1970-01-01 00:00 UTC
+    std::int64_t ttl = 10;  // seconds the record counts as current
     GlanceLevel level = GlanceLevel::ok;
     std::vector<GlanceMetric> metrics;
 
-    GlanceRecord(SuiteApp app, bool hosting, GlanceState state, double at, std::int64_t ttl,
-                 GlanceLevel level, std::vector<GlanceMetric> metrics,
-                 std::int64_t contract = currentContract);
+    GlanceRecord(SuiteApp app, bool hosting, GlanceState state, double at, std::int64_t ttl, GlanceLevel level,
+                 std::vector<GlanceMetric> metrics, std::int64_t contract = currentContract);
 
     // Running, and at - 2 <= now <= at + ttl (both ends included).
     bool isFresh(double now) const;

@@ -13,12 +13,12 @@ void GlanceStore::write(const GlanceRecord& record) const {
 std::optional<GlanceReadResult> GlanceStore::read(SuiteApp app) const {
     const SafeRead result = safeRead(folder.glanceURL(app).native(), readLimit);
     switch (result.kind()) {
-    case SafeRead::Kind::missing:
-        return std::nullopt;
-    case SafeRead::Kind::failure:
-        return GlanceReadResult::invalid(result.reason());
-    case SafeRead::Kind::data:
-        break;
+        case SafeRead::Kind::missing:
+            return std::nullopt;
+        case SafeRead::Kind::failure:
+            return GlanceReadResult::invalid(result.reason());
+        case SafeRead::Kind::data:
+            break;
     }
     return GlanceCodec::decode(result.bytes(), glanceFileName(app));
 }

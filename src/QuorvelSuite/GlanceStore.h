@@ -1,14 +1,14 @@
 #pragma once
 
-#include "QuorvelSuite/GlanceReadResult.h"
-#include "QuorvelSuite/GlanceRecord.h"
-#include "QuorvelSuite/SuiteFolder.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "QuorvelSuite/GlanceReadResult.h"
+#include "QuorvelSuite/GlanceRecord.h"
+#include "QuorvelSuite/SuiteFolder.h"
 
 namespace quorvel::suite {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Foundation/Executor.h"
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Foundation/Executor.h"
 
 namespace quorvel::suite {
 
@@ -32,8 +32,8 @@ public:
     // The paths are normalised (the folder resolved through links, the file
     // name itself never followed), de-duplicated and sorted: that order is
     // the locking order, the same in every app. Nothing is opened yet.
-    explicit HostLock(std::vector<std::string> urls,
-                      std::chrono::milliseconds retryInterval = defaultRetryInterval, HostLockHooks hooks = {});
+    explicit HostLock(std::vector<std::string> urls, std::chrono::milliseconds retryInterval = defaultRetryInterval,
+                      HostLockHooks hooks = {});
     explicit HostLock(std::string url);
 
     // Releases: a lock nobody owns any more must not keep the suite's host

@@ -1,10 +1,10 @@
 #include "QuorvelSuite/JSONValue.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "Foundation/LockedJsonDocument.h"
-
-#include <cmath>
 
 namespace quorvel::suite {
 
@@ -17,47 +17,52 @@ constexpr double int64High = 9223372036854775808.0;
 std::optional<JSONValue> convert(const nlohmann::json& value, std::size_t depth) {
     using Type = nlohmann::json::value_t;
     switch (value.type()) {
-    case Type::null: return JSONValue::null();
-    case Type::boolean: return JSONValue::boolean(value.get<bool>());
-    case Type::number_integer: return JSONValue::integer(value.get<std::int64_t>());
-    case Type::number_unsigned: {
-        auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue <= static_cast<std::uint64_t>(INT64_MAX)) {
-            return JSONValue::integer(static_cast<std::int64_t>(unsignedValue));
+        case Type::null:
+            return JSONValue::null();
+        case Type::boolean:
+            return JSONValue::boolean(value.get<bool>());
+        case Type::number_integer:
+            return JSONValue::integer(value.get<std::int64_t>());
+        case Type::number_unsigned: {
+            auto unsignedValue = value.get<std::uint64_t>();
+            if (unsignedValue <= static_cast<std::uint64_t>(INT64_MAX)) {
+                return JSONValue::integer(static_cast<std::int64_t>(unsignedValue));
+            }
+            return JSONValue::number(static_cast<double>(unsignedValue));
         }
-        return JSONValue::number(static_cast<double>(unsignedValue));
-    }
-    case Type::number_float: {
-        double number = value.get<double>();
-        if (!std::isfinite(number)) return std::nullopt;
-        if (number == std::trunc(number) && number >= int64Low && number < int64High) {
-            return JSONValue::integer(static_cast<std::int64_t>(number));
+        case Type::number_float: {
+            double number = value.get<double>();
+            if (!std::isfinite(number)) return std::nullopt;
+            if (number == std::trunc(number) && number >= int64Low && number < int64High) {
+                return JSONValue::integer(static_cast<std::int64_t>(number));
+            }
+            return JSONValue::number(number);
         }
-        return JSONValue::number(number);
-    }
-    case Type::string: return JSONValue::string(value.get<std::string>());
-    case Type::array: {
-        if (depth >= JSONValue::maxDepth) return std::nullopt;
-        JSONValue::Array elements;
-        elements.reserve(value.size());
-        for (const auto& element : value) {
-            auto converted = convert(element, depth + 1);
-            if (!converted) return std::nullopt;
-            elements.push_back(std::move(*converted));
+        case Type::string:
+            return JSONValue::string(value.get<std::string>());
+        case Type::array: {
+            if (depth >= JSONValue::maxDepth) return std::nullopt;
+            JSONValue::Array elements;
+            elements.reserve(value.size());
+            for (const auto& element : value) {
+                auto converted = convert(element, depth + 1);
+                if (!converted) return std::nullopt;
+                elements.push_back(std::move(*converted));
+            }
+            return JSONValue::array(std::move(elements));
         }
-        return JSONValue::array(std::move(elements));
-    }
-    case Type::object: {
-        if (depth >= JSONValue::maxDepth) return std::nullopt;
-        JSONValue::Object members;
-        for (const auto& [key, member] : value.items()) {
-            auto converted = convert(member, depth + 1);
-            if (!converted) return std::nullopt;
-            members.emplace(key, std::move(*converted));
+        case Type::object: {
+            if (depth >= JSONValue::maxDepth) return std::nullopt;
+            JSONValue::Object members;
+            for (const auto& [key, member] : value.items()) {
+                auto converted = convert(member, depth + 1);
+                if (!converted) return std::nullopt;
+                members.emplace(key, std::move(*converted));
+            }
+            return JSONValue::object(std::move(members));
         }
-        return JSONValue::object(std::move(members));
-    }
-    default: return std::nullopt;  // binary, discarded
+        default:
+            return std::nullopt;  // binary, discarded
     }
 }
 
@@ -77,25 +82,32 @@ std::optional<JSONValue> JSONValue::parse(std::string_view text) {
     return convert(parsed, 0);
 }
 
-std::optional<JSONValue> JSONValue::fromJson(const nlohmann::json& value) { return convert(value, 0); }
+std::optional<JSONValue> JSONValue::fromJson(const nlohmann::json& value) {
+    return convert(value, 0);
+}
 
 nlohmann::json JSONValue::toJson() const {
     switch (kind()) {
-    case Kind::boolean: return *asBoolean();
-    case Kind::integer: return *asInteger();
-    case Kind::number: return *asNumber();
-    case Kind::string: return *asString();
-    case Kind::array: {
-        nlohmann::json elements = nlohmann::json::array();
-        for (const JSONValue& element : *asArray()) elements.push_back(element.toJson());
-        return elements;
-    }
-    case Kind::object: {
-        nlohmann::json members = nlohmann::json::object();
-        for (const auto& [key, member] : *asObject()) members[key] = member.toJson();
-        return members;
-    }
-    case Kind::null: break;
+        case Kind::boolean:
+            return *asBoolean();
+        case Kind::integer:
+            return *asInteger();
+        case Kind::number:
+            return *asNumber();
+        case Kind::string:
+            return *asString();
+        case Kind::array: {
+            nlohmann::json elements = nlohmann::json::array();
+            for (const JSONValue& element : *asArray()) elements.push_back(element.toJson());
+            return elements;
+        }
+        case Kind::object: {
+            nlohmann::json members = nlohmann::json::object();
+            for (const auto& [key, member] : *asObject()) members[key] = member.toJson();
+            return members;
+        }
+        case Kind::null:
+            break;
     }
     return nullptr;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "QuorvelSuite/JSONValue.h"
-#include "QuorvelSuite/SuiteApp.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "QuorvelSuite/JSONValue.h"
+#include "QuorvelSuite/SuiteApp.h"
 
 namespace quorvel::suite {
 

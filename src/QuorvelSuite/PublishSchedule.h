@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QuorvelSuite/GlanceRecord.h"
-
 #include <optional>
+
+#include "QuorvelSuite/GlanceRecord.h"
 
 namespace quorvel::suite {
 

@@ -32,17 +32,31 @@ constexpr bool catalogFollowsTheCases() {
 }
 static_assert(catalogFollowsTheCases());
 
-const Entry& entry(SuiteApp app) { return catalog.at(static_cast<std::size_t>(app)); }
+const Entry& entry(SuiteApp app) {
+    return catalog.at(static_cast<std::size_t>(app));
+}
 
 constexpr std::string_view displayPrefix = "Quorvel ";
 
 }  // namespace
 
-std::string glanceFileName(SuiteApp app) { return std::string(rawValue(app)) + ".json"; }
-std::string bundleIdentifier(SuiteApp app) { return "com.quorvel." + std::string(rawValue(app)); }
-std::string displayName(SuiteApp app) { return std::string(displayPrefix) + std::string(entry(app).name); }
-std::string shortName(SuiteApp app) { return displayName(app).substr(displayPrefix.size()); }
-bool participates(SuiteApp app) { return entry(app).participates; }
-bool canHost(SuiteApp app) { return entry(app).canHost; }
+std::string glanceFileName(SuiteApp app) {
+    return std::string(rawValue(app)) + ".json";
+}
+std::string bundleIdentifier(SuiteApp app) {
+    return "com.quorvel." + std::string(rawValue(app));
+}
+std::string displayName(SuiteApp app) {
+    return std::string(displayPrefix) + std::string(entry(app).name);
+}
+std::string shortName(SuiteApp app) {
+    return displayName(app).substr(displayPrefix.size());
+}
+bool participates(SuiteApp app) {
+    return entry(app).participates;
+}
+bool canHost(SuiteApp app) {
+    return entry(app).canHost;
+}
 
 }  // namespace quorvel::suite

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Foundation/RawValue.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "Foundation/RawValue.h"
 
 namespace quorvel::suite {
 
@@ -41,11 +41,11 @@ struct quorvel::RawValues<quorvel::suite::SuiteApp> {
 
 namespace quorvel::suite {
 
-std::string glanceFileName(SuiteApp app);        // "brenlix.json"
-std::string bundleIdentifier(SuiteApp app);      // "com.quorvel.brenlix"
-std::string displayName(SuiteApp app);           // "Quorvel Brenlix"
-std::string shortName(SuiteApp app);             // "Brenlix"
-bool participates(SuiteApp app);                 // publishes glances, counts towards the suite
-bool canHost(SuiteApp app);                      // competes for the host lock
+std::string glanceFileName(SuiteApp app);    // "brenlix.json"
+std::string bundleIdentifier(SuiteApp app);  // "com.quorvel.brenlix"
+std::string displayName(SuiteApp app);       // "Quorvel Brenlix"
+std::string shortName(SuiteApp app);         // "Brenlix"
+bool participates(SuiteApp app);             // publishes glances, counts towards the suite
+bool canHost(SuiteApp app);                  // competes for the host lock
 
 }  // namespace quorvel::suite

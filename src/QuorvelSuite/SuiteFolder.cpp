@@ -19,10 +19,18 @@ fs::path standardized(const fs::path& input) {
 
 SuiteFolder::SuiteFolder(const fs::path& url) : url_(standardized(url)) {}
 
-fs::path SuiteFolder::glancesURL() const { return url_ / "glances"; }
-fs::path SuiteFolder::lockURL() const { return url_ / "host.lock"; }
-fs::path SuiteFolder::settingsURL() const { return url_ / "settings.json"; }
-fs::path SuiteFolder::glanceURL(SuiteApp app) const { return glancesURL() / glanceFileName(app); }
+fs::path SuiteFolder::glancesURL() const {
+    return url_ / "glances";
+}
+fs::path SuiteFolder::lockURL() const {
+    return url_ / "host.lock";
+}
+fs::path SuiteFolder::settingsURL() const {
+    return url_ / "settings.json";
+}
+fs::path SuiteFolder::glanceURL(SuiteApp app) const {
+    return glancesURL() / glanceFileName(app);
+}
 
 void SuiteFolder::prepare() const {
     createPrivateDirectories(url_);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "QuorvelSuite/SuiteApp.h"
-
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "QuorvelSuite/SuiteApp.h"
 
 namespace quorvel::suite {
 

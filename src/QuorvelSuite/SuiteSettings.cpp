@@ -1,10 +1,10 @@
 #include "QuorvelSuite/SuiteSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/JsonWriter.h"
 #include "Foundation/LockedJsonDocument.h"
 #include "QuorvelSuite/GlanceStore.h"
-
-#include <nlohmann/json.hpp>
 
 namespace quorvel::suite {
 
@@ -134,7 +134,9 @@ SuiteSettingsRead SuiteSettings::readFile(const SuiteFolder& folder) {
     return result;
 }
 
-SuiteSettings SuiteSettings::read(const SuiteFolder& folder) { return readFile(folder).settings; }
+SuiteSettings SuiteSettings::read(const SuiteFolder& folder) {
+    return readFile(folder).settings;
+}
 
 SuiteSettings SuiteSettings::merged(const SuiteSettings& current, const SuiteSettings& base,
                                     const SuiteSettings& changed) {

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "QuorvelSuite/JSONValue.h"
-#include "QuorvelSuite/MetricRef.h"
-#include "QuorvelSuite/SuiteFolder.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "QuorvelSuite/JSONValue.h"
+#include "QuorvelSuite/MetricRef.h"
+#include "QuorvelSuite/SuiteFolder.h"
 
 namespace quorvel::suite {
 
@@ -75,8 +75,7 @@ struct SuiteSettings {
     void write(const SuiteFolder& folder, const SuiteSettings& base) const;
 
     // `current` with the changes from `base` to `changed` applied.
-    static SuiteSettings merged(const SuiteSettings& current, const SuiteSettings& base,
-                                const SuiteSettings& changed);
+    static SuiteSettings merged(const SuiteSettings& current, const SuiteSettings& base, const SuiteSettings& changed);
 
     friend bool operator==(const SuiteSettings&, const SuiteSettings&) = default;
 };

@@ -1,8 +1,8 @@
 #include "QuorvelSuite/SuiteStateMachine.h"
 
-#include "QuorvelSuite/SuiteSettings.h"
-
 #include <algorithm>
+
+#include "QuorvelSuite/SuiteSettings.h"
 
 namespace quorvel::suite {
 
@@ -80,7 +80,9 @@ bool SuiteStateMachine::hostMissing() const {
     return now_ - *since > hostGrace;
 }
 
-bool SuiteStateMachine::showsOwnIcon(bool optIn) const { return !isActive_ || optIn || hostMissing(); }
+bool SuiteStateMachine::showsOwnIcon(bool optIn) const {
+    return !isActive_ || optIn || hostMissing();
+}
 
 std::vector<SuiteRow> SuiteStateMachine::rows() const {
     std::vector<SuiteRow> result;
@@ -124,8 +126,8 @@ std::vector<std::pair<MetricRef, GlanceMetric>> SuiteStateMachine::menuBarValues
             auto record = running.find(ref.app);
             if (record == running.end()) continue;
             const auto& metrics = record->second.metrics;
-            auto metric = std::find_if(metrics.begin(), metrics.end(),
-                                       [&](const GlanceMetric& m) { return m.id == ref.metric; });
+            auto metric =
+                std::find_if(metrics.begin(), metrics.end(), [&](const GlanceMetric& m) { return m.id == ref.metric; });
             if (metric != metrics.end()) result.emplace_back(ref, *metric);
         }
         return result;

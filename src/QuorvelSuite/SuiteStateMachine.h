@@ -1,15 +1,15 @@
 #pragma once
 
-#include "QuorvelSuite/GlanceRecord.h"
-#include "QuorvelSuite/MetricRef.h"
-#include "QuorvelSuite/SuiteApp.h"
-
 #include <limits>
 #include <map>
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "QuorvelSuite/GlanceRecord.h"
+#include "QuorvelSuite/MetricRef.h"
+#include "QuorvelSuite/SuiteApp.h"
 
 namespace quorvel::suite {
 
@@ -40,10 +40,10 @@ private:
 // the same records, so the same inputs must give the same answers.
 class SuiteStateMachine {
 public:
-    static constexpr double offDelay = 10;          // below two fresh participants before turning inactive
-    static constexpr double wakeGrace = 10;         // after a wake, the count may fall without starting the off delay
-    static constexpr double hostGrace = 5;          // without a hosting record before the host counts as missing
-    static constexpr double notRunningShown = 60;   // an app that stopped being fresh stays listed this long
+    static constexpr double offDelay = 10;         // below two fresh participants before turning inactive
+    static constexpr double wakeGrace = 10;        // after a wake, the count may fall without starting the off delay
+    static constexpr double hostGrace = 5;         // without a hosting record before the host counts as missing
+    static constexpr double notRunningShown = 60;  // an app that stopped being fresh stays listed this long
 
     SuiteStateMachine() = default;
 

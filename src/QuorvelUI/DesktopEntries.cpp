@@ -6,8 +6,10 @@ namespace quorvel::ui::DesktopEntries {
 
 std::vector<std::string> applicationFolders(const char* dataHome, const char* home, const char* dataDirs) {
     std::vector<std::string> out;
-    if (dataHome && dataHome[0] == '/') out.push_back(std::string(dataHome) + "/applications");
-    else if (home && home[0] == '/') out.push_back(std::string(home) + "/.local/share/applications");
+    if (dataHome && dataHome[0] == '/')
+        out.push_back(std::string(dataHome) + "/applications");
+    else if (home && home[0] == '/')
+        out.push_back(std::string(home) + "/.local/share/applications");
     const std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
     std::stringstream stream(dirs);
     std::string dir;
@@ -27,7 +29,8 @@ std::optional<std::vector<std::string>> execArguments(const std::string& exec) {
         if (quoted) {
             if (c == '"') {
                 quoted = false;
-            } else if (c == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
+            } else if (c == '\\' && i + 1 < exec.size() &&
+                       std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
                 current += exec[++i];
             } else {
                 current += c;

@@ -6,13 +6,13 @@ namespace quorvel::ui {
 
 FloatingPanel::FloatingPanel(PanelBackend& screens, WindowMaker makeWindow, Size barSize, Size expandedSize,
                              std::optional<Point> topLeft, std::function<void(Point)> onMove, double idleAlpha)
-    : screens_(screens),
-      makeWindow_(std::move(makeWindow)),
-      barSize_(barSize),
-      expandedSize_(expandedSize),
-      onMove_(std::move(onMove)),
-      topLeft_(topLeft),
-      idleAlpha_(idleAlpha) {}
+        : screens_(screens),
+          makeWindow_(std::move(makeWindow)),
+          barSize_(barSize),
+          expandedSize_(expandedSize),
+          onMove_(std::move(onMove)),
+          topLeft_(topLeft),
+          idleAlpha_(idleAlpha) {}
 
 FloatingPanel::~FloatingPanel() {
     lifetime_.end();

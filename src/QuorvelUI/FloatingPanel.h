@@ -55,8 +55,8 @@ public:
 
     using WindowMaker = std::function<std::unique_ptr<PanelWindow>(Size size)>;
 
-    FloatingPanel(PanelBackend& screens, WindowMaker makeWindow, Size barSize, Size expandedSize, std::optional<Point> topLeft,
-                  std::function<void(Point)> onMove, double idleAlpha);
+    FloatingPanel(PanelBackend& screens, WindowMaker makeWindow, Size barSize, Size expandedSize,
+                  std::optional<Point> topLeft, std::function<void(Point)> onMove, double idleAlpha);
     ~FloatingPanel();
     FloatingPanel(const FloatingPanel&) = delete;
     FloatingPanel& operator=(const FloatingPanel&) = delete;

@@ -4,7 +4,8 @@
 
 namespace quorvel::ui {
 
-HotKeyRegistry::HotKeyRegistry(HotKeyBackend& backend, Executor& mainThread) : backend_(backend), mainThread_(mainThread) {
+HotKeyRegistry::HotKeyRegistry(HotKeyBackend& backend, Executor& mainThread)
+        : backend_(backend), mainThread_(mainThread) {
     backend_.onPress = [this](std::uint32_t keyCode, std::uint32_t modifiers) { press(keyCode, modifiers); };
 }
 
@@ -51,7 +52,7 @@ void HotKeyRegistry::unregisterKey(std::uint32_t id) {
 
 GlobalHotKey::GlobalHotKey(HotKeyRegistry& registry, std::int64_t keyCode, std::int64_t modifiers,
                            std::function<void()> action)
-    : registry_(&registry), id_(registry.take()) {
+        : registry_(&registry), id_(registry.take()) {
     registry_->actions_[id_] = std::move(action);
     constexpr std::int64_t most = std::numeric_limits<std::uint32_t>::max();
     if (keyCode < 0 || keyCode > most || modifiers < 0 || modifiers > most) {
@@ -64,7 +65,9 @@ GlobalHotKey::GlobalHotKey(HotKeyRegistry& registry, std::int64_t keyCode, std::
 }
 
 // The owner invalidates first; this only makes sure no grab outlives the object.
-GlobalHotKey::~GlobalHotKey() { invalidate(); }
+GlobalHotKey::~GlobalHotKey() {
+    invalidate();
+}
 
 bool GlobalHotKey::retry() {
     if (invalidated_ || grab_ != HotKeyGrab::heldByOtherProgram || !keyCode_) return isRegistered();

@@ -72,7 +72,7 @@ private:
 class GlobalHotKey {
 public:
     static constexpr std::string_view displayName = "Ctrl+Alt+M";
-    static constexpr std::int64_t suiteKeyCode = 46;       // M
+    static constexpr std::int64_t suiteKeyCode = 46;        // M
     static constexpr std::int64_t suiteModifiers = 0x1800;  // control + option (Alt)
 
     GlobalHotKey(HotKeyRegistry& registry, std::int64_t keyCode, std::int64_t modifiers, std::function<void()> action);

@@ -10,7 +10,8 @@ std::vector<MetricChoice> choices(const std::vector<suite::SuiteRow>& rows) {
         const suite::GlanceRecord* record = row.record();
         if (!record) continue;
         for (const suite::GlanceMetric& metric : record->metrics)
-            out.push_back({suite::MetricRef(record->app, metric.id), suite::shortName(record->app) + ": " + metric.label});
+            out.push_back(
+                {suite::MetricRef(record->app, metric.id), suite::shortName(record->app) + ": " + metric.label});
     }
     return out;
 }

@@ -16,7 +16,9 @@ struct ScreenCoordinates {
         return Rect(left - primaryLeft, primaryBottom - top - height, width, height);
     }
     // The desktop's top-left corner of a rectangle.
-    Point desktopTopLeft(const Rect& rect) const { return Point{rect.minX() + primaryLeft, primaryBottom - rect.maxY()}; }
+    Point desktopTopLeft(const Rect& rect) const {
+        return Point{rect.minX() + primaryLeft, primaryBottom - rect.maxY()};
+    }
 };
 
 }  // namespace quorvel::ui

@@ -1,7 +1,7 @@
 #include "QuorvelUI/SuiteFormat.h"
 
-#include <climits>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -13,8 +13,7 @@ namespace {
 NumberLocale fromConventions() {
     NumberLocale result;
     if (const lconv* conventions = localeconv()) {
-        if (conventions->decimal_point && *conventions->decimal_point)
-            result.decimalPoint = conventions->decimal_point;
+        if (conventions->decimal_point && *conventions->decimal_point) result.decimalPoint = conventions->decimal_point;
         if (conventions->thousands_sep) result.thousandsSeparator = conventions->thousands_sep;
         if (conventions->grouping)
             for (const char* g = conventions->grouping; *g && *g != CHAR_MAX; ++g) result.grouping.push_back(*g);
@@ -106,9 +105,12 @@ std::string text(const suite::GlanceMetric& metric, const NumberLocale& locale) 
 
 std::string_view levelWord(suite::GlanceLevel level) {
     switch (level) {
-        case suite::GlanceLevel::ok: return "ok";
-        case suite::GlanceLevel::notice: return "notice";
-        case suite::GlanceLevel::alert: return "alert";
+        case suite::GlanceLevel::ok:
+            return "ok";
+        case suite::GlanceLevel::notice:
+            return "notice";
+        case suite::GlanceLevel::alert:
+            return "alert";
     }
     return "ok";
 }

@@ -6,7 +6,7 @@ namespace quorvel::ui {
 
 SuiteHost::SuiteHost(SuiteParticipant& participant, const SuiteStatusItemFactory& factory, PanelBackend* panels,
                      HotKeyRegistry* hotKeys)
-    : participant_(participant), panels_(panels) {
+        : participant_(participant), panels_(panels) {
     if (factory.make) statusItem_ = factory.make(*this);
     if (hotKeys) {
         hotKey_ = std::make_unique<GlobalHotKey>(*hotKeys, GlobalHotKey::suiteKeyCode, GlobalHotKey::suiteModifiers,
@@ -16,7 +16,9 @@ SuiteHost::SuiteHost(SuiteParticipant& participant, const SuiteStatusItemFactory
     update();
 }
 
-SuiteHost::~SuiteHost() { lifetime_.end(); }
+SuiteHost::~SuiteHost() {
+    lifetime_.end();
+}
 
 void SuiteHost::logHotKey() {
     if (!hotKey_ || hotKey_->isRegistered()) return;
@@ -37,11 +39,14 @@ void SuiteHost::logHotKey() {
                                                  " could not be registered: the key or its modifiers cannot be"
                                                  " expressed on this desktop");
             break;
-        case HotKeyGrab::registered: break;
+        case HotKeyGrab::registered:
+            break;
     }
 }
 
-bool SuiteHost::same(const MenuBarValues& a, const MenuBarValues& b) { return SuiteParticipant::sameValues(a, b); }
+bool SuiteHost::same(const MenuBarValues& a, const MenuBarValues& b) {
+    return SuiteParticipant::sameValues(a, b);
+}
 
 void SuiteHost::update() {
     const MenuBarValues& values = participant_.menuBarValues().get();

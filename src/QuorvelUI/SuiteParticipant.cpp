@@ -35,7 +35,8 @@ std::chrono::nanoseconds secondsToNanos(double seconds) {
 }
 
 double intervalFor(std::int64_t ttl) {
-    const double clamped = static_cast<double>(std::clamp<std::int64_t>(ttl, GlanceRecord::ttlMin, GlanceRecord::ttlMax));
+    const double clamped =
+        static_cast<double>(std::clamp<std::int64_t>(ttl, GlanceRecord::ttlMin, GlanceRecord::ttlMax));
     return std::min(5.0, clamped / 2.0 - 0.5);
 }
 
@@ -92,13 +93,14 @@ std::function<void()> SuiteParticipant::weakly(F fn) {
     return lifetime_.guard(std::move(fn));
 }
 
-SuiteParticipant::SuiteParticipant(SuiteApp app, std::vector<SuiteFolder> folders, SuiteDesktop desktop, Options options)
-    : app_(app),
-      folders_(std::move(folders)),
-      desktop_(std::move(desktop)),
-      observesSystem_(options.observeSystem),
-      onOpen_(std::move(options.onOpen)),
-      staleAfter_(options.staleAfter) {
+SuiteParticipant::SuiteParticipant(SuiteApp app, std::vector<SuiteFolder> folders, SuiteDesktop desktop,
+                                   Options options)
+        : app_(app),
+          folders_(std::move(folders)),
+          desktop_(std::move(desktop)),
+          observesSystem_(options.observeSystem),
+          onOpen_(std::move(options.onOpen)),
+          staleAfter_(options.staleAfter) {
     showOwnIcon_.set(desktop_.defaults.boolean(showOwnIconKey).value_or(false));
     prepareFolders();
     evaluate();
@@ -149,7 +151,9 @@ void SuiteParticipant::logOnce(const std::string& key, const std::string& messag
     if (loggedProblems_.insert(key).second) log().error(message);
 }
 
-std::chrono::nanoseconds SuiteParticipant::timerInterval() const { return secondsToNanos(intervalFor(timerTTL_)); }
+std::chrono::nanoseconds SuiteParticipant::timerInterval() const {
+    return secondsToNanos(intervalFor(timerTTL_));
+}
 
 // ---- evaluation ----
 
@@ -162,8 +166,10 @@ std::map<SuiteApp, GlanceRecord> SuiteParticipant::readRecords() const {
             const GlanceRecord* record = result.record();
             if (!record) continue;
             auto it = records.find(app);
-            if (it == records.end()) records.emplace(app, *record);
-            else if (record->at > it->second.at) it->second = *record;
+            if (it == records.end())
+                records.emplace(app, *record);
+            else if (record->at > it->second.at)
+                it->second = *record;
         }
     }
     return records;
@@ -175,7 +181,8 @@ std::map<SuiteApp, GlanceRecord> SuiteParticipant::recordsWithSelf(double at) co
         auto it = records.find(app_);
         if (it == records.end() || !it->second.isFresh(at)) {
             const std::int64_t ttl = last_ ? last_->ttl : 10;
-            records.insert_or_assign(app_, GlanceRecord(app_, false, GlanceState::running, at, ttl, GlanceLevel::ok, {}, 1));
+            records.insert_or_assign(app_,
+                                     GlanceRecord(app_, false, GlanceState::running, at, ttl, GlanceLevel::ok, {}, 1));
         }
     }
     return records;
@@ -294,7 +301,9 @@ void SuiteParticipant::startTimer(std::int64_t ttl) {
     armTimer();
 }
 
-void SuiteParticipant::armTimer() { timer_ = desktop_.scheduler.after(timerInterval(), weakly([this] { tick(); })); }
+void SuiteParticipant::armTimer() {
+    timer_ = desktop_.scheduler.after(timerInterval(), weakly([this] { tick(); }));
+}
 
 void SuiteParticipant::tick() {
     timer_ = 0;
@@ -315,7 +324,8 @@ void SuiteParticipant::startWatching() {
 void SuiteParticipant::watchFolder(std::size_t index) {
     if (!desktop_.watcher || index >= watchers_.size()) return;
     watchers_[index].reset();
-    watchers_[index] = desktop_.watcher->watch(folders_[index].glancesURL().string(), weakly([this] { folderChanged(); }));
+    watchers_[index] =
+        desktop_.watcher->watch(folders_[index].glancesURL().string(), weakly([this] { folderChanged(); }));
 }
 
 void SuiteParticipant::folderChanged() {
@@ -361,7 +371,9 @@ void SuiteParticipant::shutdown() {
     if (lock_) lock_->release();
 }
 
-void SuiteParticipant::suspendPublishing() { publishingSuspended_ = true; }
+void SuiteParticipant::suspendPublishing() {
+    publishingSuspended_ = true;
+}
 
 // ---- hosting ----
 
@@ -526,8 +538,8 @@ void SuiteParticipant::syncStatusItemPosition() {
 void SuiteParticipant::startOpenObserver() {
     if (!desktop_.openRequests) return;
     openObserver_ = desktop_.openRequests->listen(app_, weakly([this] {
-        if (onOpen_) onOpen_();
-    }));
+                                                      if (onOpen_) onOpen_();
+                                                  }));
 }
 
 void SuiteParticipant::requestOpen(SuiteApp target) {

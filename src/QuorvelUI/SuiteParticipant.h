@@ -73,9 +73,9 @@ public:
     static constexpr std::chrono::milliseconds persistDelay{400};
 
     struct Options {
-        bool observeSystem = true;           // terminate and wake events; the host's hot key
-        std::optional<double> staleAfter;    // seconds; nothing: three times the ttl
-        std::function<void()> onOpen;        // another member asks this app to open its window
+        bool observeSystem = true;         // terminate and wake events; the host's hot key
+        std::optional<double> staleAfter;  // seconds; nothing: three times the ttl
+        std::function<void()> onOpen;      // another member asks this app to open its window
     };
 
     SuiteParticipant(suite::SuiteApp app, std::vector<suite::SuiteFolder> folders, SuiteDesktop desktop,
@@ -88,10 +88,18 @@ public:
     suite::SuiteApp app() const { return app_; }
     Watched<bool> isActive() const { return Watched<bool>(const_cast<Observable<bool>&>(isActive_)); }
     Watched<bool> isHost() const { return Watched<bool>(const_cast<Observable<bool>&>(isHost_)); }
-    Watched<std::vector<suite::SuiteRow>> rows() const { return Watched<std::vector<suite::SuiteRow>>(const_cast<Observable<std::vector<suite::SuiteRow>>&>(rows_)); }
-    Watched<suite::GlanceLevel> worstLevel() const { return Watched<suite::GlanceLevel>(const_cast<Observable<suite::GlanceLevel>&>(worstLevel_)); }
-    Watched<MenuBarValues> menuBarValues() const { return Watched<MenuBarValues>(const_cast<Observable<MenuBarValues>&>(menuBarValues_)); }
-    Watched<suite::SuiteSettings> settingsValue() const { return Watched<suite::SuiteSettings>(const_cast<Observable<suite::SuiteSettings>&>(settings_)); }
+    Watched<std::vector<suite::SuiteRow>> rows() const {
+        return Watched<std::vector<suite::SuiteRow>>(const_cast<Observable<std::vector<suite::SuiteRow>>&>(rows_));
+    }
+    Watched<suite::GlanceLevel> worstLevel() const {
+        return Watched<suite::GlanceLevel>(const_cast<Observable<suite::GlanceLevel>&>(worstLevel_));
+    }
+    Watched<MenuBarValues> menuBarValues() const {
+        return Watched<MenuBarValues>(const_cast<Observable<MenuBarValues>&>(menuBarValues_));
+    }
+    Watched<suite::SuiteSettings> settingsValue() const {
+        return Watched<suite::SuiteSettings>(const_cast<Observable<suite::SuiteSettings>&>(settings_));
+    }
     const suite::SuiteSettings& settings() const { return settings_.get(); }
     // Taken only while hosting, and only when different.
     void setSettings(const suite::SuiteSettings& settings);

@@ -3,8 +3,12 @@
 namespace quorvel::ui {
 
 namespace SuiteStatusItemPosition {
-std::optional<double> read(const KeyValueStore& defaults) { return defaults.number(defaultsKey); }
-void write(double position, KeyValueStore& defaults) { defaults.setValue(defaultsKey, position); }
+std::optional<double> read(const KeyValueStore& defaults) {
+    return defaults.number(defaultsKey);
+}
+void write(double position, KeyValueStore& defaults) {
+    defaults.setValue(defaultsKey, position);
+}
 }  // namespace SuiteStatusItemPosition
 
 namespace SuiteMark {
@@ -20,7 +24,9 @@ Size imageSize(suite::GlanceLevel level) {
     return level == suite::GlanceLevel::ok ? Size{16, 16} : Size{30, 16};
 }
 
-std::optional<LevelSymbol> badge(suite::GlanceLevel level) { return Theme::glyph(level); }
+std::optional<LevelSymbol> badge(suite::GlanceLevel level) {
+    return Theme::glyph(level);
+}
 
 }  // namespace SuiteMark
 

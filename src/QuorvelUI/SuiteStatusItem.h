@@ -42,9 +42,9 @@ void write(double position, KeyValueStore& defaults);
 // What the shared item shows for some values and a worst level.
 struct StatusItemAppearance {
     suite::GlanceLevel markLevel = suite::GlanceLevel::ok;
-    Size imageSize{16, 16};           // 30 x 16 with a badge
-    std::optional<Rgb> tint;          // none for ok
-    std::string title;                // "" or " " + texts joined by two spaces
+    Size imageSize{16, 16};   // 30 x 16 with a badge
+    std::optional<Rgb> tint;  // none for ok
+    std::string title;        // "" or " " + texts joined by two spaces
     std::string accessibilityLabel;
     friend bool operator==(const StatusItemAppearance&, const StatusItemAppearance&) = default;
 

@@ -4,10 +4,11 @@
 
 #include "Support/ChildProcess.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <gtest/gtest-spi.h>
 
 namespace {
 

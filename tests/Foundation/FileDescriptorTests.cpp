@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "Foundation/Linux/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
-#include "Foundation/Linux/FileDescriptor.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Foundation/JsonRead.h"
+
+#include <gtest/gtest.h>
 
 namespace jr = quorvel::jsonread;
 
@@ -24,20 +24,24 @@ TEST(JsonRead, ErrorsNameTheKey) {
         const char* message;
         int kind;  // 0 uint64, 1 string, 2 uint8, 3 int
     } cases[] = {
-        {"n", "wrong type: n", 0},
-        {"s", "wrong type: s", 1},
-        {"big", "wrong type: big", 2},
-        {"f", "wrong type: f", 3},
-        {"z", "missing key: z", 3},
-        {"gone", "missing key: gone", 3},
+        {"n", "wrong type: n", 0}, {"s", "wrong type: s", 1},  {"big", "wrong type: big", 2},
+        {"f", "wrong type: f", 3}, {"z", "missing key: z", 3}, {"gone", "missing key: gone", 3},
     };
     for (const auto& c : cases) {
         try {
             switch (c.kind) {
-                case 0: (void)jr::required<std::uint64_t>(doc, c.key); break;
-                case 1: (void)jr::required<std::string>(doc, c.key); break;
-                case 2: (void)jr::required<std::uint8_t>(doc, c.key); break;
-                default: (void)jr::required<int>(doc, c.key); break;
+                case 0:
+                    (void)jr::required<std::uint64_t>(doc, c.key);
+                    break;
+                case 1:
+                    (void)jr::required<std::string>(doc, c.key);
+                    break;
+                case 2:
+                    (void)jr::required<std::uint8_t>(doc, c.key);
+                    break;
+                default:
+                    (void)jr::required<int>(doc, c.key);
+                    break;
             }
             ADD_FAILURE() << c.key << " decoded";
         } catch (const jr::DecodeError& error) {

@@ -1,10 +1,11 @@
 #include "Foundation/JsonWriter.h"
-#include "Foundation/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "Foundation/Utf8.h"
 
 using nlohmann::json;
 using quorvel::JsonStyle;
@@ -54,7 +55,10 @@ TEST(JsonWriter, StringEscapes) {
         {std::string("nul\0x", 5), R"("nul\u0000x")"},
         {"\x1f", R"("\u001f")"},
         {"caf\xC3\xA9 \xE2\x9C\x93", "\"caf\xC3\xA9 \xE2\x9C\x93\""},
-        {"bad\xFF" "byte", "\"bad\xEF\xBF\xBD" "byte\""},
+        {"bad\xFF"
+         "byte",
+         "\"bad\xEF\xBF\xBD"
+         "byte\""},
         {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // overlong "/" is not a slash
     };
     for (const auto& c : cases) {
@@ -64,8 +68,8 @@ TEST(JsonWriter, StringEscapes) {
 }
 
 TEST(JsonWriter, NonFiniteNumbersFail) {
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(writeJson(json{{"a", json::array({1, bad})}}), quorvel::JsonEncodeError);
     }
 }

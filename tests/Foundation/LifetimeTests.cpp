@@ -1,3 +1,5 @@
+#include "Foundation/Lifetime.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "Foundation/Lifetime.h"
 
 using quorvel::Lifetime;
 
@@ -57,7 +57,9 @@ TEST(Lifetime, PostedWorkDoesNotReachAnOwnerThatIsGone) {
     std::vector<std::function<void()>> queue;
     struct Owner {
         Owner(std::vector<std::function<void()>>& queue, std::optional<int>& seen) : queue(queue), seen(seen) {}
-        void post() { queue.push_back(lifetime.guard([this] { seen = value; })); }
+        void post() {
+            queue.push_back(lifetime.guard([this] { seen = value; }));
+        }
         std::vector<std::function<void()>>& queue;
         std::optional<int>& seen;
         int value = 7;

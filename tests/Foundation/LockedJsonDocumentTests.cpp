@@ -19,8 +19,8 @@
 #include "Foundation/JsonWriter.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 
 namespace {
 

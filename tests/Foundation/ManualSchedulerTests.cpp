@@ -1,3 +1,5 @@
+#include "Support/ManualScheduler.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"
-#include "Support/ManualScheduler.h"
 
 using namespace std::chrono_literals;
 using quorvel::testing::ManualClock;
@@ -20,8 +21,14 @@ TEST(ManualScheduler, RunsDueCallbacksInDeadlineOrderAndMovesTheClock) {
     const auto start = clock.monotonicNow();
     std::vector<std::string> order;
     std::vector<std::chrono::nanoseconds> at;
-    scheduler.after(3s, [&] { order.push_back("c"); at.push_back(clock.monotonicNow() - start); });
-    scheduler.after(1s, [&] { order.push_back("a"); at.push_back(clock.monotonicNow() - start); });
+    scheduler.after(3s, [&] {
+        order.push_back("c");
+        at.push_back(clock.monotonicNow() - start);
+    });
+    scheduler.after(1s, [&] {
+        order.push_back("a");
+        at.push_back(clock.monotonicNow() - start);
+    });
     scheduler.after(1s, [&] { order.push_back("b"); });
     const auto cancelled = scheduler.after(2s, [&] { order.push_back("x"); });
     scheduler.cancel(cancelled);

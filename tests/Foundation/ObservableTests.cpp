@@ -1,10 +1,10 @@
+#include "Foundation/Observable.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "Foundation/Observable.h"
 
 using quorvel::Observable;
 using quorvel::Signal0;

@@ -1,15 +1,14 @@
 #include "Foundation/PasswordHome.h"
 
-#include "Support/ScopedEnvironment.h"
-
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
+
+#include "Support/ScopedEnvironment.h"
 
 namespace {
 

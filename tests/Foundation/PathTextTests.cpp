@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Foundation/PathText.h"
+
+#include <gtest/gtest.h>
 
 namespace pt = quorvel::pathtext;
 
@@ -9,18 +9,9 @@ TEST(PathText, Standardized) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},
-        {"/", "/"},
-        {"//", "/"},
-        {"/a//b/", "/a/b"},
-        {"/a/./b", "/a/b"},
-        {"/a/b/..", "/a"},
-        {"/a/../..", "/"},
-        {"/../a", "/a"},
-        {"a/../..", ".."},
-        {"a/./", "a"},
-        {".", "."},
-        {"a/..", "."},
+        {"", ""},           {"/", "/"},        {"//", "/"},       {"/a//b/", "/a/b"},
+        {"/a/./b", "/a/b"}, {"/a/b/..", "/a"}, {"/a/../..", "/"}, {"/../a", "/a"},
+        {"a/../..", ".."},  {"a/./", "a"},     {".", "."},        {"a/..", "."},
     };
     for (const auto& c : cases) EXPECT_EQ(pt::standardized(c.in), c.out) << c.in;
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Foundation/RawValue.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 enum class Fruit { apple, pear, plum };

@@ -29,7 +29,9 @@ json sampleDocument() {
         "state":"running","ttl":10})");
 }
 
-std::string text(const json& document) { return document.dump(); }
+std::string text(const json& document) {
+    return document.dump();
+}
 
 // --- golden texts -----------------------------------------------------------
 
@@ -56,11 +58,8 @@ TEST(GlanceCodecGolden, NumbersAreWrittenRoundedToHundredths) {
     };
     const Case cases[] = {
         {0.1 + 0.2, "0.3"},  // 0.30000000000000004
-        {42, "42"},
-        {-1.5, "-1.5"},
-        {-0.0, "0"},
-        {99.99, "99.99"},
-        {1e21, "1e+21"},  // no hundredths to round: must not come back as 999999999999999868928
+        {42, "42"},         {-1.5, "-1.5"},  {-0.0, "0"},
+        {99.99, "99.99"},   {1e21, "1e+21"},  // no hundredths to round: must not come back as 999999999999999868928
     };
     for (const Case& c : cases) {
         const GlanceMetric metric("v", "Value", c.value, "", GlanceLevel::ok);
@@ -87,12 +86,13 @@ TEST(GlanceCodecRoundTrip, EncodedRecordsDecodeToThemselves) {
     std::vector<GlanceRecord> records{sampleRecord()};
     records.emplace_back(SuiteApp::wendi, false, GlanceState::stopped, -12.75, 3, GlanceLevel::ok,
                          std::vector<GlanceMetric>{});
-    records.emplace_back(SuiteApp::fulbo, true, GlanceState::running, 1e12, 60, GlanceLevel::alert,
-                         std::vector<GlanceMetric>{
-                             GlanceMetric("a", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1e300, "\xE2\x82\xAC", GlanceLevel::alert),
-                             GlanceMetric("b-2", "sixteen scalars!", -0.01, "123456", GlanceLevel::notice),
-                             GlanceMetric("c", "Off", StateWord::off, GlanceLevel::ok),
-                             GlanceMetric("abcdefghijklmnopqrstuvwx", "None", StateWord::none, GlanceLevel::ok)});
+    records.emplace_back(
+        SuiteApp::fulbo, true, GlanceState::running, 1e12, 60, GlanceLevel::alert,
+        std::vector<GlanceMetric>{
+            GlanceMetric("a", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1e300, "\xE2\x82\xAC", GlanceLevel::alert),
+            GlanceMetric("b-2", "sixteen scalars!", -0.01, "123456", GlanceLevel::notice),
+            GlanceMetric("c", "Off", StateWord::off, GlanceLevel::ok),
+            GlanceMetric("abcdefghijklmnopqrstuvwx", "None", StateWord::none, GlanceLevel::ok)});
     for (const StateWord word : allCases<StateWord>()) {
         records.emplace_back(SuiteApp::kesmar, false, GlanceState::running, 3, 10, GlanceLevel::ok,
                              std::vector<GlanceMetric>{GlanceMetric("w", "Word", word, GlanceLevel::ok)});
@@ -141,7 +141,9 @@ void runDecodeCases(const std::vector<DecodeCase>& cases) {
     }
 }
 
-json& metric(json& document, std::size_t index = 0) { return document["metrics"][index]; }
+json& metric(json& document, std::size_t index = 0) {
+    return document["metrics"][index];
+}
 
 TEST(GlanceCodecDecode, TopLevelRules) {
     runDecodeCases({
@@ -220,7 +222,11 @@ TEST(GlanceCodecDecode, TopLevelRules) {
              }
          },
          "metrics: 0-4"},
-        {"five non-objects", [](json& d) { d["metrics"] = json::array({1, 2, 3, 4, 5}); }, "metrics: 0-4"},
+        {"five non-objects",
+         [](json& d) {
+             d["metrics"] = json::array({1, 2, 3, 4, 5});
+         },
+         "metrics: 0-4"},
         {"unknown keys at both levels",
          [](json& d) {
              d["extra"] = json::object({{"nested", json::array({1, "two"})}});
@@ -256,11 +262,13 @@ TEST(GlanceCodecDecode, MetricRules) {
         {"label empty", [](json& d) { metric(d)["label"] = ""; }, "label: 1-16 scalars"},
         {"label 16 scalars", [](json& d) { metric(d)["label"] = std::string(16, 'x'); }, ""},
         {"label 17 scalars", [](json& d) { metric(d)["label"] = std::string(17, 'x'); }, "label: 1-16 scalars"},
-        {"label 16 two-byte scalars", [](json& d) {
+        {"label 16 two-byte scalars",
+         [](json& d) {
              std::string label;
              for (int i = 0; i < 16; ++i) label += "\xC3\xA9";
              metric(d)["label"] = label;
-         }, ""},
+         },
+         ""},
         {"label flag counts two scalars (16)",
          [](json& d) { metric(d)["label"] = std::string(14, 'x') + "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"; }, ""},
         {"label flag counts two scalars (17)",
@@ -273,12 +281,24 @@ TEST(GlanceCodecDecode, MetricRules) {
         {"label DEL", [](json& d) { metric(d)["label"] = "a\x7F"; }, "label: no control characters"},
         {"label C1 control", [](json& d) { metric(d)["label"] = "a\xC2\x85"; }, "label: no control characters"},
         {"label U+200F", [](json& d) { metric(d)["label"] = "a\xE2\x80\x8F"; }, "label: no bidi formatting"},
-        {"label U+061C", [](json& d) { metric(d)["label"] = "\xD8\x9C" "a"; }, "label: no bidi formatting"},
+        {"label U+061C",
+         [](json& d) {
+             metric(d)["label"] =
+                 "\xD8\x9C"
+                 "a";
+         },
+         "label: no bidi formatting"},
         {"label U+202E", [](json& d) { metric(d)["label"] = "\xE2\x80\xAE"; }, "label: no bidi formatting"},
         {"label U+2069", [](json& d) { metric(d)["label"] = "\xE2\x81\xA9"; }, "label: no bidi formatting"},
-        {"label zero-width joiner is allowed", [](json& d) { metric(d)["label"] = "a\xE2\x80\x8D" "b"; }, ""},
-        {"label first offending scalar wins",
-         [](json& d) { metric(d)["label"] = "\xE2\x80\x8F\t/"; }, "label: no bidi formatting"},
+        {"label zero-width joiner is allowed",
+         [](json& d) {
+             metric(d)["label"] =
+                 "a\xE2\x80\x8D"
+                 "b";
+         },
+         ""},
+        {"label first offending scalar wins", [](json& d) { metric(d)["label"] = "\xE2\x80\x8F\t/"; },
+         "label: no bidi formatting"},
         {"unit absent", [](json& d) { metric(d).erase("unit"); }, "unit: 0-6 scalars"},
         {"unit null", [](json& d) { metric(d)["unit"] = nullptr; }, "unit: 0-6 scalars"},
         {"unit empty", [](json& d) { metric(d)["unit"] = ""; }, ""},
@@ -311,8 +331,7 @@ TEST(GlanceCodecDecode, MetricRules) {
         {"value 1e300", [](json& d) { metric(d)["value"] = 1e300; }, ""},
         {"value 1e307 (hundredfold overflows)", [](json& d) { metric(d)["value"] = 1e307; },
          "value: at most 2 decimals"},
-        {"ids unique",
-         [](json& d) { metric(d, 1)["id"] = "mem"; }, "metric ids unique"},
+        {"ids unique", [](json& d) { metric(d, 1)["id"] = "mem"; }, "metric ids unique"},
         {"a bad metric before a duplicate id",
          [](json& d) {
              metric(d, 1)["id"] = "mem";
@@ -409,16 +428,30 @@ TEST(GlanceCodecEncode, RefusesRecordsThatBreakARule) {
         {"ttl int64 max", [](GlanceRecord& r) { r.ttl = std::numeric_limits<std::int64_t>::max(); }, "ttl: 3-60"},
         {"at NaN", [nan](GlanceRecord& r) { r.at = nan; }, "at: required number"},
         {"at infinite", [inf](GlanceRecord& r) { r.at = -inf; }, "at: required number"},
-        {"contract before ttl", [](GlanceRecord& r) { r.contract = 0; r.ttl = 0; }, "contract: integer >= 1"},
-        {"ttl before at", [nan](GlanceRecord& r) { r.ttl = 0; r.at = nan; }, "ttl: 3-60"},
-        {"at before metrics", [nan](GlanceRecord& r) {
+        {"contract before ttl",
+         [](GlanceRecord& r) {
+             r.contract = 0;
+             r.ttl = 0;
+         },
+         "contract: integer >= 1"},
+        {"ttl before at",
+         [nan](GlanceRecord& r) {
+             r.ttl = 0;
+             r.at = nan;
+         },
+         "ttl: 3-60"},
+        {"at before metrics",
+         [nan](GlanceRecord& r) {
              r.at = nan;
              r.metrics.resize(5, r.metrics[0]);
-         }, "at: required number"},
-        {"five metrics", [](GlanceRecord& r) {
+         },
+         "at: required number"},
+        {"five metrics",
+         [](GlanceRecord& r) {
              r.metrics.push_back(GlanceMetric("d", "D", 1, "", GlanceLevel::ok));
              r.metrics.push_back(GlanceMetric("e", "E", 1, "", GlanceLevel::ok));
-         }, "metrics: 0-4"},
+         },
+         "metrics: 0-4"},
         {"no metrics", [](GlanceRecord& r) { r.metrics.clear(); }, ""},
         {"id empty", [first](GlanceRecord& r) { first(r).id = ""; }, "metric id length"},
         {"id 25", [first](GlanceRecord& r) { first(r).id = std::string(25, 'z'); }, "metric id length"},
@@ -442,20 +475,24 @@ TEST(GlanceCodecEncode, RefusesRecordsThatBreakARule) {
         {"value 0.125", [first](GlanceRecord& r) { first(r).value = MetricValue::number(0.125); },
          "value: at most 2 decimals"},
         {"value 0.1 + 0.2", [first](GlanceRecord& r) { first(r).value = MetricValue::number(0.1 + 0.2); }, ""},
-        {"value largest finite", [first](GlanceRecord& r) {
-             first(r).value = MetricValue::number(std::numeric_limits<double>::max());
-         }, "value: at most 2 decimals"},
-        {"value state word", [first](GlanceRecord& r) { first(r) = GlanceMetric("mem", "M", StateWord::error, GlanceLevel::alert); }, ""},
+        {"value largest finite",
+         [first](GlanceRecord& r) { first(r).value = MetricValue::number(std::numeric_limits<double>::max()); },
+         "value: at most 2 decimals"},
+        {"value state word",
+         [first](GlanceRecord& r) { first(r) = GlanceMetric("mem", "M", StateWord::error, GlanceLevel::alert); }, ""},
         {"duplicate id", [](GlanceRecord& r) { r.metrics[2].id = "mem"; }, "metric ids unique"},
-        {"metric rule before a later duplicate", [](GlanceRecord& r) {
+        {"metric rule before a later duplicate",
+         [](GlanceRecord& r) {
              r.metrics[1].label = "";
              r.metrics[2].id = "mem";
-         }, "label: 1-16 scalars"},
+         },
+         "label: 1-16 scalars"},
     };
     for (const EncodeCase& c : cases) {
         GlanceRecord record = sampleRecord();
         c.change(record);
-        EXPECT_EQ(GlanceCodec::problem(record), c.expectedReason.empty() ? std::nullopt : std::optional(c.expectedReason))
+        EXPECT_EQ(GlanceCodec::problem(record),
+                  c.expectedReason.empty() ? std::nullopt : std::optional(c.expectedReason))
             << c.name;
         if (c.expectedReason.empty()) {
             EXPECT_NO_THROW(GlanceCodec::encode(record)) << c.name;
@@ -512,8 +549,8 @@ TEST(GlanceCodecReaders, StrictReaders) {
 }
 
 TEST(GlanceValues, EnumerationsAndTheirWords) {
-    const std::vector<std::string> words{"on", "off", "active", "idle", "paused", "blocked",
-                                         "allowed", "ok", "warning", "error", "none"};
+    const std::vector<std::string> words{"on",      "off", "active",  "idle",  "paused", "blocked",
+                                         "allowed", "ok",  "warning", "error", "none"};
     const auto all = allCases<StateWord>();
     ASSERT_EQ(all.size(), words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -591,8 +628,8 @@ TEST(GlanceRecordSameContent, IgnoresOnlyTheTime) {
 TEST(GlanceCodecBidi, TableHoldsTheTwelveControls) {
     const auto& table = GlanceCodec::bidiFormatting();
     EXPECT_EQ(table.size(), 12u);
-    for (char32_t scalar : {0x061Cu, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u,
-                            0x2067u, 0x2068u, 0x2069u}) {
+    for (char32_t scalar :
+         {0x061Cu, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u}) {
         EXPECT_TRUE(table.contains(scalar)) << std::hex << static_cast<unsigned>(scalar);
     }
 }

@@ -1,11 +1,10 @@
-#include "QuorvelSuite/GlanceStore.h"
-
-#include "QuorvelSuite/SuiteTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+
+#include "QuorvelSuite/GlanceStore.h"
+#include "QuorvelSuite/SuiteTestSupport.h"
 
 namespace quorvel::suite {
 namespace {

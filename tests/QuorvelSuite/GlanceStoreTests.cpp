@@ -1,15 +1,15 @@
-#include "QuorvelSuite/AtomicWrite.h"
-#include "QuorvelSuite/GlanceCodec.h"
 #include "QuorvelSuite/GlanceStore.h"
 
-#include "QuorvelSuite/SuiteTestSupport.h"
-#include "Support/Requirement.h"
-
 #include <gtest/gtest.h>
-
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "QuorvelSuite/AtomicWrite.h"
+#include "QuorvelSuite/GlanceCodec.h"
+#include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/Requirement.h"
 
 namespace quorvel::suite {
 namespace {
@@ -80,8 +80,8 @@ TEST(SafeRead, ReadsNeverPastTheLimit) {
         std::string expected;
     };
     const Case cases[] = {
-        {20000, content},                       // several 4,096-byte reads, then end of file
-        {10000, content},                       // exactly the size
+        {20000, content},  // several 4,096-byte reads, then end of file
+        {10000, content},  // exactly the size
         {4096, content.substr(0, 4096)},
         {4097, content.substr(0, 4097)},
         {2049, content.substr(0, 2049)},
@@ -120,7 +120,7 @@ TEST(AtomicWrite, CreatesAndReplacesLeavingNoTemporaryFile) {
         writeAtomically(file, "", durability);
         EXPECT_EQ(readFile(file), "");
         EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"settings.json"});
-        struct stat status{};
+        struct stat status {};
         ASSERT_EQ(::stat(file.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
     }

@@ -1,11 +1,11 @@
 #include "QuorvelSuite/HostLock.h"
 
-#include "Foundation/Log.h"
-
-#include "QuorvelSuite/SuiteTestSupport.h"
-#include "Support/ManualExecutor.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,11 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Foundation/Log.h"
+#include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/ManualExecutor.h"
 
 namespace {
 
@@ -77,7 +75,9 @@ bool isLockedElsewhere(const std::string& path) {
     return locked;
 }
 
-void touch(const std::string& path) { std::ofstream(path).put('\0'); }
+void touch(const std::string& path) {
+    std::ofstream(path).put('\0');
+}
 
 // Polls with a generous bound until `done` holds; whether it did.
 template <class Done>
@@ -436,8 +436,8 @@ TEST_F(HostLockTest, ALinkInPlaceOfTheFileIsNeverOpenedAndLoggedOnce) {
     ASSERT_TRUE(eventually([&] { return *retries >= 20; }));
     const std::vector<std::string> lines = aboutThisFile();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "suite.lock: cannot open " + path + ": errno " + std::to_string(ELOOP) +
-                            "; retrying every 5 s");
+    EXPECT_EQ(lines[0],
+              "suite.lock: cannot open " + path + ": errno " + std::to_string(ELOOP) + "; retrying every 5 s");
     EXPECT_FALSE(lock.isHeld());
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 
@@ -471,7 +471,8 @@ TEST_F(HostLockTest, ContendingProcessesHoldItOneAtATime) {
     const std::string path = folder / "host.lock";
     const std::string marker = folder / "holder";
     std::vector<std::unique_ptr<Child>> children;
-    for (int i = 0; i < 6; ++i) children.push_back(std::make_unique<Child>(std::vector<std::string>{"turn", marker, path}));
+    for (int i = 0; i < 6; ++i)
+        children.push_back(std::make_unique<Child>(std::vector<std::string>{"turn", marker, path}));
     std::vector<Child*> waiting;
     for (auto& child : children) waiting.push_back(child.get());
     while (!waiting.empty()) {

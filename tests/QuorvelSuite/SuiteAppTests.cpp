@@ -51,7 +51,7 @@ TEST(SuiteApp, IdsAreRecognisedOnlyExactly) {
 TEST(SuiteApp, OrderFollowsTheCatalog) {
     EXPECT_LT(SuiteApp::orvik, SuiteApp::kesmar);
     EXPECT_LT(SuiteApp::brenlix, SuiteApp::pellin);
-    std::vector<SuiteApp> shuffled{SuiteApp::pellin, SuiteApp::orvik, SuiteApp::brenlix, SuiteApp::wendi,
+    std::vector<SuiteApp> shuffled{SuiteApp::pellin, SuiteApp::orvik,  SuiteApp::brenlix, SuiteApp::wendi,
                                    SuiteApp::kesmar, SuiteApp::tamsel, SuiteApp::fulbo};
     std::sort(shuffled.begin(), shuffled.end());
     const auto all = allCases<SuiteApp>();

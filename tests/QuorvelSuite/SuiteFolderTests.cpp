@@ -1,18 +1,18 @@
 #include "QuorvelSuite/SuiteFolder.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <unordered_set>
+
 #include "QuorvelSuite/SuiteTestSupport.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/ScopedUmask.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unordered_set>
 
 namespace quorvel::suite {
 namespace {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing::TemporaryFolder;
 
 mode_t permissions(const fs::path& path) {
-    struct stat status{};
+    struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
@@ -31,8 +31,8 @@ using ::quorvel::testing::ScopedUmask;
 
 TEST(SuiteFolder, SpellingsOfOnePathAreEqual) {
     const SuiteFolder plainSpelling(fs::path("/tmp/suite/x"));
-    for (const char* spelling : {"/tmp/suite/./x", "/tmp/suite/y/../x", "/tmp/suite/x/", "/tmp//suite/x",
-                                 "/tmp/./suite/x/."}) {
+    for (const char* spelling :
+         {"/tmp/suite/./x", "/tmp/suite/y/../x", "/tmp/suite/x/", "/tmp//suite/x", "/tmp/./suite/x/."}) {
         const SuiteFolder other{fs::path(spelling)};
         EXPECT_EQ(other, plainSpelling) << spelling;
         EXPECT_EQ(std::hash<SuiteFolder>{}(other), std::hash<SuiteFolder>{}(plainSpelling)) << spelling;

@@ -1,11 +1,8 @@
 #include "QuorvelSuite/SuiteSettings.h"
 
-#include "Foundation/JsonWriter.h"
-
-#include "QuorvelSuite/SuiteTestSupport.h"
-#include "Support/Requirement.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Foundation/JsonWriter.h"
+#include "QuorvelSuite/SuiteTestSupport.h"
+#include "Support/Requirement.h"
 
 namespace {
 
@@ -37,7 +35,9 @@ using quorvel::suite::testing::writeFile;
 
 const std::string defaultsText = R"({"floatingExpanded":false,"floatingVisible":false})";
 
-std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(JSONValue, ReadsEachKindAndKeepsIntegersApartFromNumbers) {
     struct Case {
@@ -59,8 +59,7 @@ TEST(JSONValue, ReadsEachKindAndKeepsIntegersApartFromNumbers) {
         {"1e300", JSONValue::number(1e300)},
         {R"("a\/b")", JSONValue::string("a/b")},
         {"[1,true,null]", JSONValue::array({JSONValue::integer(1), JSONValue::boolean(true), JSONValue::null()})},
-        {R"({"k":{"n":2.5}})",
-         JSONValue::object({{"k", JSONValue::object({{"n", JSONValue::number(2.5)}})}})},
+        {R"({"k":{"n":2.5}})", JSONValue::object({{"k", JSONValue::object({{"n", JSONValue::number(2.5)}})}})},
     };
     for (const Case& c : cases) {
         auto value = JSONValue::parse(c.text);
@@ -73,7 +72,14 @@ TEST(JSONValue, ReadsEachKindAndKeepsIntegersApartFromNumbers) {
 
 TEST(JSONValue, RefusesWhatIsNotJsonTooDeepOrNotFinite) {
     const std::vector<std::string> refused = {
-        "", "{", "[1,]", "nul", "{\"a\":1}x", "\"\xff\"", "1e400", "[-1e999]",
+        "",
+        "{",
+        "[1,]",
+        "nul",
+        "{\"a\":1}x",
+        "\"\xff\"",
+        "1e400",
+        "[-1e999]",
         nested(JSONValue::maxDepth + 1),
         // Far deeper than any stack would survive if it were taken apart recursively.
         nested(200000),
@@ -120,8 +126,8 @@ TEST(SuiteSettings, DecodesLenientlyAndWritesEveryKeyBack) {
     SuiteSettings point;
     point.floatingTopLeft = SuiteSettings::Point{10.0, 20.5};
     SuiteSettings longPoint;
-    longPoint.unknown = {{"floatingTopLeft", JSONValue::array({JSONValue::integer(1), JSONValue::integer(2),
-                                                                JSONValue::integer(3)})}};
+    longPoint.unknown = {
+        {"floatingTopLeft", JSONValue::array({JSONValue::integer(1), JSONValue::integer(2), JSONValue::integer(3)})}};
     SuiteSettings textPoint;
     textPoint.unknown = {{"floatingTopLeft", JSONValue::array({JSONValue::integer(1), JSONValue::string("2")})}};
     SuiteSettings boolPosition;
@@ -133,9 +139,9 @@ TEST(SuiteSettings, DecodesLenientlyAndWritesEveryKeyBack) {
     SuiteSettings foreign;
     foreign.floatingExpanded = true;
     foreign.unknown = {
-        {"a", JSONValue::object({{"b", JSONValue::array({JSONValue::integer(1), JSONValue::number(2.5),
-                                                           JSONValue::null(), JSONValue::boolean(true),
-                                                           JSONValue::string("x/y")})}})},
+        {"a",
+         JSONValue::object({{"b", JSONValue::array({JSONValue::integer(1), JSONValue::number(2.5), JSONValue::null(),
+                                                    JSONValue::boolean(true), JSONValue::string("x/y")})}})},
         {"n", JSONValue::null()},
         {"theme", JSONValue::string("dark")},
         {"zoom", JSONValue::number(0.1)},
@@ -171,8 +177,7 @@ TEST(SuiteSettings, DecodesLenientlyAndWritesEveryKeyBack) {
         {"menu bar values a string", R"({"menuBarValues":"mem"})", textValues,
          R"({"floatingExpanded":false,"floatingVisible":false,"menuBarValues":"mem"})"},
         {"foreign keys of every type",
-         R"({"zoom":0.1,"theme":"dark","n":null,"floatingExpanded":true,"a":{"b":[1,2.5,null,true,"x\/y"]}})",
-         foreign,
+         R"({"zoom":0.1,"theme":"dark","n":null,"floatingExpanded":true,"a":{"b":[1,2.5,null,true,"x\/y"]}})", foreign,
          R"({"a":{"b":[1,2.5,null,true,"x\/y"]},"floatingExpanded":true,"floatingVisible":false,"n":null,"theme":"dark","zoom":0.1})"},
         {"too deep", R"({"floatingVisible":true,"x":)" + nested(JSONValue::maxDepth) + "}", {}, defaultsText},
         {"not finite", R"({"floatingVisible":true,"statusItemPosition":1e400})", {}, defaultsText},
@@ -189,17 +194,20 @@ TEST(SuiteSettings, EncodesTheSharedFormat) {
     settings.floatingVisible = true;
     settings.menuBarValues = std::vector<MetricRef>{{SuiteApp::brenlix, "mem"}, {SuiteApp::brenlix, "cpu"}};
     settings.unknown = {{"theme", JSONValue::string("dark")}};
-    EXPECT_EQ(settings.encode(),
-              R"({"floatingExpanded":false,"floatingVisible":true,"menuBarValues":[{"app":"brenlix","metric":"mem"},{"app":"brenlix","metric":"cpu"}],"theme":"dark"})");
+    EXPECT_EQ(
+        settings.encode(),
+        R"({"floatingExpanded":false,"floatingVisible":true,"menuBarValues":[{"app":"brenlix","metric":"mem"},{"app":"brenlix","metric":"cpu"}],"theme":"dark"})");
 
     SuiteSettings full;
     full.floatingExpanded = true;
     full.floatingTopLeft = SuiteSettings::Point{-12.25, 900};
     full.statusItemPosition = 1234.5;
-    full.menuBarValues = std::vector<MetricRef>{{SuiteApp::pellin, "a/b"}, {SuiteApp::tamsel, "x"}, {SuiteApp::fulbo, "y"}};
-    EXPECT_EQ(full.encode(),
-              R"({"floatingExpanded":true,"floatingTopLeft":[-12.25,900],"floatingVisible":false,)"
-              R"("menuBarValues":[{"app":"pellin","metric":"a\/b"},{"app":"tamsel","metric":"x"}],"statusItemPosition":1234.5})");
+    full.menuBarValues =
+        std::vector<MetricRef>{{SuiteApp::pellin, "a/b"}, {SuiteApp::tamsel, "x"}, {SuiteApp::fulbo, "y"}};
+    EXPECT_EQ(
+        full.encode(),
+        R"({"floatingExpanded":true,"floatingTopLeft":[-12.25,900],"floatingVisible":false,)"
+        R"("menuBarValues":[{"app":"pellin","metric":"a\/b"},{"app":"tamsel","metric":"x"}],"statusItemPosition":1234.5})");
     EXPECT_EQ(SuiteSettings{}.encode(), defaultsText);
 
     SuiteSettings infinite;
@@ -208,8 +216,8 @@ TEST(SuiteSettings, EncodesTheSharedFormat) {
 }
 
 TEST(SuiteSettings, MergesOnlyTheChangedFieldsAndKeys) {
-    SuiteSettings current = SuiteSettings::decode(
-        R"({"floatingVisible":true,"statusItemPosition":5,"theme":"dark","gone":1,"kept":2})");
+    SuiteSettings current =
+        SuiteSettings::decode(R"({"floatingVisible":true,"statusItemPosition":5,"theme":"dark","gone":1,"kept":2})");
     SuiteSettings base = SuiteSettings::decode(R"({"gone":1,"kept":1})");
     SuiteSettings changed = base;
     changed.floatingExpanded = true;
@@ -217,8 +225,9 @@ TEST(SuiteSettings, MergesOnlyTheChangedFieldsAndKeys) {
     changed.unknown["added"] = JSONValue::string("new");
 
     SuiteSettings result = SuiteSettings::merged(current, base, changed);
-    EXPECT_EQ(result.encode(),
-              R"({"added":"new","floatingExpanded":true,"floatingVisible":true,"kept":2,"statusItemPosition":5,"theme":"dark"})");
+    EXPECT_EQ(
+        result.encode(),
+        R"({"added":"new","floatingExpanded":true,"floatingVisible":true,"kept":2,"statusItemPosition":5,"theme":"dark"})");
 }
 
 class SuiteSettingsFileTest : public ::testing::Test {
@@ -269,9 +278,8 @@ TEST_F(SuiteSettingsFileTest, ReadsAndRewritesAFileKeepingForeignKeys) {
     SuiteSettings changed = read.settings;
     changed.floatingTopLeft = SuiteSettings::Point{3, 4.5};
     changed.write(folder, read.settings);
-    EXPECT_EQ(content(),
-              R"({"floatingExpanded":false,"floatingTopLeft":[3,4.5],"floatingVisible":true,)"
-              R"("menuBarValues":[{"app":"kesmar","metric":"cpu"}],"theme":"dark","v":[1,2.5]})");
+    EXPECT_EQ(content(), R"({"floatingExpanded":false,"floatingTopLeft":[3,4.5],"floatingVisible":true,)"
+                         R"("menuBarValues":[{"app":"kesmar","metric":"cpu"}],"theme":"dark","v":[1,2.5]})");
 }
 
 // Two members read the same file and each changes one setting: both
@@ -289,8 +297,9 @@ TEST_F(SuiteSettingsFileTest, WritersKeepEachOthersChanges) {
     b.menuBarValues = std::vector<MetricRef>{{SuiteApp::fulbo, "disk"}};
     b.write(folder, seenByB);
 
-    EXPECT_EQ(content(),
-              R"({"floatingExpanded":false,"floatingVisible":true,"menuBarValues":[{"app":"fulbo","metric":"disk"}],"theme":"dark"})");
+    EXPECT_EQ(
+        content(),
+        R"({"floatingExpanded":false,"floatingVisible":true,"menuBarValues":[{"app":"fulbo","metric":"disk"}],"theme":"dark"})");
 }
 
 // A file that is a link, not a regular file or another user's reads as the
@@ -486,8 +495,8 @@ TEST_F(SuiteSettingsFileTest, ConcurrentMembersLoseNoUpdate) {
     std::vector<std::unique_ptr<HelperProcess>> children;
     for (int i = 0; i < writers; ++i) {
         children.push_back(std::make_unique<HelperProcess>(
-            "settings_writer", std::vector<std::string>{temp.path().string(), "writer" + std::to_string(i),
-                                                        std::to_string(rounds)}));
+            "settings_writer",
+            std::vector<std::string>{temp.path().string(), "writer" + std::to_string(i), std::to_string(rounds)}));
     }
     for (auto& child : children) child->send("go");
     for (int i = 0; i < writers; ++i) {

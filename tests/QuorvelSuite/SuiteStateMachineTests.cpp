@@ -18,11 +18,15 @@ GlanceRecord record(SuiteApp app, double at, bool hosting = false, GlanceLevel l
     return GlanceRecord(app, hosting, state, at, 10, level, std::move(metrics));
 }
 
-GlanceRecord hosting(SuiteApp app, double at) { return record(app, at, true); }
+GlanceRecord hosting(SuiteApp app, double at) {
+    return record(app, at, true);
+}
 GlanceRecord stopped(SuiteApp app, double at) {
     return record(app, at, false, GlanceLevel::ok, GlanceState::stopped);
 }
-GlanceRecord level(SuiteApp app, double at, GlanceLevel l) { return record(app, at, false, l); }
+GlanceRecord level(SuiteApp app, double at, GlanceLevel l) {
+    return record(app, at, false, l);
+}
 
 // One step in virtual time and what must hold after it.
 struct Step {
@@ -104,18 +108,29 @@ TEST(SuiteStateMachine, DecidesOverTime) {
     const std::vector<Scenario> scenarios = {
         {"non-participants never count",
          {
-             {.time = 100, .records = {record(orvik, 100), record(wendi, 100), record(brenlix, 100)},
-              .active = false, .ownIcon = true, .rows = std::vector<std::string>{"brenlix"}},
+             {.time = 100,
+              .records = {record(orvik, 100), record(wendi, 100), record(brenlix, 100)},
+              .active = false,
+              .ownIcon = true,
+              .rows = std::vector<std::string>{"brenlix"}},
          }},
         {"off delay",
          {
-             {.time = 100, .records = {record(brenlix, 100), record(kesmar, 100)}, .active = true,
-              .ownIcon = false, .rows = std::vector<std::string>{"brenlix", "kesmar"}},
-             {.time = 103, .records = {record(brenlix, 103), record(kesmar, 92)}, .active = true,
+             {.time = 100,
+              .records = {record(brenlix, 100), record(kesmar, 100)},
+              .active = true,
+              .ownIcon = false,
+              .rows = std::vector<std::string>{"brenlix", "kesmar"}},
+             {.time = 103,
+              .records = {record(brenlix, 103), record(kesmar, 92)},
+              .active = true,
               .rows = std::vector<std::string>{"brenlix", "(kesmar)"}},
              {.time = 112.9, .records = {record(brenlix, 112.9), record(kesmar, 92)}, .active = true},
-             {.time = 113, .records = {record(brenlix, 113), record(kesmar, 92)}, .active = false,
-              .hostMissing = false, .ownIcon = true},
+             {.time = 113,
+              .records = {record(brenlix, 113), record(kesmar, 92)},
+              .active = false,
+              .hostMissing = false,
+              .ownIcon = true},
          }},
         {"a second fresh record ends the run below two",
          {
@@ -139,50 +154,75 @@ TEST(SuiteStateMachine, DecidesOverTime) {
          }},
         {"host grace without any host",
          {
-             {.time = 100, .records = {record(brenlix, 100), record(kesmar, 100)}, .active = true,
-              .hostMissing = false, .ownIcon = false},
-             {.time = 105, .records = {record(brenlix, 105), record(kesmar, 105)}, .hostMissing = false,
+             {.time = 100,
+              .records = {record(brenlix, 100), record(kesmar, 100)},
+              .active = true,
+              .hostMissing = false,
               .ownIcon = false},
-             {.time = 105.01, .records = {record(brenlix, 105), record(kesmar, 105)}, .hostMissing = true,
+             {.time = 105,
+              .records = {record(brenlix, 105), record(kesmar, 105)},
+              .hostMissing = false,
+              .ownIcon = false},
+             {.time = 105.01,
+              .records = {record(brenlix, 105), record(kesmar, 105)},
+              .hostMissing = true,
               .ownIcon = true},
-             {.time = 106, .records = {record(brenlix, 106), hosting(kesmar, 106)}, .hostMissing = false,
+             {.time = 106,
+              .records = {record(brenlix, 106), hosting(kesmar, 106)},
+              .hostMissing = false,
               .ownIcon = false},
              {.time = 111, .records = {record(brenlix, 111), record(kesmar, 111)}, .hostMissing = false},
-             {.time = 111.01, .records = {record(brenlix, 111), record(kesmar, 111)}, .hostMissing = true,
+             {.time = 111.01,
+              .records = {record(brenlix, 111), record(kesmar, 111)},
+              .hostMissing = true,
               .ownIcon = true},
          }},
         {"a host that stops being fresh goes missing",
          {
-             {.time = 100, .records = {record(brenlix, 100), hosting(kesmar, 100), record(pellin, 100)},
+             {.time = 100,
+              .records = {record(brenlix, 100), hosting(kesmar, 100), record(pellin, 100)},
               .hostMissing = false},
-             {.time = 104, .records = {record(brenlix, 104), hosting(kesmar, 92), record(pellin, 104)},
+             {.time = 104,
+              .records = {record(brenlix, 104), hosting(kesmar, 92), record(pellin, 104)},
               .hostMissing = false},
-             {.time = 105.5, .records = {record(brenlix, 105.5), hosting(kesmar, 92), record(pellin, 105.5)},
-              .active = true, .hostMissing = true},
+             {.time = 105.5,
+              .records = {record(brenlix, 105.5), hosting(kesmar, 92), record(pellin, 105.5)},
+              .active = true,
+              .hostMissing = true},
          }},
         {"a new activation searches the host anew",
          {
              {.time = 100, .records = {record(brenlix, 100), hosting(kesmar, 100)}, .hostMissing = false},
              {.time = 101, .records = {record(brenlix, 101), stopped(kesmar, 101)}, .active = true},
-             {.time = 111, .records = {record(brenlix, 111), stopped(kesmar, 101)}, .active = false,
+             {.time = 111,
+              .records = {record(brenlix, 111), stopped(kesmar, 101)},
+              .active = false,
               .hostMissing = false},
-             {.time = 200, .records = {record(brenlix, 200), record(pellin, 200)}, .active = true,
+             {.time = 200,
+              .records = {record(brenlix, 200), record(pellin, 200)},
+              .active = true,
               .hostMissing = false},
              {.time = 205.5, .records = {record(brenlix, 205.5), record(pellin, 205.5)}, .hostMissing = true},
          }},
         {"stopped and future records",
          {
-             {.time = 100, .records = {record(brenlix, 100), record(kesmar, 100)},
+             {.time = 100,
+              .records = {record(brenlix, 100), record(kesmar, 100)},
               .rows = std::vector<std::string>{"brenlix", "kesmar"}},
-             {.time = 101, .records = {record(brenlix, 101), stopped(kesmar, 101)},
+             {.time = 101,
+              .records = {record(brenlix, 101), stopped(kesmar, 101)},
               .rows = std::vector<std::string>{"brenlix", "(kesmar)"}},
-             {.time = 160, .records = {record(brenlix, 160), stopped(kesmar, 101)},
+             {.time = 160,
+              .records = {record(brenlix, 160), stopped(kesmar, 101)},
               .rows = std::vector<std::string>{"brenlix", "(kesmar)"}},
-             {.time = 160.5, .records = {record(brenlix, 160.5), stopped(kesmar, 101)},
+             {.time = 160.5,
+              .records = {record(brenlix, 160.5), stopped(kesmar, 101)},
               .rows = std::vector<std::string>{"brenlix"}},
-             {.time = 170, .records = {record(brenlix, 170), record(pellin, 173)},
+             {.time = 170,
+              .records = {record(brenlix, 170), record(pellin, 173)},
               .rows = std::vector<std::string>{"brenlix"}},
-             {.time = 171, .records = {record(brenlix, 171), record(pellin, 173)},
+             {.time = 171,
+              .records = {record(brenlix, 171), record(pellin, 173)},
               .rows = std::vector<std::string>{"brenlix", "pellin"}},
          }},
         {"worst level of the running rows",
@@ -194,8 +234,10 @@ TEST(SuiteStateMachine, DecidesOverTime) {
              {.time = 101,
               .records = {level(brenlix, 80, GlanceLevel::alert), level(kesmar, 101, GlanceLevel::ok),
                           level(tamsel, 101, GlanceLevel::notice)},
-              .rows = std::vector<std::string>{"(brenlix)", "tamsel", "kesmar"}, .worst = GlanceLevel::notice},
-             {.time = 102, .records = {level(orvik, 102, GlanceLevel::alert), level(kesmar, 102, GlanceLevel::ok)},
+              .rows = std::vector<std::string>{"(brenlix)", "tamsel", "kesmar"},
+              .worst = GlanceLevel::notice},
+             {.time = 102,
+              .records = {level(orvik, 102, GlanceLevel::alert), level(kesmar, 102, GlanceLevel::ok)},
               .worst = GlanceLevel::ok},
          }},
         // The wall clock stepped back: times noted before the step count from
@@ -213,7 +255,9 @@ TEST(SuiteStateMachine, DecidesOverTime) {
          {
              {.time = 1000, .records = {record(brenlix, 1000), hosting(kesmar, 1000)}, .hostMissing = false},
              {.time = 500, .records = {record(brenlix, 500), record(kesmar, 500)}, .hostMissing = false},
-             {.time = 505.01, .records = {record(brenlix, 505), record(kesmar, 505)}, .hostMissing = true,
+             {.time = 505.01,
+              .records = {record(brenlix, 505), record(kesmar, 505)},
+              .hostMissing = true,
               .ownIcon = true},
              {.time = 560, .records = {record(brenlix, 560)}, .rows = std::vector<std::string>{"brenlix", "(kesmar)"}},
              {.time = 565.1, .records = {record(brenlix, 565)}, .rows = std::vector<std::string>{"brenlix"}},
@@ -230,7 +274,9 @@ TEST(SuiteStateMachine, DecidesOverTime) {
     for (const Scenario& scenario : scenarios) run(scenario);
 }
 
-GlanceMetric metric(const char* id, double value) { return GlanceMetric(id, id, value, "%", GlanceLevel::ok); }
+GlanceMetric metric(const char* id, double value) {
+    return GlanceMetric(id, id, value, "%", GlanceLevel::ok);
+}
 
 TEST(SuiteStateMachine, ChoosesTheMenuBarValues) {
     const GlanceMetric cpu = metric("cpu", 12);
@@ -262,11 +308,13 @@ TEST(SuiteStateMachine, ChoosesTheMenuBarValues) {
         {"empty choice", three, std::vector<MetricRef>{}, Pairs{{MetricRef(brenlix, "mem"), mem}}},
         {"first app with metrics in catalog order",
          {record(tamsel, 100), record(kesmar, 100, false, GlanceLevel::ok, GlanceState::running, {cpu, mem})},
-         std::nullopt, Pairs{{MetricRef(kesmar, "cpu"), cpu}}},
+         std::nullopt,
+         Pairs{{MetricRef(kesmar, "cpu"), cpu}}},
         {"no running app has metrics", {record(tamsel, 100), record(kesmar, 100)}, std::nullopt, Pairs{}},
         {"non-participants never give values",
          {record(orvik, 100, false, GlanceLevel::ok, GlanceState::running, {cpu}), record(tamsel, 100)},
-         std::vector<MetricRef>{{orvik, "cpu"}}, Pairs{}},
+         std::vector<MetricRef>{{orvik, "cpu"}},
+         Pairs{}},
     };
     for (const Case& c : cases) {
         SuiteStateMachine machine;

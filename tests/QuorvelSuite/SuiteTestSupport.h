@@ -1,6 +1,12 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,13 +17,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
@@ -37,7 +36,7 @@ using ::quorvel::testing::writeFile;
 class HelperProcess : public ::quorvel::testing::ChildProcess {
 public:
     HelperProcess(const std::string& helper, std::vector<std::string> args)
-        : ChildProcess(::quorvel::testing::helperPath(helper), std::move(args)) {}
+            : ChildProcess(::quorvel::testing::helperPath(helper), std::move(args)) {}
 };
 
 }  // namespace quorvel::suite::testing

@@ -1,7 +1,8 @@
+#include "QuorvelUI/FloatingPanel.h"
+
 #include <gtest/gtest.h>
 
 #include "KitFakes.h"
-#include "QuorvelUI/FloatingPanel.h"
 
 namespace quorvel::ui {
 namespace {
@@ -25,7 +26,9 @@ TEST(FloatingLayout, DefaultPlaceAndRestoreBoundaries) {
         {"40 down from the top is not", {400, 835}, {screen}, std::nullopt},
         {"just inside the top", {400, 834.5}, {screen}, Rect(400, 702.5, 300, 132)},
         {"on the second screen only", {2000, 500}, {screen, second}, Rect(2000, 368, 300, 132)},
-        {"first screen that holds it wins", {500, 500}, {Rect(0, 0, 1000, 1000), Rect(0, 0, 2000, 2000)},
+        {"first screen that holds it wins",
+         {500, 500},
+         {Rect(0, 0, 1000, 1000), Rect(0, 0, 2000, 2000)},
          Rect(500, 368, 300, 132)},
         {"no screens", {500, 500}, {}, std::nullopt},
         {"screen narrower than 80 holds nothing", {30, 30}, {Rect(0, 0, 70, 70)}, std::nullopt},
@@ -47,8 +50,7 @@ TEST(FloatingLayout, ResizeAndClampRules) {
         {"exactly 60 from the right keeps its left edge", Rect(1080, 500, 300, 132), Rect(1080, 172, 340, 460)},
         {"near the bottom: grows up", Rect(100, 30, 300, 132), Rect(100, 30, 340, 460)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FloatingLayout::resized(c.frame, {340, 460}, visible), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(FloatingLayout::resized(c.frame, {340, 460}, visible), c.expected) << c.name;
     EXPECT_EQ(FloatingLayout::clamped(Rect(-50, 0, 2000, 100), visible).maxX(), visible.maxX());
 }
 
@@ -56,11 +58,9 @@ struct PanelRig {
     FakePanels panels;
     std::vector<Point> moves;
     std::unique_ptr<FloatingPanel> make(std::optional<Point> topLeft = std::nullopt) {
-        auto maker = [this](Size size) -> std::unique_ptr<PanelWindow> {
-            return panels.makeBare(size);
-        };
-        return std::make_unique<FloatingPanel>(panels, maker, Size{300, 132}, Size{340, 460}, topLeft,
-                                               [this](Point p) { moves.push_back(p); }, 1.0);
+        auto maker = [this](Size size) -> std::unique_ptr<PanelWindow> { return panels.makeBare(size); };
+        return std::make_unique<FloatingPanel>(
+            panels, maker, Size{300, 132}, Size{340, 460}, topLeft, [this](Point p) { moves.push_back(p); }, 1.0);
     }
 };
 

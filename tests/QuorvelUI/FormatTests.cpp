@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "BrenlixCore/Support/CommaLocale.h"
+#include "QuorvelUI/KeyValueStore.h"
 #include "QuorvelUI/PickerRules.h"
 #include "QuorvelUI/SuiteFormat.h"
 #include "QuorvelUI/SuiteStatusItem.h"
 #include "QuorvelUI/Theme.h"
-#include "QuorvelUI/KeyValueStore.h"
 #include "Support/Requirement.h"
 
 namespace quorvel::ui {
@@ -37,15 +37,18 @@ TEST(SuiteFormat, TextsInEnglishAndInACommaDecimalLocale) {
     ASSERT_EQ(commaNumbers.decimalPoint, ",");
     const std::string group = commaNumbers.thousandsSeparator;
     const TextCase cases[] = {
-        {"whole number with unit", GlanceMetric("m", "Mem", 3, "GB", GlanceLevel::ok), "3" + nbsp + "GB", "3" + nbsp + "GB"},
+        {"whole number with unit", GlanceMetric("m", "Mem", 3, "GB", GlanceLevel::ok), "3" + nbsp + "GB",
+         "3" + nbsp + "GB"},
         {"two fraction digits, no unit", GlanceMetric("m", "L", 62.456, "", GlanceLevel::ok), "62.46", "62,46"},
-        {"trailing zero dropped", GlanceMetric("m", "L", 2.5, "%", GlanceLevel::ok), "2.5" + nbsp + "%", "2,5" + nbsp + "%"},
+        {"trailing zero dropped", GlanceMetric("m", "L", 2.5, "%", GlanceLevel::ok), "2.5" + nbsp + "%",
+         "2,5" + nbsp + "%"},
         {"grouping", GlanceMetric("m", "L", 1234.5, "", GlanceLevel::ok), "1,234.5", "1" + group + "234,5"},
         {"large grouping", GlanceMetric("m", "L", 1234567, "", GlanceLevel::ok), "1,234,567",
          "1" + group + "234" + group + "567"},
         {"negative", GlanceMetric("m", "L", -0.5, "", GlanceLevel::ok), "-0.5", "-0,5"},
         {"rounds to zero", GlanceMetric("m", "L", -0.001, "", GlanceLevel::ok), "0", "0"},
-        {"state word capitalised, unit never shown", GlanceMetric("s", "State", StateWord::ok, GlanceLevel::ok), "Ok", "Ok"},
+        {"state word capitalised, unit never shown", GlanceMetric("s", "State", StateWord::ok, GlanceLevel::ok), "Ok",
+         "Ok"},
         {"paused", GlanceMetric("s", "State", StateWord::paused, GlanceLevel::ok), "Paused", "Paused"},
     };
     for (const TextCase& c : cases) {
@@ -66,8 +69,9 @@ TEST(SuiteFormat, LevelWordsAndAccessibilityLabel) {
     EXPECT_EQ(SuiteFormat::levelWord(GlanceLevel::notice), "notice");
     EXPECT_EQ(SuiteFormat::levelWord(GlanceLevel::alert), "alert");
     EXPECT_EQ(SuiteFormat::accessibilityLabel({}, GlanceLevel::ok, english()), "Quorvel suite, ok");
-    MenuBarValues values{{MetricRef(SuiteApp::brenlix, "cpu"), GlanceMetric("cpu", "CPU", 62.456, "%", GlanceLevel::ok)},
-                         {MetricRef(SuiteApp::kesmar, "s"), GlanceMetric("s", "Sync", StateWord::paused, GlanceLevel::ok)}};
+    MenuBarValues values{
+        {MetricRef(SuiteApp::brenlix, "cpu"), GlanceMetric("cpu", "CPU", 62.456, "%", GlanceLevel::ok)},
+        {MetricRef(SuiteApp::kesmar, "s"), GlanceMetric("s", "Sync", StateWord::paused, GlanceLevel::ok)}};
     EXPECT_EQ(SuiteFormat::accessibilityLabel(values, GlanceLevel::alert, english()),
               "Quorvel suite, CPU 62.46" + nbsp + "%, Sync Paused, alert");
 }
@@ -131,11 +135,14 @@ TEST(SuiteStatusItemPosition, ReadsOnlyNumbers) {
 
 MenuBarValues shownValues(std::initializer_list<const char*> ids) {
     MenuBarValues out;
-    for (const char* id : ids) out.push_back({MetricRef(SuiteApp::brenlix, id), GlanceMetric(id, id, 1, "", GlanceLevel::ok)});
+    for (const char* id : ids)
+        out.push_back({MetricRef(SuiteApp::brenlix, id), GlanceMetric(id, id, 1, "", GlanceLevel::ok)});
     return out;
 }
 
-MetricRef ref(const char* id, SuiteApp app = SuiteApp::brenlix) { return MetricRef(app, id); }
+MetricRef ref(const char* id, SuiteApp app = SuiteApp::brenlix) {
+    return MetricRef(app, id);
+}
 
 struct SlotCase {
     const char* name;
@@ -148,12 +155,30 @@ struct SlotCase {
 
 TEST(SlotBinding, WritesTable) {
     const SlotCase cases[] = {
-        {"second slot while the first shows None stores one entry", std::vector<MetricRef>{}, {}, 1, ref("cpu"), {ref("cpu")}},
+        {"second slot while the first shows None stores one entry",
+         std::vector<MetricRef>{},
+         {},
+         1,
+         ref("cpu"),
+         {ref("cpu")}},
         {"None in the only slot stores an empty list", std::vector<MetricRef>{ref("cpu")}, {}, 0, std::nullopt, {}},
-        {"without a stored choice the shown values are the base", std::nullopt, shownValues({"cpu"}), 1, ref("mem"),
+        {"without a stored choice the shown values are the base",
+         std::nullopt,
+         shownValues({"cpu"}),
+         1,
+         ref("mem"),
          {ref("cpu"), ref("mem")}},
-        {"replace the first", std::vector<MetricRef>{ref("cpu"), ref("mem")}, {}, 0, ref("disk"), {ref("disk"), ref("mem")}},
-        {"None in the first moves the second up", std::vector<MetricRef>{ref("cpu"), ref("mem")}, {}, 0, std::nullopt,
+        {"replace the first",
+         std::vector<MetricRef>{ref("cpu"), ref("mem")},
+         {},
+         0,
+         ref("disk"),
+         {ref("disk"), ref("mem")}},
+        {"None in the first moves the second up",
+         std::vector<MetricRef>{ref("cpu"), ref("mem")},
+         {},
+         0,
+         std::nullopt,
          {ref("mem")}},
     };
     for (const SlotCase& c : cases) {
@@ -180,11 +205,13 @@ TEST(SlotBinding, ReadsStoredChoiceElseWhatIsShown) {
 }
 
 TEST(PickerRules, ChoicesAndAMissingStoredChoiceShowsNone) {
-    GlanceRecord brenlix(SuiteApp::brenlix, false, GlanceState::running, 0, 10, GlanceLevel::ok,
-                         {GlanceMetric("cpu", "CPU", 1, "%", GlanceLevel::ok), GlanceMetric("mem", "Memory", 2, "GB", GlanceLevel::ok)});
+    GlanceRecord brenlix(
+        SuiteApp::brenlix, false, GlanceState::running, 0, 10, GlanceLevel::ok,
+        {GlanceMetric("cpu", "CPU", 1, "%", GlanceLevel::ok), GlanceMetric("mem", "Memory", 2, "GB", GlanceLevel::ok)});
     GlanceRecord kesmar(SuiteApp::kesmar, false, GlanceState::running, 0, 10, GlanceLevel::ok,
                         {GlanceMetric("q", "Queue", 3, "", GlanceLevel::ok)});
-    const std::vector<SuiteRow> rows{SuiteRow::running(brenlix), SuiteRow::notRunning(SuiteApp::tamsel), SuiteRow::running(kesmar)};
+    const std::vector<SuiteRow> rows{SuiteRow::running(brenlix), SuiteRow::notRunning(SuiteApp::tamsel),
+                                     SuiteRow::running(kesmar)};
     const auto choices = PickerRules::choices(rows);
     ASSERT_EQ(choices.size(), 3u);
     EXPECT_EQ(choices[0].title, "Brenlix: CPU");

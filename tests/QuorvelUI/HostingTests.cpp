@@ -8,7 +8,9 @@ namespace {
 
 using namespace testing;
 
-std::string glances(Rig& rig) { return rig.folders[0].glancesURL().string(); }
+std::string glances(Rig& rig) {
+    return rig.folders[0].glancesURL().string();
+}
 
 TEST(Hosting, RulesTable) {
     struct Case {

@@ -3,9 +3,9 @@
 // Fakes of the desktop for the suite kit's core tests, in virtual time.
 
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,7 +254,8 @@ public:
         return makeBare(size);
     }
     std::unique_ptr<PanelWindow> makeBare(Size size) {
-        auto window = std::make_unique<FakePanelWindow>(screens.empty() ? std::nullopt : std::optional<Rect>(screens[0]));
+        auto window =
+            std::make_unique<FakePanelWindow>(screens.empty() ? std::nullopt : std::optional<Rect>(screens[0]));
         window->frame_ = Rect(0, 0, size.width, size.height);
         window->contentHeight = contentHeight;
         latest = window.get();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,7 +15,9 @@ namespace {
 using namespace testing;
 using std::chrono::milliseconds;
 
-std::string glances(Rig& rig, std::size_t i = 0) { return rig.folders[i].glancesURL().string(); }
+std::string glances(Rig& rig, std::size_t i = 0) {
+    return rig.folders[i].glancesURL().string();
+}
 
 // ---- publishing ----
 
@@ -49,8 +50,10 @@ TEST(ParticipantPublishing, WhenARecordIsWrittenAgain) {
         const double first = rig.now();
         ASSERT_EQ(rig.written(SuiteApp::brenlix)->at, first) << c.name;
         rig.clock.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(c.age)));
-        if (c.source == Source::publish) p->publish(GlanceLevel::ok, {cpu(c.changed ? 2 : 1)}, c.ttl);
-        else rig.watcher.fire(glances(rig));
+        if (c.source == Source::publish)
+            p->publish(GlanceLevel::ok, {cpu(c.changed ? 2 : 1)}, c.ttl);
+        else
+            rig.watcher.fire(glances(rig));
         const bool rewritten = rig.written(SuiteApp::brenlix)->at != first;
         EXPECT_EQ(rewritten, c.written) << c.name;
     }
@@ -68,8 +71,8 @@ TEST(ParticipantPublishing, TimerRewritesAnUnchangedRecordByItsTtl) {
         auto p = rig.make();
         p->publish(GlanceLevel::ok, {cpu(1)}, c.ttl);
         const double start = rig.now();
-        EXPECT_EQ(p->timerInterval(), std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::duration<double>(c.interval)))
+        EXPECT_EQ(p->timerInterval(),
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(c.interval)))
             << c.ttl;
         double rewrittenAt = 0;
         for (int i = 0; i < 40 && rewrittenAt == 0; ++i) {
@@ -117,7 +120,9 @@ TEST(ParticipantPublishing, ALongGapDropsTheNumbersAndLogsOnce) {
     EXPECT_TRUE(record->metrics.empty()) << "stale: the numbers go, the level stays";
     EXPECT_EQ(record->level, GlanceLevel::notice);
     p->publish(GlanceLevel::ok, {cpu(1)}, 10);
-    EXPECT_EQ(log.sink->count("the interval between two publishes (31 s) is longer than staleAfter (30 s): the numbers blink"), 1);
+    EXPECT_EQ(log.sink->count(
+                  "the interval between two publishes (31 s) is longer than staleAfter (30 s): the numbers blink"),
+              1);
     EXPECT_EQ(rig.written(SuiteApp::brenlix)->metrics.size(), 1u);
     rig.clock.advance(std::chrono::seconds(40));
     p->publish(GlanceLevel::ok, {cpu(1)}, 10);
@@ -203,7 +208,8 @@ TEST(ParticipantReading, FreshStaleFutureAndInvalidRecords) {
         bool active;
     };
     auto record = [](Rig& rig, double at, GlanceState state = GlanceState::running) {
-        GlanceStore(rig.folders[0]).write(GlanceRecord(SuiteApp::kesmar, false, state, at, 10, GlanceLevel::alert, {cpu(5)}));
+        GlanceStore(rig.folders[0])
+            .write(GlanceRecord(SuiteApp::kesmar, false, state, at, 10, GlanceLevel::alert, {cpu(5)}));
     };
     const Case cases[] = {
         {"fresh", [&](Rig& r) { record(r, r.now()); }, true, true},
@@ -212,8 +218,9 @@ TEST(ParticipantReading, FreshStaleFutureAndInvalidRecords) {
         {"2 s in the future", [&](Rig& r) { record(r, r.now() + 2); }, true, true},
         {"further in the future", [&](Rig& r) { record(r, r.now() + 2.5); }, false, false},
         {"stopped", [&](Rig& r) { record(r, r.now(), GlanceState::stopped); }, false, false},
-        {"invalid file", [](Rig& r) { quorvel::testing::writeFile(r.folders[0].glanceURL(SuiteApp::kesmar), "{\"app\":1}"); },
-         false, false},
+        {"invalid file",
+         [](Rig& r) { quorvel::testing::writeFile(r.folders[0].glanceURL(SuiteApp::kesmar), "{\"app\":1}"); }, false,
+         false},
         {"another contract",
          [](Rig& r) {
              GlanceRecord future(SuiteApp::kesmar, false, GlanceState::running, r.now(), 10, GlanceLevel::ok, {}, 2);
@@ -243,8 +250,10 @@ TEST(ParticipantReading, TheNewerRecordWinsAndEqualTimesKeepTheEarlierFolder) {
     Rig rig(2);
     auto p = rig.make(SuiteApp::tamsel);
     const double at = rig.now();
-    GlanceStore(rig.folders[0]).write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at, 10, GlanceLevel::ok, {cpu(1)}));
-    GlanceStore(rig.folders[1]).write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at, 10, GlanceLevel::ok, {cpu(2)}));
+    GlanceStore(rig.folders[0])
+        .write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at, 10, GlanceLevel::ok, {cpu(1)}));
+    GlanceStore(rig.folders[1])
+        .write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at, 10, GlanceLevel::ok, {cpu(2)}));
     rig.watcher.fire(glances(rig));
     auto valueOf = [&] {
         for (const auto& row : p->rows().get())
@@ -252,7 +261,8 @@ TEST(ParticipantReading, TheNewerRecordWinsAndEqualTimesKeepTheEarlierFolder) {
         return -1.0;
     };
     EXPECT_EQ(valueOf(), 1);
-    GlanceStore(rig.folders[1]).write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at + 0.5, 10, GlanceLevel::ok, {cpu(3)}));
+    GlanceStore(rig.folders[1])
+        .write(GlanceRecord(SuiteApp::kesmar, false, GlanceState::running, at + 0.5, 10, GlanceLevel::ok, {cpu(3)}));
     rig.watcher.fire(glances(rig, 1));
     EXPECT_EQ(valueOf(), 3);
 }
@@ -366,8 +376,10 @@ TEST(ParticipantOwnIcon, RulesAndTheUsersChoice) {
 TEST(ParticipantOpen, ARequestReachesOnlyTheNamedApp) {
     Rig rig;
     int kesmarOpened = 0, fulboOpened = 0;
-    auto kesmar = rig.make(SuiteApp::kesmar, {.observeSystem = false, .staleAfter = {}, .onOpen = [&] { ++kesmarOpened; }});
-    auto fulbo = rig.make(SuiteApp::fulbo, {.observeSystem = false, .staleAfter = {}, .onOpen = [&] { ++fulboOpened; }});
+    auto kesmar =
+        rig.make(SuiteApp::kesmar, {.observeSystem = false, .staleAfter = {}, .onOpen = [&] { ++kesmarOpened; }});
+    auto fulbo =
+        rig.make(SuiteApp::fulbo, {.observeSystem = false, .staleAfter = {}, .onOpen = [&] { ++fulboOpened; }});
     fulbo->requestOpen(SuiteApp::kesmar);
     EXPECT_EQ(rig.open.posted, std::vector<SuiteApp>{SuiteApp::kesmar});
     EXPECT_EQ(kesmarOpened, 1);

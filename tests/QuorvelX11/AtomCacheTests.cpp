@@ -23,8 +23,9 @@ using quorvel::testing::ChildProcess;
 class XServer {
 public:
     XServer()
-        : server_("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"}),
-          display_(":" + server_.readLine()) {}
+            : server_("/usr/bin/Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"}),
+              display_(":" + server_.readLine()) {}
     const std::string& display() const { return display_; }
 
 private:
@@ -56,9 +57,9 @@ unsigned requestsSentBy(xcb_connection_t* c, const std::function<void()>& work) 
 
 // The atom as a client without a cache gets it.
 xcb_atom_t internedDirectly(xcb_connection_t* c, const std::string& name, bool onlyIfExists = false) {
-    const auto reply = takeReply(
-        c, xcb_intern_atom_reply,
-        xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    const auto reply =
+        takeReply(c, xcb_intern_atom_reply,
+                  xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(name.size()), name.data()));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -108,7 +109,9 @@ TEST_F(AtomCacheTest, SeveralNamesAskOnlyForTheUnknownOnesInTheirOrder) {
     const xcb_atom_t known = cache.atom("_QUORVEL_TEST_KNOWN");
     std::array<xcb_atom_t, 3> found{};
     EXPECT_EQ(requestsSentBy(first_.get(),
-                             [&] { found = cache.atoms({"_QUORVEL_TEST_A", "_QUORVEL_TEST_KNOWN", "_QUORVEL_TEST_B"}); }),
+                             [&] {
+                                 found = cache.atoms({"_QUORVEL_TEST_A", "_QUORVEL_TEST_KNOWN", "_QUORVEL_TEST_B"});
+                             }),
               2u);
     EXPECT_EQ(found[0], internedDirectly(second_.get(), "_QUORVEL_TEST_A"));
     EXPECT_EQ(found[1], known);

@@ -5,13 +5,12 @@
 // reaps it, so nothing outlives the test.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -30,7 +29,9 @@ namespace quorvel::testing {
 constexpr auto patience = std::chrono::seconds(30);
 
 // The helper program `name` built into QUORVEL_TEST_HELPER_DIR.
-inline std::string helperPath(const std::string& name) { return std::string(QUORVEL_TEST_HELPER_DIR) + "/" + name; }
+inline std::string helperPath(const std::string& name) {
+    return std::string(QUORVEL_TEST_HELPER_DIR) + "/" + name;
+}
 
 class ChildProcess {
 public:
@@ -81,9 +82,12 @@ public:
                 buffer_.erase(0, end + 1);
                 return line;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return {};
-            struct pollfd ready {output_, POLLIN, 0};
+            struct pollfd ready {
+                output_, POLLIN, 0
+            };
             if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[256];
             ssize_t got = ::read(output_, chunk, sizeof chunk);
@@ -97,9 +101,12 @@ public:
         std::string text = std::move(buffer_);
         buffer_.clear();
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return text;
-            struct pollfd ready {output_, POLLIN, 0};
+            struct pollfd ready {
+                output_, POLLIN, 0
+            };
             if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
             char chunk[4096];
             ssize_t got = ::read(output_, chunk, sizeof chunk);
@@ -110,7 +117,9 @@ public:
     }
     // Whether a line is waiting right now, without blocking.
     bool hasOutput() {
-        struct pollfd ready {output_, POLLIN, 0};
+        struct pollfd ready {
+            output_, POLLIN, 0
+        };
         return !buffer_.empty() || ::poll(&ready, 1, 0) > 0;
     }
     // A child that has ended or closed its input makes this a test failure,
@@ -178,7 +187,8 @@ private:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.outputFile.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
         else
-            posix_spawn_file_actions_adddup2(&actions, options.outputFd >= 0 ? options.outputFd : out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, options.outputFd >= 0 ? options.outputFd : out[1],
+                                             STDOUT_FILENO);
         if (!options.errorFile.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorFile.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -13,7 +13,9 @@
 
 namespace quorvel::testing {
 
-inline bool runsInCI() { return std::getenv("CI") != nullptr; }
+inline bool runsInCI() {
+    return std::getenv("CI") != nullptr;
+}
 
 // For one row of a table that this machine cannot run: a failure in CI,
 // nothing elsewhere; the caller leaves the row out either way.
@@ -24,9 +26,8 @@ inline void rowMissingHere(const std::string& what) {
 }  // namespace quorvel::testing
 
 // In a test body: skips, or fails in CI, saying what is missing.
-#define QUORVEL_SKIP_OR_FAIL_IN_CI(what)                                           \
-    do {                                                                           \
-        if (::quorvel::testing::runsInCI())                                        \
-            GTEST_FAIL() << (what) << ", which CI must have (CI is set)";          \
-        GTEST_SKIP() << (what);                                                    \
+#define QUORVEL_SKIP_OR_FAIL_IN_CI(what)                                                                  \
+    do {                                                                                                  \
+        if (::quorvel::testing::runsInCI()) GTEST_FAIL() << (what) << ", which CI must have (CI is set)"; \
+        GTEST_SKIP() << (what);                                                                           \
     } while (false)

@@ -5,10 +5,9 @@
 // root as well: root reads those regardless.
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,16 +58,16 @@ inline void runUnprivileged(const std::function<void()>& body) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "the unprivileged child died of signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     switch (WEXITSTATUS(status)) {
-    case 0:
-        return;
-    case 1:
-        FAIL() << "the unprivileged body failed (its failures are printed above)";
-    case 2:
-        FAIL() << "the unprivileged body threw";
-    case 3:
-        FAIL() << "could not drop to uid " << unprivilegedUid;
-    default:
-        FAIL() << "the unprivileged child exited with " << WEXITSTATUS(status);
+        case 0:
+            return;
+        case 1:
+            FAIL() << "the unprivileged body failed (its failures are printed above)";
+        case 2:
+            FAIL() << "the unprivileged body threw";
+        case 3:
+            FAIL() << "could not drop to uid " << unprivilegedUid;
+        default:
+            FAIL() << "the unprivileged child exited with " << WEXITSTATUS(status);
     }
 }
 

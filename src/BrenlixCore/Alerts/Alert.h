@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BrenlixCore/Alerts/AlertKind.h"
-
 #include <string>
+
+#include "BrenlixCore/Alerts/AlertKind.h"
 
 namespace brenlix {
 

@@ -1,8 +1,8 @@
 #include "BrenlixCore/Alerts/AlertEvaluator.h"
 
-#include "BrenlixCore/Util/ByteFormat.h"
-
 #include <chrono>
+
+#include "BrenlixCore/Util/ByteFormat.h"
 
 namespace brenlix {
 namespace {

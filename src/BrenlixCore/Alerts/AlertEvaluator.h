@@ -1,13 +1,13 @@
 #pragma once
 
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "BrenlixCore/Alerts/Alert.h"
 #include "BrenlixCore/Alerts/AlertKind.h"
 #include "BrenlixCore/Alerts/AlertSettings.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
-
-#include <map>
-#include <optional>
-#include <vector>
 
 namespace brenlix {
 

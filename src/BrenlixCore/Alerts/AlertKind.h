@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Foundation/RawValue.h"
-
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
+
+#include "Foundation/RawValue.h"
 
 namespace brenlix {
 
@@ -28,6 +28,8 @@ namespace brenlix {
 using quorvel::rawValue;
 
 inline constexpr std::span<const AlertKind> allAlertKinds = quorvel::allCases<AlertKind>();
-inline std::optional<AlertKind> alertKindFromRaw(std::string_view raw) { return quorvel::fromRawValue<AlertKind>(raw); }
+inline std::optional<AlertKind> alertKindFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<AlertKind>(raw);
+}
 
 }  // namespace brenlix

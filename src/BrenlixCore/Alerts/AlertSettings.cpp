@@ -1,16 +1,19 @@
 #include "BrenlixCore/Alerts/AlertSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
-
-#include <nlohmann/json.hpp>
 
 namespace brenlix {
 bool AlertSettings::isEnabled(AlertKind kind) const {
     switch (kind) {
-    case AlertKind::memoryPressure: return memoryPressureEnabled;
-    case AlertKind::lowDisk: return lowDiskEnabled;
-    case AlertKind::heavyApp: return heavyAppEnabled;
+        case AlertKind::memoryPressure:
+            return memoryPressureEnabled;
+        case AlertKind::lowDisk:
+            return lowDiskEnabled;
+        case AlertKind::heavyApp:
+            return heavyAppEnabled;
     }
     return false;
 }
@@ -25,7 +28,9 @@ nlohmann::json AlertSettings::toJson() const {
     };
 }
 
-std::string AlertSettings::encodedJson() const { return quorvel::writeJson(toJson()); }
+std::string AlertSettings::encodedJson() const {
+    return quorvel::writeJson(toJson());
+}
 
 std::optional<AlertSettings> AlertSettings::fromJson(const nlohmann::json& json) {
     namespace read = quorvel::jsonread;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BrenlixCore/Alerts/AlertKind.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "BrenlixCore/Alerts/AlertKind.h"
 
 namespace brenlix {
 

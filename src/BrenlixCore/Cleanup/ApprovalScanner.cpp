@@ -11,13 +11,15 @@ namespace brenlix {
 using quorvel::WallClock;
 
 const std::array<ApprovalScanner::VMPath, 2> ApprovalScanner::vmPaths = {{
-    {"docker-vm", "Docker Desktop VM", ".docker/desktop/vms",
+    {"docker-vm",
+     "Docker Desktop VM",
+     ".docker/desktop/vms",
      {"com.docker.backend", "com.docker.virtualization", "com.docker.hyperkit", "com.docker.vmnetd"}},
     {"colima-vm", "Colima VM", ".colima", {"colima", "limactl"}},
 }};
 
 ApprovalScanner::ApprovalScanner(std::filesystem::path homeFolder, const ProcessReader* reader)
-    : home(std::move(homeFolder)), reader_(reader ? reader : &liveProcessReader()) {}
+        : home(std::move(homeFolder)), reader_(reader ? reader : &liveProcessReader()) {}
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<CleanupItem> ApprovalScanner::nodeModules(WallClock::time_point now,
         using Step = FolderWalks::Step;
         if (isCancelled && isCancelled()) return Step::stop;
         if (entry.name.front() == '.') return Step::pass;  // hidden, with everything below
-        if (!entry.isFolder) return Step::pass;             // files and links
+        if (!entry.isFolder) return Step::pass;            // files and links
         if (entry.level == 1 && entry.name == "Library") return Step::pass;
         // Application packages are single things, not project folders;
         // protected libraries and backups are refused by the policy anyway.
@@ -227,8 +229,8 @@ std::vector<std::vector<std::filesystem::path>> ApprovalScanner::identicalCluste
     const std::vector<std::filesystem::path>& files) {
     std::vector<std::vector<std::filesystem::path>> clusters;
     for (const auto& file : files) {
-        auto cluster = std::find_if(clusters.begin(), clusters.end(),
-                                    [&](const auto& c) { return bytesEqual(c.front(), file); });
+        auto cluster =
+            std::find_if(clusters.begin(), clusters.end(), [&](const auto& c) { return bytesEqual(c.front(), file); });
         if (cluster == clusters.end())
             clusters.push_back({file});
         else

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BrenlixCore/Cleanup/CleanupItem.h"
-#include "Foundation/IsoDate.h"
 #include "BrenlixCore/Monitor/ProcessReader.h"
+#include "Foundation/IsoDate.h"
 
 namespace brenlix {
 
@@ -32,8 +32,8 @@ public:
     explicit ApprovalScanner(std::filesystem::path home, const ProcessReader* reader = nullptr);
 
     std::filesystem::path home;
-    int maxDepth = 6;                 // deepest walk level where node_modules is found
-    double activeWindow = 2592000;    // seconds: 30 days
+    int maxDepth = 6;               // deepest walk level where node_modules is found
+    double activeWindow = 2592000;  // seconds: 30 days
 
     std::vector<CleanupItem> nodeModules(quorvel::WallClock::time_point now,
                                          const std::function<bool()>& isCancelled = {}) const;

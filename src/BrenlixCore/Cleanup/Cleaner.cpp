@@ -14,14 +14,14 @@ using quorvel::WallClock;
 
 Cleaner::Cleaner(std::filesystem::path homeFolder, SafetyPolicy safetyPolicy,
                  std::shared_ptr<FileOperations> operations)
-    : home(std::move(homeFolder)),
-      policy(std::move(safetyPolicy)),
-      fileOperations(std::move(operations)),
-      processesUsing([](const std::string& realPath) { return InUseChecker::processesUsing(realPath); }),
-      freeSpace(&Cleaner::dataVolumeFreeBytes),
-      deleteUnavailableSimulators([] { return SimulatorTool::deleteUnavailable(); }),
-      runningVirtualMachineIDs(&Cleaner::runningVirtualMachines),
-      now([] { return quorvel::systemClock().wallNow(); }) {}
+        : home(std::move(homeFolder)),
+          policy(std::move(safetyPolicy)),
+          fileOperations(std::move(operations)),
+          processesUsing([](const std::string& realPath) { return InUseChecker::processesUsing(realPath); }),
+          freeSpace(&Cleaner::dataVolumeFreeBytes),
+          deleteUnavailableSimulators([] { return SimulatorTool::deleteUnavailable(); }),
+          runningVirtualMachineIDs(&Cleaner::runningVirtualMachines),
+          now([] { return quorvel::systemClock().wallNow(); }) {}
 
 std::uint64_t Cleaner::dataVolumeFreeBytes() {
     const auto volume = DiskSpace::dataVolume();
@@ -70,7 +70,9 @@ bool cancelled(const Cleaner::CancelProbe& isCancelled) {
 constexpr const char* kSimulatorsInTrash =
     "Simulators can only be deleted permanently \u2014 choose Delete permanently to include them";
 
-std::string keptName(const CleanupItem& item) { return item.requiresExisting->filename().string(); }
+std::string keptName(const CleanupItem& item) {
+    return item.requiresExisting->filename().string();
+}
 
 }  // namespace
 
@@ -83,8 +85,8 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
     report.requestedMode = mode;
 
     std::set<std::string> runningMachines;
-    const bool anyMachine = std::any_of(items.begin(), items.end(),
-                                        [](const CleanupItem& item) { return item.id.ends_with("-vm"); });
+    const bool anyMachine =
+        std::any_of(items.begin(), items.end(), [](const CleanupItem& item) { return item.id.ends_with("-vm"); });
     if (anyMachine && runningVirtualMachineIDs) runningMachines = runningVirtualMachineIDs(home);
 
     for (std::size_t position = 0; position < items.size(); ++position) {
@@ -95,8 +97,7 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
         }
         try {
             if (progress) progress(position, item);
-        } catch (...) {
-        }
+        } catch (...) {}
         const std::string path = item.url.string();
         auto skip = [&](std::string reason) {
             report.skipped.push_back(CleanupReport::Skipped{item.title, path, std::move(reason)});
@@ -135,16 +136,15 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
                     continue;
                 }
                 const std::uint64_t before = SizeMeasurer::allocatedSize(item.url).bytes;
-                const ToolOutcome outcome = deleteUnavailableSimulators ? deleteUnavailableSimulators()
-                                                                        : ToolOutcome{-1, "no simulator tool"};
+                const ToolOutcome outcome =
+                    deleteUnavailableSimulators ? deleteUnavailableSimulators() : ToolOutcome{-1, "no simulator tool"};
                 if (outcome.status != 0) {
                     skip("simctl failed: " + outcome.message);
                     continue;
                 }
                 const std::uint64_t after = SizeMeasurer::allocatedSize(item.url).bytes;
-                report.deleted.push_back(
-                    CleanupReport::Deleted{item.title, path, after <= before ? before - after : 0,
-                                           DeleteMode::permanent, false});
+                report.deleted.push_back(CleanupReport::Deleted{item.title, path, after <= before ? before - after : 0,
+                                                                DeleteMode::permanent, false});
                 continue;
             }
 
@@ -186,8 +186,8 @@ CleanupReport Cleaner::run(const std::vector<CleanupItem>& items,
             else
                 fileOperations->moveToTrash(target);
             const DeleteMode used = permanent ? DeleteMode::permanent : DeleteMode::trash;
-            report.deleted.push_back(CleanupReport::Deleted{item.title, path, bytes, used,
-                                                            mode == DeleteMode::permanent && !permanent});
+            report.deleted.push_back(
+                CleanupReport::Deleted{item.title, path, bytes, used, mode == DeleteMode::permanent && !permanent});
         } catch (const std::exception& error) {
             skip(std::string("Error: ") + error.what());
         } catch (...) {

@@ -1,8 +1,7 @@
 #include "BrenlixCore/Cleanup/CleanupCatalog.h"
 
-#include "BrenlixCore/Cleanup/SimulatorTool.h"
-
 #include "BrenlixCore/Cleanup/FileIdentity.h"
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
 
 namespace brenlix {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/CleanupItem.h"
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -9,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/CleanupItem.h"
 
 namespace brenlix {
 
@@ -26,8 +26,7 @@ public:
     // Browser-automation caches that are never listed.
     static const std::array<std::string_view, 2> keptRelativePaths;
     static constexpr std::string_view simulatorDevicesRelativePath = "Library/Developer/CoreSimulator/Devices";
-    static constexpr std::string_view keptNotice =
-        "Browser-automation caches (Playwright, Puppeteer) are always kept.";
+    static constexpr std::string_view keptNotice = "Browser-automation caches (Playwright, Puppeteer) are always kept.";
 
     // Whether something exists at a path, following links.
     using ExistsTest = std::function<bool(const std::filesystem::path&)>;

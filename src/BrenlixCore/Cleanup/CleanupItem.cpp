@@ -4,16 +4,20 @@ namespace brenlix {
 
 std::string_view rawValue(CleanupKind kind) {
     switch (kind) {
-    case CleanupKind::regenerable: return "regenerable";
-    case CleanupKind::personal: return "personal";
+        case CleanupKind::regenerable:
+            return "regenerable";
+        case CleanupKind::personal:
+            return "personal";
     }
     return "regenerable";
 }
 
 std::string_view rawValue(CleanupAction action) {
     switch (action) {
-    case CleanupAction::deletePath: return "deletePath";
-    case CleanupAction::deleteUnavailableSimulators: return "deleteUnavailableSimulators";
+        case CleanupAction::deletePath:
+            return "deletePath";
+        case CleanupAction::deleteUnavailableSimulators:
+            return "deleteUnavailableSimulators";
     }
     return "deletePath";
 }
@@ -34,8 +38,8 @@ std::string fileUrlString(const std::filesystem::path& path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out = "file://";
     for (unsigned char c : path.native()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out.push_back(static_cast<char>(c));
         } else {

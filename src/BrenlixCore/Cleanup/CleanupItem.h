@@ -1,14 +1,14 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include "BrenlixCore/Cleanup/FileIdentity.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 namespace brenlix {
 
@@ -35,10 +35,10 @@ struct CleanupItem {
     std::filesystem::path url;  // absolute, no trailing slash
     CleanupKind kind = CleanupKind::regenerable;
     CleanupAction action = CleanupAction::deletePath;
-    std::optional<std::uint64_t> size;           // allocated bytes; absent until measured
-    std::optional<std::string> blockedReason;    // why it cannot be chosen right now
-    std::optional<std::string> note;             // secondary line
-    std::optional<bool> isActive;                // recent activity of a personal item
+    std::optional<std::uint64_t> size;                      // allocated bytes; absent until measured
+    std::optional<std::string> blockedReason;               // why it cannot be chosen right now
+    std::optional<std::string> note;                        // secondary line
+    std::optional<bool> isActive;                           // recent activity of a personal item
     std::optional<std::filesystem::path> requiresExisting;  // kept copy of a duplicate
     // What was measured or found when the item was offered (device, inode,
     // kind); cleaning acts only on that same object. Not part of the item's

@@ -1,16 +1,16 @@
 #include "BrenlixCore/Cleanup/CleanupReport.h"
 
+#include <stdexcept>
+
+#include "BrenlixCore/Util/ByteFormat.h"
 #include "Foundation/JsonWriter.h"
 #include "Foundation/Utf8.h"
-#include "BrenlixCore/Util/ByteFormat.h"
-
-#include <stdexcept>
 
 namespace brenlix {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::string_view dash = " \xE2\x80\x94 ";      // " — "
+constexpr std::string_view dash = " \xE2\x80\x94 ";       // " — "
 
 // Valid UTF-8 with every character that would break a line or the page's
 // structure (C0 and C1 controls, DEL, line and paragraph separators) shown
@@ -27,7 +27,8 @@ std::string visible(std::string_view raw) {
             out.append(replacement);  // C1 control
             ++i;
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             out.append(replacement);  // U+2028, U+2029
             i += 2;
         } else {
@@ -45,11 +46,19 @@ std::string inlineText(std::string_view raw) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>': case '&':
-            out.push_back('\\');
-            break;
-        default:
-            break;
+            case '\\':
+            case '`':
+            case '*':
+            case '_':
+            case '[':
+            case ']':
+            case '<':
+            case '>':
+            case '&':
+                out.push_back('\\');
+                break;
+            default:
+                break;
         }
         out.push_back(c);
     }
@@ -69,7 +78,8 @@ std::string leadingText(std::string_view raw) {
     } else if (first >= '0' && first <= '9') {
         std::size_t i = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i < text.size() && (text[i] == '.' || text[i] == ')')) text.insert(text.begin() + static_cast<long>(i), '\\');
+        if (i < text.size() && (text[i] == '.' || text[i] == ')'))
+            text.insert(text.begin() + static_cast<long>(i), '\\');
     }
     return text;
 }
@@ -84,8 +94,8 @@ std::string codeSpan(std::string_view raw) {
         longest = std::max(longest, run);
     }
     const std::string fence(longest + 1, '`');
-    const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`' ||
-                                       (text.front() == ' ' && text.back() == ' '));
+    const bool pad =
+        !text.empty() && (text.front() == '`' || text.back() == '`' || (text.front() == ' ' && text.back() == ' '));
     return fence + (pad ? " " : "") + text + (pad ? " " : "") + fence;
 }
 
@@ -203,7 +213,8 @@ nlohmann::json CleanupReport::jsonValue() const {
     }
     value["deleted"] = std::move(deletedArray);
     nlohmann::json skippedArray = nlohmann::json::array();
-    for (const Skipped& s : skipped) skippedArray.push_back({{"title", s.title}, {"path", s.path}, {"reason", s.reason}});
+    for (const Skipped& s : skipped)
+        skippedArray.push_back({{"title", s.title}, {"path", s.path}, {"reason", s.reason}});
     value["skipped"] = std::move(skippedArray);
     value["cancelled"] = cancelled;
     if (refusal) value["refusal"] = *refusal;

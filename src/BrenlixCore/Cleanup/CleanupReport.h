@@ -1,15 +1,15 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/DeleteMode.h"
-#include "Foundation/IsoDate.h"
-
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BrenlixCore/Cleanup/DeleteMode.h"
+#include "Foundation/IsoDate.h"
 
 namespace brenlix {
 

@@ -28,19 +28,19 @@ std::filesystem::path currentUserHome() {
 }  // namespace
 
 CleanupSession::CleanupSession(std::shared_ptr<FileOperations> fileOperations)
-    : CleanupSession(currentUserHome(), std::move(fileOperations)) {}
+        : CleanupSession(currentUserHome(), std::move(fileOperations)) {}
 
 CleanupSession::CleanupSession(std::filesystem::path home, std::shared_ptr<FileOperations> fileOperations,
                                CleanupSources sources)
-    : home_(std::move(home)),
-      sources_(std::move(sources)),
-      homeRefusal_(HomeFolder::refusal(home_)),
-      catalog_(home_),
-      scanner_(home_, sources_.processReader),
-      cleaner_(home_, SafetyPolicy(home_), std::move(fileOperations)),
-      identity_(secureRandomToken()),
-      homeExecutor_(std::make_unique<quorvel::SerialExecutor>()),
-      executor_(std::make_unique<quorvel::SerialExecutor>()) {
+        : home_(std::move(home)),
+          sources_(std::move(sources)),
+          homeRefusal_(HomeFolder::refusal(home_)),
+          catalog_(home_),
+          scanner_(home_, sources_.processReader),
+          cleaner_(home_, SafetyPolicy(home_), std::move(fileOperations)),
+          identity_(secureRandomToken()),
+          homeExecutor_(std::make_unique<quorvel::SerialExecutor>()),
+          executor_(std::make_unique<quorvel::SerialExecutor>()) {
     if (!sources_.clock) sources_.clock = &quorvel::systemClock();
     const quorvel::Clock* clock = sources_.clock;
     cleaner_.now = [clock] { return clock->wallNow(); };
@@ -129,9 +129,8 @@ void deliver(quorvel::Executor& deliverOn, CleanupSession::Done<T> done, T resul
 }  // namespace
 
 void CleanupSession::measure(quorvel::Executor& deliverOn, Done<MeasureResult> done) {
-    executor_->submit([this, &deliverOn, done = std::move(done)]() mutable {
-        deliver(deliverOn, std::move(done), measureNow());
-    });
+    executor_->submit(
+        [this, &deliverOn, done = std::move(done)]() mutable { deliver(deliverOn, std::move(done), measureNow()); });
 }
 
 namespace {
@@ -160,11 +159,11 @@ std::future<std::vector<FolderUsage>> CleanupSession::homeUsage(CancelProbe isCa
     // Reads only the fixed home and touches no session state, so it runs on
     // an executor of its own: measuring a large home must not hold back a
     // measure, a scan or a clean queued behind it.
-    return homeExecutor_->submit([home = home_, refused = homeRefusal_.has_value(), stopping = stopping_,
-                                  isCancelled = std::move(isCancelled)] {
-        if (refused) return std::vector<FolderUsage>{};
-        return measureHomeFolders(home, [&] { return stopping->load() || (isCancelled && isCancelled()); });
-    });
+    return homeExecutor_->submit(
+        [home = home_, refused = homeRefusal_.has_value(), stopping = stopping_, isCancelled = std::move(isCancelled)] {
+            if (refused) return std::vector<FolderUsage>{};
+            return measureHomeFolders(home, [&] { return stopping->load() || (isCancelled && isCancelled()); });
+        });
 }
 
 void CleanupSession::homeUsage(quorvel::Executor& deliverOn, Done<std::vector<FolderUsage>> done,
@@ -268,10 +267,9 @@ CleanupReport CleanupSession::cleanNow(const std::vector<std::string>& ids, cons
 
 std::future<CleanupReport> CleanupSession::clean(std::vector<std::string> ids, CleanupApproval approval,
                                                  DeleteMode mode, Progress progress, CancelProbe isCancelled) {
-    return executor_->submit([this, ids = std::move(ids), approval = std::move(approval), mode,
-                              progress = std::move(progress), isCancelled = std::move(isCancelled)] {
-        return cleanNow(ids, approval, mode, progress, isCancelled);
-    });
+    return executor_->submit(
+        [this, ids = std::move(ids), approval = std::move(approval), mode, progress = std::move(progress),
+         isCancelled = std::move(isCancelled)] { return cleanNow(ids, approval, mode, progress, isCancelled); });
 }
 
 void CleanupSession::clean(std::vector<std::string> ids, CleanupApproval approval, DeleteMode mode,

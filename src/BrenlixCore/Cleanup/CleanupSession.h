@@ -17,8 +17,8 @@
 #include "BrenlixCore/Cleanup/CleanupCatalog.h"
 #include "BrenlixCore/Cleanup/CleanupItem.h"
 #include "BrenlixCore/Cleanup/CleanupReport.h"
-#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/DiskSpace.h"
+#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Monitor/ProcessReader.h"
 #include "Foundation/Clock.h"
 #include "Foundation/Executor.h"
@@ -44,7 +44,7 @@ public:
 private:
     friend class CleanupSession;
     CleanupApproval(Token nonce, Token session, std::vector<std::string> ids)
-        : nonce_(nonce), session_(session), ids_(std::move(ids)) {}
+            : nonce_(nonce), session_(session), ids_(std::move(ids)) {}
     Token nonce_;
     Token session_;
     std::vector<std::string> ids_;

@@ -2,7 +2,6 @@
 
 #include "Foundation/PasswordHome.h"
 
-
 namespace brenlix::DiskSpace {
 
 std::string dataVolumePath() {

@@ -11,7 +11,7 @@ namespace brenlix {
 namespace DiskSpace {
 
 struct Volume {
-    std::uint64_t free = 0;   // available to unprivileged users
+    std::uint64_t free = 0;  // available to unprivileged users
     std::uint64_t total = 0;
     bool operator==(const Volume&) const = default;
 };

@@ -7,7 +7,9 @@
 
 namespace brenlix {
 
-void to_json(nlohmann::json& json, const ProcessUse& use) { json = {{"pid", use.pid}, {"name", use.name}}; }
+void to_json(nlohmann::json& json, const ProcessUse& use) {
+    json = {{"pid", use.pid}, {"name", use.name}};
+}
 
 void from_json(const nlohmann::json& json, ProcessUse& use) {
     use.pid = json.at("pid").get<std::int32_t>();

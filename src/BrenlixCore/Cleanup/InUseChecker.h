@@ -1,10 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "BrenlixCore/Monitor/ProcessReader.h"
 
@@ -28,8 +28,7 @@ namespace InUseChecker {
 std::vector<ProcessUse> processesUsing(const std::string& realPath);
 bool uses(std::int32_t pid, const std::string& realPath);
 
-std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::string& realPath,
-                                       std::int32_t ownPid);
+std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::string& realPath, std::int32_t ownPid);
 // Through `reader`, leaving out this process.
 std::vector<ProcessUse> processesUsing(const ProcessReader& reader, const std::string& realPath);
 bool uses(const ProcessReader& reader, std::int32_t pid, const std::string& realPath);

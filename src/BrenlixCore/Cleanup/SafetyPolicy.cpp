@@ -1,7 +1,6 @@
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
 #include "BrenlixCore/Cleanup/HomeFolder.h"
-
 #include "Foundation/PathText.h"
 
 namespace brenlix {
@@ -25,7 +24,9 @@ bool isWithin(std::string_view path, std::string_view root) {
     return path.size() > root.size() && path[root.size()] == '/';
 }
 
-std::optional<std::string> realPath(const std::string& path) { return EntryLookup::realPath(path); }
+std::optional<std::string> realPath(const std::string& path) {
+    return EntryLookup::realPath(path);
+}
 
 namespace NeverTouch {
 
@@ -111,9 +112,13 @@ std::vector<std::string_view> pieces(std::string_view text) {
 }  // namespace
 
 SafetyPolicy::SafetyPolicy(const std::filesystem::path& home)
-    : home_(home), givenHome_(quorvel::pathtext::standardized(home.native())), homePath_(NeverTouch::resolvedHome(home)) {}
+        : home_(home),
+          givenHome_(quorvel::pathtext::standardized(home.native())),
+          homePath_(NeverTouch::resolvedHome(home)) {}
 
-std::vector<std::string> SafetyPolicy::neverTouchRoots() const { return NeverTouch::roots(home_); }
+std::vector<std::string> SafetyPolicy::neverTouchRoots() const {
+    return NeverTouch::roots(home_);
+}
 
 SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
                                    const std::vector<std::filesystem::path>& allowedRoots) const {
@@ -151,9 +156,12 @@ SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
     auto walked = EntryLookup::openBelow(homePath_, relative);
     if (const auto* failure = std::get_if<EntryLookup::WalkFailure>(&walked)) {
         switch (*failure) {
-            case EntryLookup::WalkFailure::gone: return SafetyDecision::refused("Already gone");
-            case EntryLookup::WalkFailure::linked: return SafetyDecision::refused(linkedPathReason);
-            case EntryLookup::WalkFailure::failed: return SafetyDecision::refused("Could not resolve the real path");
+            case EntryLookup::WalkFailure::gone:
+                return SafetyDecision::refused("Already gone");
+            case EntryLookup::WalkFailure::linked:
+                return SafetyDecision::refused(linkedPathReason);
+            case EntryLookup::WalkFailure::failed:
+                return SafetyDecision::refused("Could not resolve the real path");
         }
     }
     std::shared_ptr<const CheckedEntry> entry = std::get<std::shared_ptr<const CheckedEntry>>(std::move(walked));
@@ -173,7 +181,8 @@ SafetyDecision SafetyPolicy::check(const std::filesystem::path& item,
     if (below.size() == 1) {
         bool exactRoot = false;
         for (const std::string& root : roots) exactRoot = exactRoot || root == real;
-        if (!below.front().starts_with(".") || !exactRoot) return SafetyDecision::refused("Too close to the home folder");
+        if (!below.front().starts_with(".") || !exactRoot)
+            return SafetyDecision::refused("Too close to the home folder");
     }
 
     for (const std::string& root : neverTouchRoots()) {

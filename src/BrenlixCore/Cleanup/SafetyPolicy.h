@@ -1,7 +1,5 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/FileIdentity.h"
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 namespace brenlix {
 
@@ -40,14 +40,12 @@ public:
     const std::shared_ptr<const CheckedEntry>& entry() const { return entry_; }
 
     // Same case and equal text; the identity is not compared.
-    bool operator==(const SafetyDecision& other) const {
-        return allowed_ == other.allowed_ && text_ == other.text_;
-    }
+    bool operator==(const SafetyDecision& other) const { return allowed_ == other.allowed_ && text_ == other.text_; }
 
 private:
     SafetyDecision(bool allowed, std::string text, std::optional<FileIdentity> identity,
                    std::shared_ptr<const CheckedEntry> entry)
-        : allowed_(allowed), text_(std::move(text)), identity_(identity), entry_(std::move(entry)) {}
+            : allowed_(allowed), text_(std::move(text)), identity_(identity), entry_(std::move(entry)) {}
     bool allowed_;
     std::string text_;
     std::optional<FileIdentity> identity_;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/ToolRunner.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/ToolRunner.h"
 
 namespace brenlix {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/FileIdentity.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/FileIdentity.h"
 
 namespace brenlix {
 
@@ -68,8 +68,7 @@ std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path
 // permission, so the live probe always answers "cannot tell".
 namespace FullDiskAccess {
 
-inline constexpr const char* settingsURL =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+inline constexpr const char* settingsURL = "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 inline constexpr const char* probeRelativePath = "Library/Safari";
 
 // Absent on Linux: no banner is shown.

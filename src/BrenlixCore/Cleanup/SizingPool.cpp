@@ -26,8 +26,7 @@ void runBounded(std::size_t count, std::size_t width, const std::function<void(s
             } catch (...) {
                 try {
                     if (onFailure) onFailure(i);
-                } catch (...) {
-                }
+                } catch (...) {}
             }
         }
     };

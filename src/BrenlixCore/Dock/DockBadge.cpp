@@ -2,6 +2,8 @@
 
 namespace brenlix {
 
-std::string_view title(DockBadgeMetric metric) { return metric == DockBadgeMetric::memory ? "Memory" : "CPU"; }
+std::string_view title(DockBadgeMetric metric) {
+    return metric == DockBadgeMetric::memory ? "Memory" : "CPU";
+}
 
 }  // namespace brenlix

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "BrenlixCore/Floating/Geometry.h"
-
-#include "Foundation/RawValue.h"
-
 #include <array>
-#include <span>
-#include <utility>
-
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "BrenlixCore/Floating/Geometry.h"
+#include "Foundation/RawValue.h"
 
 namespace brenlix {
 

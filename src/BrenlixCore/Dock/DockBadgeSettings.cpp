@@ -1,9 +1,9 @@
 #include "BrenlixCore/Dock/DockBadgeSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
-
-#include <nlohmann/json.hpp>
 
 namespace brenlix {
 
@@ -11,7 +11,9 @@ nlohmann::json DockBadgeSettings::toJson() const {
     return nlohmann::json{{"memoryThreshold", memoryThreshold}, {"cpuThreshold", cpuThreshold}};
 }
 
-std::string DockBadgeSettings::encodedJson() const { return quorvel::writeJson(toJson()); }
+std::string DockBadgeSettings::encodedJson() const {
+    return quorvel::writeJson(toJson());
+}
 
 std::optional<DockBadgeSettings> DockBadgeSettings::fromJson(const nlohmann::json& json) {
     namespace read = quorvel::jsonread;

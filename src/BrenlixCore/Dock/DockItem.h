@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BrenlixCore/Floating/Geometry.h"
-
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Floating/Geometry.h"
 
 namespace brenlix {
 

@@ -1,10 +1,10 @@
 #include "BrenlixCore/Dock/DockLayout.h"
 
-#include "Foundation/PathText.h"
-
 #include <charconv>
 #include <map>
 #include <system_error>
+
+#include "Foundation/PathText.h"
 
 namespace brenlix::DockLayout {
 namespace {
@@ -38,8 +38,7 @@ bool isDockVisible(const std::vector<Rect>& iconFrames, const std::vector<Rect>&
 }
 
 std::vector<DockBadge> badges(const std::vector<DockItem>& items, const std::vector<AppGroup>& apps,
-                              DockBadgeMetric metric, const DockBadgeSettings& settings,
-                              double primaryScreenHeight) {
+                              DockBadgeMetric metric, const DockBadgeSettings& settings, double primaryScreenHeight) {
     std::map<std::string, const AppGroup*> byPath;
     for (const AppGroup& app : apps) {
         if (app.bundlePath) byPath.emplace(normalized(*app.bundlePath), &app);  // first one wins

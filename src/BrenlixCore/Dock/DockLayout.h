@@ -1,15 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "BrenlixCore/Dock/DockBadge.h"
 #include "BrenlixCore/Dock/DockBadgeSettings.h"
 #include "BrenlixCore/Dock/DockItem.h"
 #include "BrenlixCore/Floating/Geometry.h"
 #include "BrenlixCore/Monitor/AppGroup.h"
-
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace brenlix {
 
@@ -25,8 +25,7 @@ bool isDockVisible(const std::vector<Rect>& iconFrames, const std::vector<Rect>&
 // Badges in dock order for the items whose bundle path belongs to one of `apps`
 // (largest first; the first app wins a shared path).
 std::vector<DockBadge> badges(const std::vector<DockItem>& items, const std::vector<AppGroup>& apps,
-                              DockBadgeMetric metric, const DockBadgeSettings& settings,
-                              double primaryScreenHeight);
+                              DockBadgeMetric metric, const DockBadgeSettings& settings, double primaryScreenHeight);
 
 // "." and ".." resolved, repeated and trailing slashes removed; links are not followed.
 std::string normalized(std::string_view path);

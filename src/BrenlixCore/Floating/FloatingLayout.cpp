@@ -5,8 +5,8 @@
 namespace brenlix::FloatingLayout {
 
 Rect initialFrame(Size size, const Rect& visible) {
-    return Rect(visible.maxX() - cornerInset - size.width, visible.maxY() - cornerInset - size.height,
-                size.width, size.height);
+    return Rect(visible.maxX() - cornerInset - size.width, visible.maxY() - cornerInset - size.height, size.width,
+                size.height);
 }
 
 std::optional<Rect> restoredFrame(Point topLeft, Size size, const std::vector<Rect>& visibleFrames) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BrenlixCore/Floating/Geometry.h"
-
 #include <optional>
 #include <vector>
+
+#include "BrenlixCore/Floating/Geometry.h"
 
 namespace brenlix {
 

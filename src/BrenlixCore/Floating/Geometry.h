@@ -32,13 +32,10 @@ struct Rect {
     constexpr double height() const { return size.height; }
 
     // Minimum edges inside, maximum edges outside; an empty rectangle holds no point.
-    constexpr bool contains(Point p) const {
-        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
-    }
+    constexpr bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     // Every edge of `inner` on or inside this rectangle's edges.
     constexpr bool contains(const Rect& inner) const {
-        return inner.minX() >= minX() && inner.maxX() <= maxX() && inner.minY() >= minY() &&
-               inner.maxY() <= maxY();
+        return inner.minX() >= minX() && inner.maxX() <= maxX() && inner.minY() >= minY() && inner.maxY() <= maxY();
     }
     // Moved in by dx and dy on both sides; the size may become zero or negative.
     constexpr Rect insetBy(double dx, double dy) const {

@@ -9,9 +9,9 @@ namespace brenlix {
 
 // An installed desktop app, as its desktop entry describes it.
 struct InstalledApp {
-    std::string id;         // the desktop file id without ".desktop" ("org.gnome.Maps")
-    std::string entryPath;  // the entry's file: what stands for the app's bundle path
-    std::string name;       // the entry's Name
+    std::string id;                   // the desktop file id without ".desktop" ("org.gnome.Maps")
+    std::string entryPath;            // the entry's file: what stands for the app's bundle path
+    std::string name;                 // the entry's Name
     std::optional<std::string> icon;  // the entry's Icon, as written (a theme name or a path)
 
     bool operator==(const InstalledApp&) const = default;

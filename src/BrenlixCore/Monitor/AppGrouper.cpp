@@ -1,11 +1,10 @@
 #include "BrenlixCore/Monitor/AppGrouper.h"
 
-#include "BrenlixCore/Monitor/ProcessSample.h"
-
-#include "Foundation/PathText.h"
-
 #include <algorithm>
 #include <unordered_map>
+
+#include "BrenlixCore/Monitor/ProcessSample.h"
+#include "Foundation/PathText.h"
 
 namespace brenlix {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppGroup.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "BrenlixCore/Monitor/AppGroup.h"
 
 namespace brenlix {
 

@@ -6,18 +6,21 @@ constexpr std::uint64_t gib = 1073741824ULL;
 }
 
 HealthRating::HealthRating(const SystemStats& stats)
-    : memory(Rules::memory(stats.pressure, stats.swapUsed)),
-      cpu(stats.cpuLoad ? std::optional<Rating>(Rules::cpu(*stats.cpuLoad)) : std::nullopt),
-      // A volume that could not be read reports 0 of 0 bytes: that is no
-      // evidence of low space, so it is not graded down.
-      disk(stats.diskTotal == 0 ? Rating::great : Rules::disk(stats.diskFree)),
-      thermal(Rules::thermal(stats.thermal)) {}
+        : memory(Rules::memory(stats.pressure, stats.swapUsed)),
+          cpu(stats.cpuLoad ? std::optional<Rating>(Rules::cpu(*stats.cpuLoad)) : std::nullopt),
+          // A volume that could not be read reports 0 of 0 bytes: that is no
+          // evidence of low space, so it is not graded down.
+          disk(stats.diskTotal == 0 ? Rating::great : Rules::disk(stats.diskFree)),
+          thermal(Rules::thermal(stats.thermal)) {}
 
 Rating HealthRating::Rules::memory(MemoryPressure pressure, std::uint64_t swapUsed) {
     switch (pressure) {
-    case MemoryPressure::normal: return swapUsed < gib ? Rating::great : Rating::good;
-    case MemoryPressure::warning: return Rating::fair;
-    case MemoryPressure::critical: return Rating::poor;
+        case MemoryPressure::normal:
+            return swapUsed < gib ? Rating::great : Rating::good;
+        case MemoryPressure::warning:
+            return Rating::fair;
+        case MemoryPressure::critical:
+            return Rating::poor;
     }
     return Rating::poor;
 }
@@ -38,10 +41,14 @@ Rating HealthRating::Rules::disk(std::uint64_t free) {
 
 Rating HealthRating::Rules::thermal(ThermalLevel level) {
     switch (level) {
-    case ThermalLevel::nominal: return Rating::great;
-    case ThermalLevel::fair: return Rating::good;
-    case ThermalLevel::serious: return Rating::fair;
-    case ThermalLevel::critical: return Rating::poor;
+        case ThermalLevel::nominal:
+            return Rating::great;
+        case ThermalLevel::fair:
+            return Rating::good;
+        case ThermalLevel::serious:
+            return Rating::fair;
+        case ThermalLevel::critical:
+            return Rating::poor;
     }
     return Rating::poor;
 }

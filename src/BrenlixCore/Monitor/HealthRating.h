@@ -1,15 +1,14 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/SystemStats.h"
-
-#include "Foundation/RawValue.h"
-
 #include <array>
 #include <cstdint>
-#include <span>
-#include <utility>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+
+#include "BrenlixCore/Monitor/SystemStats.h"
+#include "Foundation/RawValue.h"
 
 namespace brenlix {
 
@@ -32,7 +31,9 @@ using quorvel::rawValue;
 
 inline constexpr std::span<const Rating> allRatings = quorvel::allCases<Rating>();
 // Exactly those words.
-inline std::optional<Rating> ratingFromRaw(std::string_view raw) { return quorvel::fromRawValue<Rating>(raw); }
+inline std::optional<Rating> ratingFromRaw(std::string_view raw) {
+    return quorvel::fromRawValue<Rating>(raw);
+}
 
 // Plain-language grades of one system sample.
 struct HealthRating {
@@ -43,7 +44,7 @@ struct HealthRating {
 
     HealthRating() = default;
     HealthRating(Rating memory, std::optional<Rating> cpu, Rating disk, Rating thermal)
-        : memory(memory), cpu(cpu), disk(disk), thermal(thermal) {}
+            : memory(memory), cpu(cpu), disk(disk), thermal(thermal) {}
     explicit HealthRating(const SystemStats& stats);
 
     // The rules behind each grade; disk and memory thresholds are binary gigabytes.

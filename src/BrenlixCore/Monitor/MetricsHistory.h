@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
 
 namespace brenlix {
 

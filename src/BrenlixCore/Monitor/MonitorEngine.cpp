@@ -1,9 +1,9 @@
 #include "BrenlixCore/Monitor/MonitorEngine.h"
 
-#include "BrenlixCore/Monitor/AppGrouper.h"
-
 #include <algorithm>
 #include <unordered_map>
+
+#include "BrenlixCore/Monitor/AppGrouper.h"
 
 namespace brenlix {
 
@@ -11,11 +11,13 @@ MonitorEngine::MonitorEngine() : MonitorEngine(ProcessSampler()) {}
 
 MonitorEngine::MonitorEngine(ProcessSampler processes, SystemSampler system,
                              std::shared_ptr<const quorvel::Clock> clock)
-    : processes_(std::move(processes)), system_(std::move(system)), clock_(std::move(clock)) {
+        : processes_(std::move(processes)), system_(std::move(system)), clock_(std::move(clock)) {
     if (!clock_) clock_ = std::shared_ptr<const quorvel::Clock>(std::shared_ptr<void>(), &quorvel::systemClock());
 }
 
-MonitorEngine::~MonitorEngine() { alive_->store(false); }
+MonitorEngine::~MonitorEngine() {
+    alive_->store(false);
+}
 
 std::future<SystemGlance> MonitorEngine::glance() {
     return executor_.submit([this] { return system_.glance(); });

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "BrenlixCore/Monitor/ProcessSampler.h"
-#include "BrenlixCore/Monitor/SystemSampler.h"
-
-#include "Foundation/Clock.h"
-#include "Foundation/Executor.h"
-#include "Foundation/SerialExecutor.h"
-
 #include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <vector>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
+#include "BrenlixCore/Monitor/SystemSampler.h"
+#include "Foundation/Clock.h"
+#include "Foundation/Executor.h"
+#include "Foundation/SerialExecutor.h"
 
 namespace brenlix {
 

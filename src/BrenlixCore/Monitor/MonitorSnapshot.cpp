@@ -6,18 +6,24 @@ namespace brenlix {
 
 std::string_view title(AppMetric metric) {
     switch (metric) {
-        case AppMetric::memory: return "Memory";
-        case AppMetric::cpu: return "CPU";
-        case AppMetric::disk: return "Disk";
+        case AppMetric::memory:
+            return "Memory";
+        case AppMetric::cpu:
+            return "CPU";
+        case AppMetric::disk:
+            return "Disk";
     }
     return "Memory";
 }
 
 double value(AppMetric metric, const AppGroup& app) {
     switch (metric) {
-        case AppMetric::memory: return static_cast<double>(app.footprint);
-        case AppMetric::cpu: return app.cpuPercent.value_or(0);
-        case AppMetric::disk: return app.diskReadPerSecond.value_or(0) + app.diskWritePerSecond.value_or(0);
+        case AppMetric::memory:
+            return static_cast<double>(app.footprint);
+        case AppMetric::cpu:
+            return app.cpuPercent.value_or(0);
+        case AppMetric::disk:
+            return app.diskReadPerSecond.value_or(0) + app.diskWritePerSecond.value_or(0);
     }
     return 0;
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppGroup.h"
-#include "BrenlixCore/Monitor/SystemStats.h"
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -10,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "BrenlixCore/Monitor/AppGroup.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 namespace brenlix {
 
@@ -41,8 +41,12 @@ namespace brenlix {
 
 inline constexpr std::span<const AppMetric> allAppMetrics = quorvel::allCases<AppMetric>();
 // The identifier is the raw value: "memory", "cpu", "disk".
-inline std::string_view id(AppMetric metric) { return quorvel::rawValue(metric); }
-inline std::optional<AppMetric> appMetricFromId(std::string_view raw) { return quorvel::fromRawValue<AppMetric>(raw); }
+inline std::string_view id(AppMetric metric) {
+    return quorvel::rawValue(metric);
+}
+inline std::optional<AppMetric> appMetricFromId(std::string_view raw) {
+    return quorvel::fromRawValue<AppMetric>(raw);
+}
 std::string_view title(AppMetric metric);  // "Memory", "CPU", "Disk"
 double value(AppMetric metric, const AppGroup& app);
 

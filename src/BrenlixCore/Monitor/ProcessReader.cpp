@@ -26,11 +26,17 @@ void ProcessReader::readAll(std::vector<Reading>& out) const {
     }
 }
 
-void ProcessReader::readPass(std::vector<Reading>& out) const { readAll(out); }
+void ProcessReader::readPass(std::vector<Reading>& out) const {
+    readAll(out);
+}
 
-void ProcessReader::readCounters(std::vector<Reading>& out) const { readPass(out); }
+void ProcessReader::readCounters(std::vector<Reading>& out) const {
+    readPass(out);
+}
 
-bool ProcessReader::pathExists(const std::string&) const { return false; }
+bool ProcessReader::pathExists(const std::string&) const {
+    return false;
+}
 
 std::string ProcessReader::longName(std::string_view shortName, std::string_view executablePath) {
     std::string_view base = executablePath;

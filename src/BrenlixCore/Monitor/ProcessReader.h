@@ -26,8 +26,8 @@ public:
 
     struct BSDInfo {
         std::int32_t ppid = 0;
-        std::uint32_t uid = 0;          // effective
-        std::uint64_t startTime = 0;    // microseconds since 1970
+        std::uint32_t uid = 0;        // effective
+        std::uint64_t startTime = 0;  // microseconds since 1970
         std::string name;
         bool operator==(const BSDInfo&) const = default;
     };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppGrouper.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Monitor/AppGrouper.h"
 
 namespace brenlix {
 

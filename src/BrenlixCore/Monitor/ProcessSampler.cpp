@@ -1,8 +1,8 @@
 #include "BrenlixCore/Monitor/ProcessSampler.h"
 
-#include "Foundation/Clock.h"
-
 #include <algorithm>
+
+#include "Foundation/Clock.h"
 
 namespace brenlix {
 namespace {
@@ -26,7 +26,7 @@ std::optional<double> rate(std::uint64_t current, std::uint64_t stored, double s
 
 ProcessSampler::ProcessSampler(MachClock clock, std::shared_ptr<const ProcessReader> reader, UptimeSource uptime,
                                std::shared_ptr<AppDirectory> apps)
-    : clock_(clock), reader_(std::move(reader)), apps_(std::move(apps)), uptime_(std::move(uptime)) {
+        : clock_(clock), reader_(std::move(reader)), apps_(std::move(apps)), uptime_(std::move(uptime)) {
     if (!reader_) {
         reader_ = std::shared_ptr<const ProcessReader>(std::shared_ptr<void>(), &liveProcessReader());
         if (!apps_) apps_ = makeSystemAppDirectory();
@@ -109,8 +109,7 @@ void ProcessSampler::prime() {
     identities_.clear();
 }
 
-const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key,
-                                                         const ProcessReader::Reading& reading) {
+const ProcessSampler::Identity& ProcessSampler::identity(const ProcessKey& key, const ProcessReader::Reading& reading) {
     const std::string& command = reading.info->name;
     const auto cached = identities_.find(key);
     // A changed name or a moved text mapping means the process called exec

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppDirectory.h"
-#include "BrenlixCore/Monitor/MachClock.h"
-#include "BrenlixCore/Monitor/ProcessReader.h"
-#include "BrenlixCore/Monitor/ProcessSample.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +8,11 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "BrenlixCore/Monitor/AppDirectory.h"
+#include "BrenlixCore/Monitor/MachClock.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 namespace brenlix {
 
@@ -49,7 +49,7 @@ private:
         std::uint64_t diskWritten = 0;
     };
     struct Identity {
-        std::string command;  // the pass's name when identified, to notice an exec
+        std::string command;      // the pass's name when identified, to notice an exec
         std::uint64_t image = 0;  // the reading's text mapping then, likewise
         std::string name;
         std::optional<std::string> path;

@@ -1,10 +1,10 @@
 #include "BrenlixCore/Monitor/SnapshotJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Foundation/IsoDate.h"
 #include "Foundation/JsonRead.h"
 #include "Foundation/JsonWriter.h"
-
-#include <nlohmann/json.hpp>
 
 namespace brenlix {
 namespace {

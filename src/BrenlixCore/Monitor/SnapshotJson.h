@@ -1,12 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "BrenlixCore/Monitor/ProcessSample.h"
-
-#include "Foundation/JsonRead.h"
-
 #include <string>
 #include <string_view>
+
+#include "BrenlixCore/Monitor/MonitorSnapshot.h"
+#include "BrenlixCore/Monitor/ProcessSample.h"
+#include "Foundation/JsonRead.h"
 
 namespace brenlix {
 

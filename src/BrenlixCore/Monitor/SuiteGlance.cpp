@@ -6,9 +6,15 @@ namespace brenlix {
 
 SuiteGlance::SuiteGlance(const SystemGlance& glance) {
     switch (glance.pressure) {
-    case MemoryPressure::normal: level = Level::ok; break;
-    case MemoryPressure::warning: level = Level::notice; break;
-    case MemoryPressure::critical: level = Level::alert; break;
+        case MemoryPressure::normal:
+            level = Level::ok;
+            break;
+        case MemoryPressure::warning:
+            level = Level::notice;
+            break;
+        case MemoryPressure::critical:
+            level = Level::alert;
+            break;
     }
     // std::round rounds halves away from zero.
     if (glance.memoryTotal != 0) {

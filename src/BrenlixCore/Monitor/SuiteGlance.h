@@ -1,15 +1,14 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/SystemStats.h"
-
-#include "Foundation/RawValue.h"
-
 #include <array>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "BrenlixCore/Monitor/SystemStats.h"
+#include "Foundation/RawValue.h"
 
 namespace brenlix {
 

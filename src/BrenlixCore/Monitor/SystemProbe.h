@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Cleanup/DiskSpace.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Cleanup/DiskSpace.h"
 
 namespace brenlix {
 

@@ -6,7 +6,9 @@
 namespace brenlix {
 namespace {
 
-std::uint64_t saturatingSub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t saturatingSub(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : 0;
+}
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t sum = a + b;
@@ -30,8 +32,8 @@ SystemSampler::SystemSampler() : SystemSampler(makeSystemProbe()) {}
 
 SystemSampler::SystemSampler(std::shared_ptr<const SystemProbe> probe) : probe_(std::move(probe)) {}
 
-SystemSampler::MemoryFigures SystemSampler::memoryFigures(
-    const std::optional<SystemProbe::Memory>& memory, std::uint64_t zramCompressed) {
+SystemSampler::MemoryFigures SystemSampler::memoryFigures(const std::optional<SystemProbe::Memory>& memory,
+                                                          std::uint64_t zramCompressed) {
     MemoryFigures figures;
     if (!memory) {
         // An unreadable report leaves every figure at 0, zram included, so
@@ -86,10 +88,14 @@ ThermalLevel SystemSampler::thermal(const std::vector<SystemProbe::ThermalZone>&
         }
     }
     switch (rank) {
-        case 1: return ThermalLevel::fair;
-        case 2: return ThermalLevel::serious;
-        case 3: return ThermalLevel::critical;
-        default: return ThermalLevel::nominal;
+        case 1:
+            return ThermalLevel::fair;
+        case 2:
+            return ThermalLevel::serious;
+        case 3:
+            return ThermalLevel::critical;
+        default:
+            return ThermalLevel::nominal;
     }
 }
 
@@ -132,8 +138,7 @@ void SystemSampler::diskRates(SystemStats& stats) {
         bytes->written >= previousDisk_->written) {
         const double seconds = static_cast<double>(now - previousDisk_->time) / 1e9;
         stats.diskReadPerSecond = static_cast<double>(bytes->read - previousDisk_->read) / seconds;
-        stats.diskWritePerSecond =
-            static_cast<double>(bytes->written - previousDisk_->written) / seconds;
+        stats.diskWritePerSecond = static_cast<double>(bytes->written - previousDisk_->written) / seconds;
     }
     previousDisk_ = DiskBaseline{bytes->read, bytes->written, now};
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/SystemProbe.h"
-#include "BrenlixCore/Monitor/SystemStats.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "BrenlixCore/Monitor/SystemProbe.h"
+#include "BrenlixCore/Monitor/SystemStats.h"
 
 namespace brenlix {
 
@@ -32,8 +32,7 @@ public:
     };
 
     // The rules, apart from the reading.
-    static MemoryFigures memoryFigures(const std::optional<SystemProbe::Memory>& memory,
-                                       std::uint64_t zramCompressed);
+    static MemoryFigures memoryFigures(const std::optional<SystemProbe::Memory>& memory, std::uint64_t zramCompressed);
     static MemoryPressure pressure(const std::optional<SystemProbe::MemoryStall>& stall,
                                    const std::optional<SystemProbe::Memory>& memory);
     static ThermalLevel thermal(const std::vector<SystemProbe::ThermalZone>& zones);

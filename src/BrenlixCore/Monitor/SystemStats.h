@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Foundation/RawValue.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "Foundation/RawValue.h"
 
 namespace brenlix {
 

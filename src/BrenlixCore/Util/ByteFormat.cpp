@@ -12,8 +12,7 @@ namespace {
 // rounding is the exact round-half-to-even of printf's "%.*f".
 std::string fixed(double value, int precision, std::string_view unit) {
     char buffer[400];  // enough for any finite double in fixed notation
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::fixed, precision);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     std::string text(buffer, ec == std::errc() ? end : buffer);
     text += ' ';
     text += unit;

@@ -216,8 +216,12 @@ Resolution resolve(const std::vector<std::string>& arguments, const std::vector<
     return {std::nullopt, resolved, acceptedBy};
 }
 
-bool check(const std::string& root, const std::string& folder) { return walkBelow(root, folder, false); }
+bool check(const std::string& root, const std::string& folder) {
+    return walkBelow(root, folder, false);
+}
 
-bool claim(const std::string& root, const std::string& folder) { return walkBelow(root, folder, true); }
+bool claim(const std::string& root, const std::string& folder) {
+    return walkBelow(root, folder, true);
+}
 
 }  // namespace brenlix::SuiteFolderArgument

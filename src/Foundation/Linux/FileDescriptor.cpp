@@ -65,7 +65,9 @@ int readUpTo(int fd, std::size_t limit, std::string& out, bool* truncated) {
     }
 }
 
-int readWhole(int fd, std::string& out) { return readUpTo(fd, static_cast<std::size_t>(-1), out); }
+int readWhole(int fd, std::string& out) {
+    return readUpTo(fd, static_cast<std::size_t>(-1), out);
+}
 
 int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {

@@ -28,7 +28,9 @@ Rect unionOf(const std::vector<Rect>& frames) {
 DockBadgeController::DockBadgeController(MonitorStore& monitor, DockDesktop& desktop)
         : monitor_(monitor), desktop_(desktop) {}
 
-DockBadgeController::~DockBadgeController() { tearDown(); }
+DockBadgeController::~DockBadgeController() {
+    tearDown();
+}
 
 void DockBadgeController::refresh() {
     // Without a compositor the "transparent" overlay would be an opaque
@@ -52,9 +54,9 @@ void DockBadgeController::refresh() {
     dockRect_ = unionOf(frames).insetBy(-margin, -margin);
     const DockBadgeMetric metric =
         monitor_.dockBadges.get() == DockBadgeMode::cpu ? DockBadgeMetric::cpu : DockBadgeMetric::memory;
-    DockBadgeModel next{dockRect_.origin, dockRect_.size,
-                        DockLayout::badges(items, monitor_.snapshot.get()->apps, metric,
-                                           monitor_.dockBadgeSettings.get(), height)};
+    DockBadgeModel next{
+        dockRect_.origin, dockRect_.size,
+        DockLayout::badges(items, monitor_.snapshot.get()->apps, metric, monitor_.dockBadgeSettings.get(), height)};
     const bool made = !overlay_;
     if (made) overlay_ = desktop_.makeOverlay();
     overlay_->setFrame(dockRect_);

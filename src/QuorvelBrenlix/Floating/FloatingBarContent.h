@@ -13,11 +13,11 @@ namespace brenlix::app {
 // What the collapsed floating monitor shows, from the latest glance (none
 // before the first arrives); the window only draws it.
 struct FloatingBarContent {
-    Rgb dot;                  // the memory pressure, gray before the first glance
-    double memoryFill = 2;    // points of the 30-point memory bar
-    std::string memory;       // "50%", or "—"
-    std::string cpu;          // "12%", or "—" without a load
-    std::string disk;         // the free disk space, or "—"
+    Rgb dot;                // the memory pressure, gray before the first glance
+    double memoryFill = 2;  // points of the 30-point memory bar
+    std::string memory;     // "50%", or "—"
+    std::string cpu;        // "12%", or "—" without a load
+    std::string disk;       // the free disk space, or "—"
     bool operator==(const FloatingBarContent&) const = default;
 };
 

@@ -42,7 +42,9 @@ bool takeChar(std::string_view& text, char c) {
 
 }  // namespace
 
-Size size(bool expanded) { return expanded ? expandedSize : collapsedSize; }
+Size size(bool expanded) {
+    return expanded ? expandedSize : collapsedSize;
+}
 
 double alpha(bool hovering, FloatingLook look) {
     if (hovering) return 1.0;
@@ -58,7 +60,9 @@ double alpha(bool hovering, FloatingLook look) {
     return 1.0;
 }
 
-std::string topLeftText(Point topLeft) { return "{" + number(topLeft.x) + ", " + number(topLeft.y) + "}"; }
+std::string topLeftText(Point topLeft) {
+    return "{" + number(topLeft.x) + ", " + number(topLeft.y) + "}";
+}
 
 std::optional<Point> parseTopLeft(std::string_view text) {
     std::string_view rest = text;

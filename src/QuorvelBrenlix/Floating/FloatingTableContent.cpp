@@ -79,8 +79,8 @@ std::vector<FloatingChip> floatingChips(const HealthRating& health) {
             chip("Heat", health.thermal)};
 }
 
-FloatingTableContent floatingTableContent(const std::optional<MonitorSnapshot>& snapshot,
-                                          const MetricsHistory& history, AppMetric metric) {
+FloatingTableContent floatingTableContent(const std::optional<MonitorSnapshot>& snapshot, const MetricsHistory& history,
+                                          AppMetric metric) {
     FloatingTableContent c;
     c.buttons = {{"collapse", "chevron.left", "Collapse"},
                  {"options", "slider.horizontal.3", "Appearance"},

@@ -85,8 +85,8 @@ struct FloatingTableContent {
     bool operator==(const FloatingTableContent&) const = default;
 };
 
-FloatingTableContent floatingTableContent(const std::optional<MonitorSnapshot>& snapshot,
-                                          const MetricsHistory& history, AppMetric metric);
+FloatingTableContent floatingTableContent(const std::optional<MonitorSnapshot>& snapshot, const MetricsHistory& history,
+                                          AppMetric metric);
 
 // The chart of one metric over the history.
 FloatingChart floatingChart(const MetricsHistory& history, AppMetric metric);

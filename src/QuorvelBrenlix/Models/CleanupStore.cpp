@@ -73,14 +73,13 @@ void CleanupStore::runMeasure() {
     report.assign(std::nullopt);
     fullDiskAccess.assign(service_->fullDiskAccess());
     service_->measure(main_, lifetime_.guard([this](MeasureResult result) {
-                          std::set<std::string> preselected;
-                          for (const CleanupItem& item : result.regenerable)
-                              if (!item.blockedReason && item.action == CleanupAction::deletePath)
-                                  preselected.insert(item.id);
-                          measure.assign(std::move(result));
-                          selected.set(std::move(preselected));
-                          phase.assign(Phase::measured);
-                      }));
+        std::set<std::string> preselected;
+        for (const CleanupItem& item : result.regenerable)
+            if (!item.blockedReason && item.action == CleanupAction::deletePath) preselected.insert(item.id);
+        measure.assign(std::move(result));
+        selected.set(std::move(preselected));
+        phase.assign(Phase::measured);
+    }));
 }
 
 void CleanupStore::runHomeUsage() {

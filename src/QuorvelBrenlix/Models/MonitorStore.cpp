@@ -255,10 +255,10 @@ std::chrono::nanoseconds MonitorStore::samplingInterval() const {
 void MonitorStore::scheduleNextTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     loopTimer_ = scheduler_.after(samplingInterval(), lifetime_.guard([this, generation] {
-                                      if (generation != loopGeneration_) return;
-                                      loopTimer_ = 0;
-                                      tick([this, generation] { scheduleNextTick(generation); });
-                                  }));
+        if (generation != loopGeneration_) return;
+        loopTimer_ = 0;
+        tick([this, generation] { scheduleNextTick(generation); });
+    }));
 }
 
 void MonitorStore::tick(std::function<void()> then) {
@@ -302,9 +302,9 @@ void MonitorStore::postAlerts(std::shared_ptr<std::vector<Alert>> alerts, std::s
     }
     const Alert& alert = (*alerts)[next];
     notifier_->post(alert, lifetime_.guard([this, alerts, next, then = std::move(then)](bool delivered) mutable {
-                        if (!delivered) hasUndeliveredAlert.assign(true);
-                        postAlerts(std::move(alerts), next + 1, std::move(then));
-                    }));
+        if (!delivered) hasUndeliveredAlert.assign(true);
+        postAlerts(std::move(alerts), next + 1, std::move(then));
+    }));
 }
 
 void MonitorStore::surfaceAppeared() {
@@ -336,14 +336,14 @@ void MonitorStore::startGlanceLoop() {
 
 void MonitorStore::glancePass() {
     source_->glance(main_, lifetime_.guard([this](SystemGlance fresh) {
-                        latestGlance_ = fresh;
-                        if (onGlance) onGlance(fresh);
-                        if (glanceIsShown()) glance.assign(fresh);
-                        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), lifetime_.guard([this] {
-                                                            glanceTimer_ = 0;
-                                                            glancePass();
-                                                        }));
-                    }));
+        latestGlance_ = fresh;
+        if (onGlance) onGlance(fresh);
+        if (glanceIsShown()) glance.assign(fresh);
+        glanceTimer_ = scheduler_.after(nanoseconds(glanceInterval), lifetime_.guard([this] {
+            glanceTimer_ = 0;
+            glancePass();
+        }));
+    }));
 }
 
 // --- windows ---------------------------------------------------------------

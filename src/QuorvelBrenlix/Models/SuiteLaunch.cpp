@@ -36,8 +36,7 @@ namespace {
 // of ours (the store leaves anything else alone and would keep nothing).
 bool domainUsable(const FileUserDefaults& store) {
     struct stat status {};
-    if (::lstat(store.file().c_str(), &status) == 0)
-        return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    if (::lstat(store.file().c_str(), &status) == 0) return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
     if (errno != ENOENT) return false;
     for (std::filesystem::path folder = store.file().parent_path();; folder = folder.parent_path()) {
         if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);

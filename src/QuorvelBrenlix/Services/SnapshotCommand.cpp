@@ -1,12 +1,12 @@
 #include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
-#include "BrenlixCore/Monitor/MonitorEngine.h"
-#include "BrenlixCore/Monitor/SnapshotJson.h"
-#include "QuorvelBrenlix/Services/HeadlessOutput.h"
-
 #include <exception>
 #include <string>
 #include <string_view>
+
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
+#include "QuorvelBrenlix/Services/HeadlessOutput.h"
 
 namespace brenlix::app {
 namespace {

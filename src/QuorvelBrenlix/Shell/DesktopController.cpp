@@ -7,7 +7,9 @@
 
 namespace brenlix::app {
 
-bool ParticipantDesktopSuite::isActive() const { return participant_.isActive().get(); }
+bool ParticipantDesktopSuite::isActive() const {
+    return participant_.isActive().get();
+}
 
 quorvel::Subscription ParticipantDesktopSuite::onActiveChange(std::function<void()> fn) {
     return participant_.isActive().subscribe([fn = std::move(fn)](const bool&) { fn(); });

@@ -39,8 +39,7 @@ std::string socketFolder(std::string_view runtimeFolder, std::string_view tempor
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         return folder;
     };
-    if (!runtimeFolder.empty() && runtimeFolder.front() == '/')
-        return trimmed(runtimeFolder) + "/" + folderName;
+    if (!runtimeFolder.empty() && runtimeFolder.front() == '/') return trimmed(runtimeFolder) + "/" + folderName;
     const std::string temporary =
         !temporaryFolder.empty() && temporaryFolder.front() == '/' ? trimmed(temporaryFolder) : std::string("/tmp");
     return (temporary == "/" ? std::string() : temporary) + "/" + folderName + "-" + std::to_string(uid);

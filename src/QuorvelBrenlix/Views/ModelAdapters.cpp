@@ -86,8 +86,8 @@ CleanupStoreAdapter::CleanupStoreAdapter(CleanupStore& store) : store_(store) {
         changed_.notify();
     };
     subscribeEach(subscriptions_, changed, store_.phase, store_.measure, store_.homeUsage, store_.isMeasuringHome,
-                  store_.personal, store_.hasScannedPersonal, store_.report, store_.progressText,
-                  store_.fullDiskAccess, store_.selected, store_.mode);
+                  store_.personal, store_.hasScannedPersonal, store_.report, store_.progressText, store_.fullDiskAccess,
+                  store_.selected, store_.mode);
 }
 
 void CleanupStoreAdapter::refresh() {

@@ -10,17 +10,17 @@ namespace brenlix::app::symbols {
 namespace {
 
 constexpr std::array<std::string_view, 12> known{"terminal",
-                                                "exclamationmark.triangle.fill",
-                                                "chart.xyaxis.line",
-                                                "sparkles",
-                                                "pip",
-                                                "pip.fill",
-                                                "gearshape",
-                                                "power",
-                                                "lock.shield",
-                                                "chevron.left",
-                                                "slider.horizontal.3",
-                                                "xmark"};
+                                                 "exclamationmark.triangle.fill",
+                                                 "chart.xyaxis.line",
+                                                 "sparkles",
+                                                 "pip",
+                                                 "pip.fill",
+                                                 "gearshape",
+                                                 "power",
+                                                 "lock.shield",
+                                                 "chevron.left",
+                                                 "slider.horizontal.3",
+                                                 "xmark"};
 
 QPainterPath star(QPointF c, qreal r) {
     // A four-pointed sparkle with concave sides.

@@ -1,6 +1,5 @@
-#include "QuorvelSuite/AtomicWrite.h"
-
 #include "Foundation/LockedJsonDocument.h"
+#include "QuorvelSuite/AtomicWrite.h"
 
 namespace quorvel::suite {
 

@@ -1,8 +1,12 @@
 #include "QuorvelSuite/HostLock.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Log.h"
-#include "Foundation/PathText.h"
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Log.h"
+#include "Foundation/PathText.h"
 
 namespace quorvel::suite {
 
@@ -80,8 +80,7 @@ bool isGone(int fd, const std::string& path) {
 }
 
 std::string retryMessage(const char* what, const std::string& path, int error) {
-    return std::string("cannot ") + what + " " + path + ": errno " + std::to_string(error) +
-           "; retrying every 5 s";
+    return std::string("cannot ") + what + " " + path + ": errno " + std::to_string(error) + "; retrying every 5 s";
 }
 
 }  // namespace
@@ -223,7 +222,7 @@ struct HostLock::Shared {
 };
 
 HostLock::HostLock(std::vector<std::string> urls, std::chrono::milliseconds retryInterval, HostLockHooks hooks)
-    : retryInterval_(retryInterval), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>()) {
+        : retryInterval_(retryInterval), hooks_(std::move(hooks)), shared_(std::make_shared<Shared>()) {
     for (const std::string& url : urls) urls_.push_back(standardized(url));
     std::sort(urls_.begin(), urls_.end());
     urls_.erase(std::unique(urls_.begin(), urls_.end()), urls_.end());
@@ -267,7 +266,9 @@ void HostLock::start(quorvel::Executor& deliverOn, std::function<void()> onAcqui
     thread.detach();
 }
 
-void HostLock::release() { shared_->releaseAll(); }
+void HostLock::release() {
+    shared_->releaseAll();
+}
 
 bool HostLock::check() {
     struct Copy {

@@ -1,10 +1,9 @@
-#include "QuorvelSuite/GlanceStore.h"
-
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Foundation/Linux/FileDescriptor.h"
+#include "QuorvelSuite/GlanceStore.h"
 
 namespace quorvel::suite {
 namespace io = quorvel::linuxio;
@@ -19,7 +18,7 @@ SafeRead GlanceStore::safeRead(const std::string& path, std::int64_t limit) {
     const io::UniqueFd owned(fd);
 
     // Judge the open descriptor, not the path: the path may change meanwhile.
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0) return SafeRead::failure("unreadable");
     if (!S_ISREG(status.st_mode)) return SafeRead::failure("not a regular file");
     if (status.st_uid != ::getuid()) return SafeRead::failure("not owned by this user");

@@ -1,12 +1,12 @@
-#include "QuorvelSuite/SuiteFolder.h"
-
-#include "Foundation/PasswordHome.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+
+#include "Foundation/PasswordHome.h"
+#include "QuorvelSuite/SuiteFolder.h"
 
 namespace quorvel::suite {
 namespace fs = std::filesystem;
@@ -17,9 +17,13 @@ fs::path SuiteFolder::realHome() {
     return homeFrom(passwordHome ? passwordHome->c_str() : nullptr, std::getenv("HOME"));
 }
 
-std::optional<SuiteFolder> SuiteFolder::group(const std::string&) { return std::nullopt; }
+std::optional<SuiteFolder> SuiteFolder::group(const std::string&) {
+    return std::nullopt;
+}
 
-bool SuiteFolder::isSandboxed() { return std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr; }
+bool SuiteFolder::isSandboxed() {
+    return std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr;
+}
 
 void createPrivateDirectories(const fs::path& target) {
     const fs::path path = target.lexically_normal();
@@ -37,14 +41,13 @@ void createPrivateDirectories(const fs::path& target) {
             continue;
         }
         const int error = errno;
-        struct stat status{};
+        struct stat status {};
         if (error == EEXIST && ::stat(current.c_str(), &status) == 0) {
             if (S_ISDIR(status.st_mode)) continue;
             throw fs::filesystem_error("cannot create directory", current,
                                        std::error_code(ENOTDIR, std::generic_category()));
         }
-        throw fs::filesystem_error("cannot create directory", current,
-                                   std::error_code(error, std::generic_category()));
+        throw fs::filesystem_error("cannot create directory", current, std::error_code(error, std::generic_category()));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,19 +17,15 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Foundation/Log.h"
 #include "QuorvelUI/DesktopEntries.h"
@@ -180,8 +178,9 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals, bool askL
     wakeTimer_->start();
     QDBusConnection system = askLogind ? QDBusConnection::systemBus() : QDBusConnection(QString());
     if (!askLogind || !system.isConnected()) return;
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << QStringLiteral("org.freedesktop.login1");
     auto* call = new QDBusPendingCallWatcher(system.asyncCall(ask, 5000), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, system](QDBusPendingCallWatcher* done) mutable {
@@ -192,8 +191,8 @@ LinuxSystemEvents::LinuxSystemEvents(Clock& clock, bool handleSignals, bool askL
         // No sender named in the match (Qt would look its owner up, waiting);
         // the slot checks the sender instead.
         usesLogind_ = system.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
-                                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                     this, SLOT(prepareForSleep(QDBusMessage)));
+                                     QStringLiteral("org.freedesktop.login1.Manager"),
+                                     QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(QDBusMessage)));
         if (usesLogind_ && wakeTimer_) wakeTimer_->stop();
     });
 }
@@ -224,8 +223,7 @@ void LinuxSystemEvents::checkForWake() {
 
 void LinuxSystemEvents::signalArrived() {
     unsigned char bytes[16];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {}
     terminating();
     if (auto* app = QCoreApplication::instance()) app->quit();
 }
@@ -239,14 +237,15 @@ void LinuxSystemEvents::terminating() {
 // ---- installed apps ----
 
 DesktopEntryDirectory::DesktopEntryDirectory()
-    : folders_(DesktopEntries::applicationFolders(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
-                                                  std::getenv("XDG_DATA_DIRS"))) {}
+        : folders_(DesktopEntries::applicationFolders(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                      std::getenv("XDG_DATA_DIRS"))) {}
 
 std::vector<AppDirectory::Entry> DesktopEntryDirectory::installed() const {
     std::vector<Entry> out;
     for (suite::SuiteApp app : suite::allCases<suite::SuiteApp>()) {
         for (const std::string& folder : folders_) {
-            const std::filesystem::path path = std::filesystem::path(folder) / (suite::bundleIdentifier(app) + ".desktop");
+            const std::filesystem::path path =
+                std::filesystem::path(folder) / (suite::bundleIdentifier(app) + ".desktop");
             std::error_code error;
             if (!std::filesystem::is_regular_file(path, error)) continue;
             std::ifstream in(path);
@@ -347,8 +346,7 @@ void XcbHotKeyBackend::ungrab(std::uint32_t keyCode, std::uint32_t modifiers) {
     if (!key || !grabs_.erase(*key)) return;
     repeats_.reset();
     const std::uint16_t variants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-    for (std::uint16_t extra : variants)
-        xcb_ungrab_key(connection_, key->keycode, root_, key->mask | extra);
+    for (std::uint16_t extra : variants) xcb_ungrab_key(connection_, key->keycode, root_, key->mask | extra);
     xcb_flush(connection_);
 }
 
@@ -375,12 +373,12 @@ bool XcbHotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
 
 }  // namespace quorvel::ui
 
-#include "LinuxDesktop.moc"
-
-#include <QWindow>
 #include <xcb/xcb_ewmh.h>
 
+#include <QWindow>
 #include <vector>
+
+#include "LinuxDesktop.moc"
 
 namespace quorvel::ui {
 
@@ -438,12 +436,12 @@ std::optional<QColor> medianColour(xcb_connection_t* connection, xcb_drawable_t 
                                    const QRect& skip) {
     if (area.isEmpty()) return std::nullopt;
     XcbReply<xcb_generic_error_t> error;  // taken here, not reported as Qt's own failure
-    const auto image = takeReply(
-        connection, xcb_get_image_reply,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x()),
-                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
-                      static_cast<std::uint16_t>(area.height()), ~0u),
-        error);
+    const auto image =
+        takeReply(connection, xcb_get_image_reply,
+                  xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x()),
+                                static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                                static_cast<std::uint16_t>(area.height()), ~0u),
+                  error);
     if (!image) return std::nullopt;
     std::vector<QColor> pixels;
     const int length = xcb_get_image_data_length(image.get());
@@ -599,7 +597,7 @@ void setBlurBehind(QWindow* window, bool on) {
 }
 
 CompositorWatch::CompositorWatch(std::function<bool()> probe, std::function<void(bool)> onChange)
-    : probe_(std::move(probe)), onChange_(std::move(onChange)) {
+        : probe_(std::move(probe)), onChange_(std::move(onChange)) {
     running_ = probe_ && probe_();
     timer_ = new QTimer();
     timer_->setInterval(1000);
@@ -607,7 +605,9 @@ CompositorWatch::CompositorWatch(std::function<bool()> probe, std::function<void
     timer_->start();
 }
 
-CompositorWatch::~CompositorWatch() { delete timer_; }
+CompositorWatch::~CompositorWatch() {
+    delete timer_;
+}
 
 void CompositorWatch::check() {
     const bool now = probe_ && probe_();

@@ -7,7 +7,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -4,7 +4,9 @@
 
 namespace quorvel::ui {
 
-QtMainExecutor::QtMainExecutor() : target_(std::make_shared<Target>()) { target_->context = new QObject(); }
+QtMainExecutor::QtMainExecutor() : target_(std::make_shared<Target>()) {
+    target_->context = new QObject();
+}
 
 QtMainExecutor::~QtMainExecutor() {
     QObject* context = nullptr;

@@ -1,7 +1,6 @@
 #include "QuorvelUI/Qt/QtScheduler.h"
 
 #include <QTimer>
-
 #include <algorithm>
 #include <limits>
 

@@ -7,7 +7,9 @@
 
 namespace quorvel::ui {
 
-QColor toQColor(const Rgb& rgb) { return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha)); }
+QColor toQColor(const Rgb& rgb) {
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
+}
 
 QString plainForMarkup(const QString& text) {
     // Qt tooltips treat text that looks like markup as rich text; escaped,
@@ -48,8 +50,9 @@ void drawSymbol(QPainter& painter, const QRectF& box, LevelSymbol symbol, const 
         painter.drawEllipse(square.adjusted(side * 0.08, side * 0.08, -side * 0.08, -side * 0.08));
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(square.center().x() - side * 0.06, square.top() + side * 0.24, side * 0.12, side * 0.34),
-                                side * 0.05, side * 0.05);
+        painter.drawRoundedRect(
+            QRectF(square.center().x() - side * 0.06, square.top() + side * 0.24, side * 0.12, side * 0.34),
+            side * 0.05, side * 0.05);
         painter.drawEllipse(QPointF(square.center().x(), square.top() + side * 0.72), side * 0.075, side * 0.075);
     } else {
         QPainterPath triangle;
@@ -58,8 +61,9 @@ void drawSymbol(QPainter& painter, const QRectF& box, LevelSymbol symbol, const 
         triangle.lineTo(square.left() + side * 0.02, square.bottom() - side * 0.08);
         triangle.closeSubpath();
         QPainterPath mark;
-        mark.addRoundedRect(QRectF(square.center().x() - side * 0.06, square.top() + side * 0.34, side * 0.12, side * 0.30),
-                            side * 0.05, side * 0.05);
+        mark.addRoundedRect(
+            QRectF(square.center().x() - side * 0.06, square.top() + side * 0.34, side * 0.12, side * 0.30),
+            side * 0.05, side * 0.05);
         mark.addEllipse(QPointF(square.center().x(), square.top() + side * 0.76), side * 0.07, side * 0.07);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
@@ -70,7 +74,8 @@ void drawSymbol(QPainter& painter, const QRectF& box, LevelSymbol symbol, const 
 
 QImage image(suite::GlanceLevel level, const QColor& colour, double scale) {
     const Size size = SuiteMark::imageSize(level);
-    QImage out(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), QImage::Format_ARGB32_Premultiplied);
+    QImage out(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)),
+               QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
-
 #include <optional>
 
 #include "QuorvelSuite/GlanceRecord.h"

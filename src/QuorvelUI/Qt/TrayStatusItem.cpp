@@ -31,7 +31,8 @@ constexpr int answerMs = 5000;
 
 QIcon markIcon(suite::GlanceLevel level, const QColor& colour) {
     QIcon icon;
-    for (double scale : {1.0, 2.0, 3.0}) icon.addPixmap(QPixmap::fromImage(SuiteMarkPainter::image(level, colour, scale)));
+    for (double scale : {1.0, 2.0, 3.0})
+        icon.addPixmap(QPixmap::fromImage(SuiteMarkPainter::image(level, colour, scale)));
     return icon;
 }
 
@@ -73,9 +74,9 @@ void StatusNotifierWatch::send(const QDBusMessage& question, std::function<void(
 }
 
 void StatusNotifierWatch::askOwner() {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << QString::fromLatin1(watcherService);
     send(ask, [this](QDBusPendingCallWatcher& call) {
         const QDBusMessage reply = call.reply();
@@ -113,9 +114,9 @@ void StatusNotifierWatch::watcherSignal(const QDBusMessage& message) {
 }
 
 void StatusNotifierWatch::refresh() {
-    QDBusMessage ask = QDBusMessage::createMethodCall(owner_, QString::fromLatin1(watcherPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("GetAll"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(owner_, QString::fromLatin1(watcherPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     ask << QString::fromLatin1(watcherService);
     send(ask, [this](QDBusPendingCallWatcher& call) {
         const QDBusPendingReply<QVariantMap> reply = call;
@@ -141,12 +142,14 @@ bool StatusNotifierWatch::listsItemOf(qint64 pid, const QString& uniqueName) con
     return false;
 }
 
-bool statusNotifierHostAvailable() { return StatusNotifierWatch::session().hostAvailable(); }
+bool statusNotifierHostAvailable() {
+    return StatusNotifierWatch::session().hostAvailable();
+}
 
 // ---- the item ----
 
 TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFactory popup)
-    : host_(host), makePopup_(std::move(popup)) {
+        : host_(host), makePopup_(std::move(popup)) {
     // The tray keeps no place of its own here; the shared position still
     // travels with the settings.
     if (auto position = host.participant().settings().statusItemPosition)
@@ -174,7 +177,9 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-TrayStatusItem::~TrayStatusItem() { withdraw(); }
+TrayStatusItem::~TrayStatusItem() {
+    withdraw();
+}
 
 void TrayStatusItem::paintIcon() {
     if (!icon_) return;
@@ -203,7 +208,9 @@ void TrayStatusItem::update(const MenuBarValues& values, suite::GlanceLevel wors
     icon_->setToolTip(plainForMarkup(tip));
 }
 
-QString TrayStatusItem::toolTip() const { return icon_ ? icon_->toolTip() : QString(); }
+QString TrayStatusItem::toolTip() const {
+    return icon_ ? icon_->toolTip() : QString();
+}
 
 void TrayStatusItem::togglePopup() {
     if (!icon_ || withdrawn_) return;

@@ -31,9 +31,9 @@ Rect toShared(const QRect& r) {
 }  // namespace
 
 FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content)
-    : QWidget(nullptr),
-      content_(content),
-      compositor_(compositorRunning, [this](bool running) { setTranslucent(running); }) {
+        : QWidget(nullptr),
+          content_(content),
+          compositor_(compositorRunning, [this](bool running) { setTranslucent(running); }) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                    Qt::NoDropShadowWindowHint);
     // Chosen before the native window exists, whose visual is fixed then:
@@ -58,7 +58,9 @@ FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content)
 
 FloatingPanelWindow::~FloatingPanelWindow() = default;
 
-Rect FloatingPanelWindow::frame() const { return toShared(geometry()); }
+Rect FloatingPanelWindow::frame() const {
+    return toShared(geometry());
+}
 
 void FloatingPanelWindow::setFrame(const Rect& frame) {
     const Point topLeft = currentScreenCoordinates().desktopTopLeft(frame);
@@ -68,7 +70,7 @@ void FloatingPanelWindow::setFrame(const Rect& frame) {
 
 void FloatingPanelWindow::orderFront() {
     if (!isVisible()) {
-        winId();  // the window exists before the window manager is asked
+        winId();                            // the window exists before the window manager is asked
         showOnAllDesktops(windowHandle());  // the desktop property, read at the mapping
         show();
         showOnAllDesktops(windowHandle());  // the states, taken once it is mapped
@@ -147,15 +149,16 @@ bool FloatingPanelWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        const bool control = widget && (widget->inherits("QAbstractButton") || widget->inherits("QAbstractScrollArea") ||
-                                        widget->inherits("QScrollBar"));
+        const bool control = widget && (widget->inherits("QAbstractButton") ||
+                                        widget->inherits("QAbstractScrollArea") || widget->inherits("QScrollBar"));
         if (mouse->button() == Qt::LeftButton && !control && windowHandle()) {
             windowHandle()->startSystemMove();
             return true;
         }
     }
     if (event->type() == QEvent::ChildAdded) {
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) child->installEventFilter(this);
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPalette>
-
 #include <algorithm>
 
 #include "QuorvelUI/Qt/SuiteMarkPainter.h"
@@ -41,7 +40,9 @@ void setColour(QLabel* l, const QColor& colour) {
     l->setPalette(p);
 }
 
-QColor secondaryText(bool dark) { return dark ? QColor(255, 255, 255, 160) : QColor(0x60, 0x60, 0x6a); }
+QColor secondaryText(bool dark) {
+    return dark ? QColor(255, 255, 255, 160) : QColor(0x60, 0x60, 0x6a);
+}
 
 ElidedLabel::ElidedLabel(const QString& text, const QFont& f, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
-
 #include <string>
 
 namespace quorvel::ui::KitStyle {

@@ -8,7 +8,7 @@
 namespace quorvel::ui {
 
 LevelGlyph::LevelGlyph(suite::GlanceLevel level, int pixels, QWidget* parent)
-    : QWidget(parent), level_(level), pixels_(pixels) {
+        : QWidget(parent), level_(level), pixels_(pixels) {
     setFixedSize(sizeHint());
     if (auto name = Theme::glyphAccessibilityLabel(level))
         setAccessibleName(QString::fromUtf8(name->data(), int(name->size())));
@@ -38,7 +38,7 @@ void LevelGlyph::paintEvent(QPaintEvent*) {
 }
 
 SuiteMarkWidget::SuiteMarkWidget(int pixels, QColor colour, QWidget* parent)
-    : QWidget(parent), pixels_(pixels), colour_(colour) {
+        : QWidget(parent), pixels_(pixels), colour_(colour) {
     setFixedSize(pixels, pixels);
 }
 

@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,7 +51,7 @@ protected:
 }  // namespace
 
 SuiteFloatingBar::SuiteFloatingBar(SuiteParticipant& suite, std::function<void(bool)> onHover, QWidget* parent)
-    : QWidget(parent), suite_(suite), onHover_(std::move(onHover)) {
+        : QWidget(parent), suite_(suite), onHover_(std::move(onHover)) {
     setAttribute(Qt::WA_TranslucentBackground);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::white);
@@ -70,7 +69,8 @@ SuiteFloatingBar::SuiteFloatingBar(SuiteParticipant& suite, std::function<void(b
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
     header->addWidget(new SuiteMarkWidget(14, Qt::white, this));
-    header->addWidget(KitStyle::label(QStringLiteral("Quorvel"), KitStyle::font(KitStyle::caption, QFont::DemiBold), this));
+    header->addWidget(
+        KitStyle::label(QStringLiteral("Quorvel"), KitStyle::font(KitStyle::caption, QFont::DemiBold), this));
     header->addStretch(1);
     auto* chevron = new ChevronButton(this);
     chevron_ = chevron;
@@ -121,7 +121,8 @@ bool SuiteFloatingBar::applyExpanded(bool expanded, bool first) {
     builtExpanded_ = expanded;
     auto* chevron = static_cast<ChevronButton*>(chevron_);
     chevron->up = expanded;
-    chevron->setAccessibleName(expanded ? QStringLiteral("Collapse floating bar") : QStringLiteral("Expand floating bar"));
+    chevron->setAccessibleName(expanded ? QStringLiteral("Collapse floating bar")
+                                        : QStringLiteral("Expand floating bar"));
     chevron->update();
     if (expanded && !scroll_) {
         scroll_ = new QScrollArea(this);

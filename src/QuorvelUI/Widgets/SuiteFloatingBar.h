@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
@@ -25,7 +24,8 @@ class SuiteParticipant;
 class SuiteFloatingBar final : public QWidget {
     Q_OBJECT
 public:
-    explicit SuiteFloatingBar(SuiteParticipant& suite, std::function<void(bool)> onHover = {}, QWidget* parent = nullptr);
+    explicit SuiteFloatingBar(SuiteParticipant& suite, std::function<void(bool)> onHover = {},
+                              QWidget* parent = nullptr);
 
     QPushButton* chevron() const { return chevron_; }
     // The expanded body, made when first expanded and kept (with its scroll

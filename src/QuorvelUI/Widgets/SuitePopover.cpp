@@ -1,8 +1,8 @@
 #include "QuorvelUI/Widgets/SuitePopover.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QFrame>
 #include <QPainter>
 #include <QPushButton>
@@ -65,8 +65,9 @@ SuitePopover::SuitePopover(SuiteParticipant& suite, QWidget* parent) : QWidget(p
 
     floating_ = new QCheckBox(QStringLiteral("Show floating bar"), this);
     floating_->setFont(KitStyle::font(KitStyle::body));
-    floating_->setAccessibleName(QStringLiteral("Show floating bar, shortcut ") +
-                                 QString::fromUtf8(GlobalHotKey::displayName.data(), int(GlobalHotKey::displayName.size())));
+    floating_->setAccessibleName(
+        QStringLiteral("Show floating bar, shortcut ") +
+        QString::fromUtf8(GlobalHotKey::displayName.data(), int(GlobalHotKey::displayName.size())));
     connect(floating_, &QCheckBox::toggled, this, [this](bool on) {
         suite::SuiteSettings s = suite_.settings();
         s.floatingVisible = on;
@@ -160,7 +161,8 @@ void SuitePopover::refreshApps() {
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(KitStyle::font(KitStyle::body));
-        link->setStyleSheet(QStringLiteral("QPushButton { color: #5b4fd8; text-align: left; border: none; padding: 0; }"));
+        link->setStyleSheet(
+            QStringLiteral("QPushButton { color: #5b4fd8; text-align: left; border: none; padding: 0; }"));
         link->setAccessibleName(QStringLiteral("Open ") + name);
         connect(link, &QPushButton::clicked, this, [this, entry] { suite_.openApp(entry); });
         apps_->addWidget(link);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <functional>
 #include <utility>
 
@@ -38,7 +37,7 @@ class SuiteMemberRow final : public QWidget {
 public:
     SuiteMemberRow(const SuiteRowContent& content, bool showsOpen, bool dark, std::function<void()> open,
                    QWidget* parent)
-        : QWidget(parent), app_(content.app), running_(content.running), dark_(dark) {
+            : QWidget(parent), app_(content.app), running_(content.running), dark_(dark) {
         const QString name = QString::fromStdString(suite::shortName(app_));
         const QFont headline = KitStyle::font(KitStyle::headline, QFont::DemiBold);
         if (running_) {
@@ -143,7 +142,7 @@ private:
 };
 
 SuiteRowsView::SuiteRowsView(SuiteParticipant& suite, bool showsOpen, bool dark, QWidget* parent)
-    : QWidget(parent), suite_(suite), showsOpen_(showsOpen), dark_(dark), layout_(new QVBoxLayout(this)) {
+        : QWidget(parent), suite_(suite), showsOpen_(showsOpen), dark_(dark), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(10);
     refresh();
@@ -180,7 +179,8 @@ void SuiteRowsView::refresh() {
             row->apply(item);
         } else {
             const suite::SuiteApp app = item.app;
-            row = new SuiteMemberRow(item, showsOpen_, dark_, [this, app] { suite_.requestOpen(app); }, this);
+            row = new SuiteMemberRow(
+                item, showsOpen_, dark_, [this, app] { suite_.requestOpen(app); }, this);
         }
         next.push_back(row);
     }

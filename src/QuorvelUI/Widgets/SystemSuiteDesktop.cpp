@@ -6,11 +6,12 @@
 namespace quorvel::ui {
 
 SystemSuiteDesktop::SystemSuiteDesktop(KeyValueStore& defaults)
-    : defaults_(defaults), registry_(std::make_unique<HotKeyRegistry>(keys_, executor_)) {}
+        : defaults_(defaults), registry_(std::make_unique<HotKeyRegistry>(keys_, executor_)) {}
 
 SuiteDesktop SystemSuiteDesktop::desktop() {
-    SuiteDesktop d{systemClock(), scheduler_, executor_, defaults_,
-                   TrayStatusItem::factory(defaults_, [](SuiteParticipant& p) -> QWidget* { return new SuitePopover(p); })};
+    SuiteDesktop d{
+        systemClock(), scheduler_, executor_, defaults_,
+        TrayStatusItem::factory(defaults_, [](SuiteParticipant& p) -> QWidget* { return new SuitePopover(p); })};
     d.watcher = &watcher_;
     d.openRequests = &open_;
     d.systemEvents = &events_;

@@ -1,11 +1,12 @@
 #include "BrenlixCore/Alerts/AlertEvaluator.h"
-#include "BrenlixCore/Support/CommandGroup.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Support/CommandGroup.h"
 
 namespace brenlix {
 namespace {
@@ -234,7 +235,8 @@ TEST(AlertEvaluatorTest, AllThreeInOrderAndEachWithItsOwnCooldown) {
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(0))), (Kinds{AlertKind::lowDisk, AlertKind::heavyApp}));
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(30))), memory);
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(1799))), none);
-    EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(1800))), (Kinds{AlertKind::lowDisk, AlertKind::heavyApp}));
+    EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(1800))),
+              (Kinds{AlertKind::lowDisk, AlertKind::heavyApp}));
     EXPECT_EQ(kindsOf(evaluator.evaluate(s, AlertSettings{}, at(1830))), memory);
 
     AlertEvaluator fresh;

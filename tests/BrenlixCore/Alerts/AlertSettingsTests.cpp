@@ -50,16 +50,15 @@ TEST(AlertSettingsTest, RoundTripsEveryField) {
 }
 
 TEST(AlertSettingsTest, ExtraKeysAreIgnored) {
-    const auto decoded = AlertSettings::decodeJson(
-        R"({"memoryPressureEnabled":false,"lowDiskEnabled":true,"heavyAppEnabled":true,)"
-        R"("lowDiskThreshold":5,"heavyAppThreshold":6,"future":{"x":[1,2]}})");
+    const auto decoded =
+        AlertSettings::decodeJson(R"({"memoryPressureEnabled":false,"lowDiskEnabled":true,"heavyAppEnabled":true,)"
+                                  R"("lowDiskThreshold":5,"heavyAppThreshold":6,"future":{"x":[1,2]}})");
     EXPECT_EQ(decoded, (AlertSettings{false, true, true, 5, 6}));
 }
 
 TEST(AlertSettingsTest, MissingOrMistypedValuesFailTheWholeValue) {
-    const std::string valid =
-        R"({"memoryPressureEnabled":true,"lowDiskEnabled":true,"heavyAppEnabled":true,)"
-        R"("lowDiskThreshold":10,"heavyAppThreshold":20})";
+    const std::string valid = R"({"memoryPressureEnabled":true,"lowDiskEnabled":true,"heavyAppEnabled":true,)"
+                              R"("lowDiskThreshold":10,"heavyAppThreshold":20})";
     ASSERT_TRUE(AlertSettings::decodeJson(valid).has_value());
 
     const char* cases[] = {
@@ -88,8 +87,9 @@ TEST(AlertSettingsTest, MissingOrMistypedValuesFailTheWholeValue) {
 }
 
 TEST(AlertSettingsTest, AlertKindRawValuesAreTheCaseNames) {
-    const std::pair<AlertKind, const char*> names[] = {
-        {AlertKind::memoryPressure, "memoryPressure"}, {AlertKind::lowDisk, "lowDisk"}, {AlertKind::heavyApp, "heavyApp"}};
+    const std::pair<AlertKind, const char*> names[] = {{AlertKind::memoryPressure, "memoryPressure"},
+                                                       {AlertKind::lowDisk, "lowDisk"},
+                                                       {AlertKind::heavyApp, "heavyApp"}};
     for (const auto& [kind, name] : names) {
         EXPECT_EQ(rawValue(kind), name);
         EXPECT_EQ(alertKindFromRaw(name), kind);

@@ -1,32 +1,32 @@
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <set>
 
-#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "BrenlixCore/Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
 
 namespace brenlix {
 namespace {
 
 using namespace std::chrono_literals;
-using quorvel::WallClock;
-using testing::FakeProcessReader;
 using cleanuptest::makeFolders;
 using cleanuptest::makeLink;
 using cleanuptest::TempFolder;
 using cleanuptest::writeFile;
+using quorvel::WallClock;
+using testing::FakeProcessReader;
 
 void setModified(const std::string& path, WallClock::time_point when) {
     const auto since = when.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = seconds.count();
-    times[0].tv_nsec = times[1].tv_nsec =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
+    times[0].tv_nsec = times[1].tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
@@ -54,8 +54,8 @@ TEST_F(ScannerTest, TheWalkFindsNodeModulesOnlyWhereItMay) {
     const Case cases[] = {
         {"node_modules", true},
         {"a/node_modules", true},
-        {"a/b/c/d/e/node_modules", true},       // level 6
-        {"a/b/c/d/e/f/node_modules", false},    // level 7
+        {"a/b/c/d/e/node_modules", true},     // level 6
+        {"a/b/c/d/e/f/node_modules", false},  // level 7
         {"x/node_modules", true},
         {"x/node_modules/dep/node_modules", false},
         {"Library/proj/node_modules", false},
@@ -64,7 +64,7 @@ TEST_F(ScannerTest, TheWalkFindsNodeModulesOnlyWhereItMay) {
         {"proj/.cache/node_modules", false},
         {"Pictures/site/node_modules", false},
         {".ssh/x/node_modules", false},
-        {".sshkeys/x/node_modules", false},        // hidden anyway
+        {".sshkeys/x/node_modules", false},  // hidden anyway
         {"sshx/node_modules", true},
         {"App.app/Contents/node_modules", false},  // inside an application package
         {"App.app/node_modules", false},
@@ -82,7 +82,7 @@ TEST_F(ScannerTest, TheWalkFindsNodeModulesOnlyWhereItMay) {
     for (const auto& c : cases) EXPECT_EQ(found.count(c.relative) == 1, c.listed) << c.relative;
     EXPECT_EQ(found.count("linked/proj/node_modules"), 0u);
     EXPECT_EQ(found.size(), static_cast<std::size_t>(std::count_if(std::begin(cases), std::end(cases),
-                                                                     [](const Case& c) { return c.listed; })));
+                                                                   [](const Case& c) { return c.listed; })));
 }
 
 TEST_F(ScannerTest, AProtectedRootReachedThroughALinkedHomeIsStillSkipped) {
@@ -118,7 +118,7 @@ TEST_F(ScannerTest, ItemsCarryTheProjectNameActivityAndFixedTexts) {
         if (c.gitAgeDays) {
             writeFile(project + "/.git/logs/HEAD", "x");
             setModified(project + "/.git/logs/HEAD", now - std::chrono::duration_cast<WallClock::duration>(
-                                                                 std::chrono::duration<double>(*c.gitAgeDays * 86400)));
+                                                               std::chrono::duration<double>(*c.gitAgeDays * 86400)));
         }
         setModified(project, now - std::chrono::duration_cast<WallClock::duration>(
                                        std::chrono::duration<double>(c.folderAgeDays * 86400)));
@@ -126,7 +126,8 @@ TEST_F(ScannerTest, ItemsCarryTheProjectNameActivityAndFixedTexts) {
     const auto items = scanner().nodeModules(now);
     ASSERT_EQ(items.size(), std::size(cases));
     for (const auto& c : cases) {
-        const auto it = std::find_if(items.begin(), items.end(), [&](const CleanupItem& i) { return i.title == c.project; });
+        const auto it =
+            std::find_if(items.begin(), items.end(), [&](const CleanupItem& i) { return i.title == c.project; });
         ASSERT_NE(it, items.end()) << c.project;
         EXPECT_EQ(it->isActive, c.active) << c.project;
         EXPECT_EQ(it->note, c.note) << c.project;
@@ -158,11 +159,12 @@ TEST_F(ScannerTest, CancellingReturnsWhatWasFoundSoFar) {
 TEST(RelativeDays, CountsWholeDays) {
     const auto now = WallClock::time_point(std::chrono::seconds(1'800'000'000));
     const std::pair<double, const char*> cases[] = {
-        {0.0, "today"}, {0.99, "today"}, {1.0, "yesterday"}, {1.99, "yesterday"},
+        {0.0, "today"},      {0.99, "today"},       {1.0, "yesterday"}, {1.99, "yesterday"},
         {2.0, "2 days ago"}, {45.2, "45 days ago"}, {-5, "today"},
     };
     for (const auto& [days, text] : cases) {
-        const auto date = now - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(days * 86400));
+        const auto date =
+            now - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(days * 86400));
         EXPECT_EQ(ApprovalScanner::relative(date, now), text) << days;
     }
 }
@@ -206,7 +208,8 @@ protected:
             EXPECT_EQ(item.url, downloads + "/" + item.title);
             EXPECT_EQ(item.size, cleanuptest::readFile(item.url).size());
             EXPECT_EQ(item.note, "Duplicate of " + item.requiresExisting->filename().string());
-            EXPECT_EQ(item.detail, "Byte-identical to " + item.requiresExisting->filename().string() + ", which is kept.");
+            EXPECT_EQ(item.detail,
+                      "Byte-identical to " + item.requiresExisting->filename().string() + ", which is kept.");
             out.emplace_back(item.title, item.requiresExisting->filename().string());
         }
         return out;
@@ -225,7 +228,7 @@ TEST_F(DuplicatesTest, OnlyRegularNonEmptyVisibleDiskImagesDirectlyInDownloadsCo
     file("keep.dmg", "installer", 10);
     file("Setup.DMG", "installer", 20);
     file("third.dmg", "installer", 30);
-    file("other.dmg", "installex", 30);            // same size, other bytes
+    file("other.dmg", "installex", 30);  // same size, other bytes
     file(".hidden.dmg", "installer");
     file("sub/nested.dmg", "installer");
     file("notes.txt", "installer");
@@ -234,8 +237,8 @@ TEST_F(DuplicatesTest, OnlyRegularNonEmptyVisibleDiskImagesDirectlyInDownloadsCo
     makeFolders(downloads + "/folder.dmg");
     makeLink(downloads + "/keep.dmg", downloads + "/link.dmg");
     ASSERT_EQ(::mkfifo((downloads + "/pipe.dmg").c_str(), 0600), 0);
-    EXPECT_EQ(listed(), (std::vector<std::pair<std::string, std::string>>{{"Setup.DMG", "keep.dmg"},
-                                                                          {"third.dmg", "keep.dmg"}}));
+    EXPECT_EQ(listed(),
+              (std::vector<std::pair<std::string, std::string>>{{"Setup.DMG", "keep.dmg"}, {"third.dmg", "keep.dmg"}}));
 }
 
 // The installer images of Linux count as the Mac's disk image does, in any
@@ -248,13 +251,20 @@ TEST_F(DuplicatesTest, InstallerImagesOfLinuxCountInAnyCase) {
         bool offered;
     };
     const Case cases[] = {
-        {"ubuntu.iso", "ubuntu (1).iso", true},   {"disk.img", "disk-copy.img", true},
-        {"Tool.AppImage", "Tool-1.AppImage", true}, {"tool.appimage", "tool-2.APPIMAGE", true},
-        {"pkg.deb", "pkg (2).deb", true},         {"pkg.rpm", "pkg.1.rpm", true},
-        {"Mac.dmg", "Mac 2.dmg", true},           {"DISK.IMG", "disk2.Img", true},
-        {"a.zip", "b.zip", false},                {"a.tar.gz", "b.tar.gz", false},
-        {"a.txt", "b.txt", false},                {"a.iso.part", "b.iso.part", false},
-        {"a.debx", "b.debx", false},              {"iso", "img", false},
+        {"ubuntu.iso", "ubuntu (1).iso", true},
+        {"disk.img", "disk-copy.img", true},
+        {"Tool.AppImage", "Tool-1.AppImage", true},
+        {"tool.appimage", "tool-2.APPIMAGE", true},
+        {"pkg.deb", "pkg (2).deb", true},
+        {"pkg.rpm", "pkg.1.rpm", true},
+        {"Mac.dmg", "Mac 2.dmg", true},
+        {"DISK.IMG", "disk2.Img", true},
+        {"a.zip", "b.zip", false},
+        {"a.tar.gz", "b.tar.gz", false},
+        {"a.txt", "b.txt", false},
+        {"a.iso.part", "b.iso.part", false},
+        {"a.debx", "b.debx", false},
+        {"iso", "img", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.older);
@@ -267,7 +277,9 @@ TEST_F(DuplicatesTest, InstallerImagesOfLinuxCountInAnyCase) {
     }
 }
 
-TEST_F(DuplicatesTest, MissingDownloadsGivesNothing) { EXPECT_TRUE(scanner().duplicateInstallers().empty()); }
+TEST_F(DuplicatesTest, MissingDownloadsGivesNothing) {
+    EXPECT_TRUE(scanner().duplicateInstallers().empty());
+}
 
 TEST(BytesEqual, ComparesWholeContentsOfRegularFilesOnly) {
     TempFolder temp;
@@ -285,9 +297,8 @@ TEST(BytesEqual, ComparesWholeContentsOfRegularFilesOnly) {
         bool equal;
     };
     const Case cases[] = {
-        {temp / "a", temp / "b", true},     {temp / "a", temp / "c", false},
-        {temp / "a", temp / "short", false}, {temp / "a", temp / "link", false},
-        {temp / "a", temp / "fifo", false},  {temp / "a", temp / "missing", false},
+        {temp / "a", temp / "b", true},     {temp / "a", temp / "c", false},    {temp / "a", temp / "short", false},
+        {temp / "a", temp / "link", false}, {temp / "a", temp / "fifo", false}, {temp / "a", temp / "missing", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ApprovalScanner::bytesEqual(c.x, c.y), c.equal) << c.y;
 }

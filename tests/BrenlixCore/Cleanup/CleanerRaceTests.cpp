@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/Cleaner.h"
+#include "BrenlixCore/Cleanup/FixtureTree.h"
 
 namespace brenlix {
 namespace {

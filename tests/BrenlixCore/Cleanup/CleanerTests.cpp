@@ -1,10 +1,11 @@
+#include "BrenlixCore/Cleanup/Cleaner.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/RecordingFileOperations.h"
-#include "BrenlixCore/Cleanup/Cleaner.h"
+#include "Support/ChildProcess.h"
 
 namespace brenlix {
 namespace {
@@ -82,8 +83,8 @@ TEST_F(CleanerTest, TheGatesSkipWithTheirTextsInOrder) {
     blockedAndRunning.blockedReason = "Colima VM is running \u2014 quit it first";
     CleanupItem running = item(".colima", CleanupKind::personal, "colima-vm");
     running.title = "Colima VM";
-    CleanupItem simulators = item("Library/Developer/CoreSimulator/Devices", CleanupKind::regenerable,
-                                  "simulators-unavailable");
+    CleanupItem simulators =
+        item("Library/Developer/CoreSimulator/Devices", CleanupKind::regenerable, "simulators-unavailable");
     simulators.action = CleanupAction::deleteUnavailableSimulators;
     CleanupItem keptGone = item("../outside.dmg", CleanupKind::personal);  // the policy would refuse it too
     keptGone.requiresExisting = home + "/Downloads/vanished.dmg";
@@ -96,7 +97,8 @@ TEST_F(CleanerTest, TheGatesSkipWithTheirTextsInOrder) {
 
     const Case cases[] = {
         {"blocked", blocked, DeleteMode::permanent, "Busy right now"},
-        {"blocked wins over running", blockedAndRunning, DeleteMode::trash, "Colima VM is running \u2014 quit it first"},
+        {"blocked wins over running", blockedAndRunning, DeleteMode::trash,
+         "Colima VM is running \u2014 quit it first"},
         {"machine running", running, DeleteMode::trash, "Colima VM is running \u2014 quit it first"},
         {"simulators in trash mode", simulators, DeleteMode::trash,
          "Simulators can only be deleted permanently \u2014 choose Delete permanently to include them"},
@@ -181,8 +183,8 @@ TEST_F(CleanerTest, AFailingOperationIsAnErrorEntryAndTheRunGoesOn) {
     makeFolders(home + "/.cache/uv");
     makeFolders(home + "/.npm/_npx");
     ops->failWith = "disk on fire";
-    const auto report = cleaner().run({item(".cache/uv"), item(".npm/_npx")}, {home + "/.cache", home + "/.npm"},
-                                      DeleteMode::trash);
+    const auto report =
+        cleaner().run({item(".cache/uv"), item(".npm/_npx")}, {home + "/.cache", home + "/.npm"}, DeleteMode::trash);
     ASSERT_EQ(report.skipped.size(), 2u);
     EXPECT_EQ(report.skipped[0].reason, "Error: disk on fire");
     EXPECT_EQ(report.skipped[1].title, "_npx");
@@ -191,8 +193,8 @@ TEST_F(CleanerTest, AFailingOperationIsAnErrorEntryAndTheRunGoesOn) {
 TEST_F(CleanerTest, SimulatorsRunTheToolUnderPermanentAndCountWhatShrank) {
     const std::string devices = home + "/Library/Developer/CoreSimulator/Devices";
     writeFile(devices + "/old/data", std::string(64 * 1024, 'x'));
-    CleanupItem sims = item("Library/Developer/CoreSimulator/Devices", CleanupKind::regenerable,
-                            "simulators-unavailable");
+    CleanupItem sims =
+        item("Library/Developer/CoreSimulator/Devices", CleanupKind::regenerable, "simulators-unavailable");
     sims.action = CleanupAction::deleteUnavailableSimulators;
 
     duringTool = [&] { std::filesystem::remove_all(devices + "/old"); };
@@ -229,17 +231,17 @@ TEST_F(CleanerTest, EmptyRunsCancellingAndProgress) {
     const std::vector<CleanupItem> items = {item(".cache/uv"), item(".npm/_npx")};
     const std::vector<std::filesystem::path> roots = {home + "/.cache", home + "/.npm"};
     std::vector<std::size_t> progress;
-    report = cleaner().run(items, roots, DeleteMode::trash,
-                           [&](std::size_t position, const CleanupItem&) { progress.push_back(position); },
-                           [] { return true; });
+    report = cleaner().run(
+        items, roots, DeleteMode::trash,
+        [&](std::size_t position, const CleanupItem&) { progress.push_back(position); }, [] { return true; });
     EXPECT_TRUE(report.cancelled);
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(report.deleted.empty() && report.skipped.empty());
 
     int asked = 0;
-    report = cleaner().run(items, roots, DeleteMode::trash,
-                           [&](std::size_t position, const CleanupItem&) { progress.push_back(position); },
-                           [&] { return asked++ == 1; });
+    report = cleaner().run(
+        items, roots, DeleteMode::trash,
+        [&](std::size_t position, const CleanupItem&) { progress.push_back(position); }, [&] { return asked++ == 1; });
     EXPECT_TRUE(report.cancelled);
     EXPECT_EQ(progress, std::vector<std::size_t>{0});
     ASSERT_EQ(report.deleted.size(), 1u);

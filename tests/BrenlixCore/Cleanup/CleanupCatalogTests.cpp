@@ -1,11 +1,11 @@
 #include "BrenlixCore/Cleanup/CleanupCatalog.h"
-#include "BrenlixCore/Cleanup/CleanupItem.h"
-
-#include "ScratchTree.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "BrenlixCore/Cleanup/CleanupItem.h"
+#include "ScratchTree.h"
 
 namespace brenlix {
 namespace {
@@ -25,54 +25,61 @@ struct CatalogCase {
     std::vector<std::string> ids;
 };
 
-void PrintTo(const CatalogCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CatalogCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CatalogListing : public ::testing::TestWithParam<CatalogCase> {};
 
 // No developer tools on this machine: the simulator row must not depend on them here.
-std::optional<std::string> noDeveloperDirectory() { return std::nullopt; }
+std::optional<std::string> noDeveloperDirectory() {
+    return std::nullopt;
+}
 
 TEST_P(CatalogListing, ListsExistingCacheFoldersInTableOrder) {
     ScratchTree tree;
     GetParam().build(tree);
     const CleanupCatalog catalog(tree.home());
-    EXPECT_EQ(idsOf(catalog.regenerableItems(CleanupCatalog::existsFollowingLinks, noDeveloperDirectory)), GetParam().ids);
+    EXPECT_EQ(idsOf(catalog.regenerableItems(CleanupCatalog::existsFollowingLinks, noDeveloperDirectory)),
+              GetParam().ids);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogListing,
-    ::testing::Values(
-        CatalogCase{"EmptyHome", [](const ScratchTree&) {}, {}},
-        CatalogCase{"TableOrderNotNameOrder",
-                    [](const ScratchTree& t) {
-                        t.homeFolder(".cache/pip");
-                        t.homeFolder(".npm/_npx");
-                    },
-                    {"npm-npx", "pip-cache"}},
-        CatalogCase{"MacFoldersAreNotTheLinuxOnes",
-                    [](const ScratchTree& t) {
-                        t.homeFolder("Library/Caches/Yarn");
-                        t.homeFolder("Library/Caches/pip");
-                        t.homeFolder("Library/Caches/org.swift.swiftpm");
-                    },
-                    {}},
-        CatalogCase{"BrowserAutomationCachesAreKept",
-                    [](const ScratchTree& t) {
-                        t.homeFolder(".cache/ms-playwright");
-                        t.homeFolder(".cache/puppeteer");
-                        t.homeFolder("Library/Caches/ms-playwright");
-                    },
-                    {}},
-        CatalogCase{"LinkToAnExistingFolderIsListed",
-                    [](const ScratchTree& t) {
-                        t.folder(t.outside() / "uv");
-                        ScratchTree::link(t.outside() / "uv", t.inHome(".cache/uv"));
-                    },
-                    {"uv-cache"}},
-        CatalogCase{"DanglingLinkIsNotListed",
-                    [](const ScratchTree& t) { ScratchTree::link(t.outside() / "gone", t.inHome(".cache/uv")); }, {}},
-        CatalogCase{"DevicesFolderWithoutDeveloperTools",
-                    [](const ScratchTree& t) { t.homeFolder("Library/Developer/CoreSimulator/Devices"); }, {}}),
+    ::testing::Values(CatalogCase{"EmptyHome", [](const ScratchTree&) {}, {}},
+                      CatalogCase{"TableOrderNotNameOrder",
+                                  [](const ScratchTree& t) {
+                                      t.homeFolder(".cache/pip");
+                                      t.homeFolder(".npm/_npx");
+                                  },
+                                  {"npm-npx", "pip-cache"}},
+                      CatalogCase{"MacFoldersAreNotTheLinuxOnes",
+                                  [](const ScratchTree& t) {
+                                      t.homeFolder("Library/Caches/Yarn");
+                                      t.homeFolder("Library/Caches/pip");
+                                      t.homeFolder("Library/Caches/org.swift.swiftpm");
+                                  },
+                                  {}},
+                      CatalogCase{"BrowserAutomationCachesAreKept",
+                                  [](const ScratchTree& t) {
+                                      t.homeFolder(".cache/ms-playwright");
+                                      t.homeFolder(".cache/puppeteer");
+                                      t.homeFolder("Library/Caches/ms-playwright");
+                                  },
+                                  {}},
+                      CatalogCase{"LinkToAnExistingFolderIsListed",
+                                  [](const ScratchTree& t) {
+                                      t.folder(t.outside() / "uv");
+                                      ScratchTree::link(t.outside() / "uv", t.inHome(".cache/uv"));
+                                  },
+                                  {"uv-cache"}},
+                      CatalogCase{
+                          "DanglingLinkIsNotListed",
+                          [](const ScratchTree& t) { ScratchTree::link(t.outside() / "gone", t.inHome(".cache/uv")); },
+                          {}},
+                      CatalogCase{"DevicesFolderWithoutDeveloperTools",
+                                  [](const ScratchTree& t) { t.homeFolder("Library/Developer/CoreSimulator/Devices"); },
+                                  {}}),
     [](const ::testing::TestParamInfo<CatalogCase>& info) { return info.param.name; });
 
 // The ids are what reports, approvals and peers name the rows by; the folders
@@ -134,7 +141,8 @@ TEST(CleanupCatalog, RowsLieBelowTheHomeAndNeverAtAKeptCache) {
         EXPECT_NE(*relative.begin(), "..") << entry.id;
         for (const fs::path& keep : kept) {
             const std::string row = (catalog.home() / relative).string();
-            EXPECT_FALSE(row.starts_with(keep.string()) || keep.string().starts_with(row)) << entry.id << " and " << keep;
+            EXPECT_FALSE(row.starts_with(keep.string()) || keep.string().starts_with(row))
+                << entry.id << " and " << keep;
         }
     }
 }
@@ -147,7 +155,9 @@ struct SimulatorCase {
     bool offered;
 };
 
-void PrintTo(const SimulatorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SimulatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimulatorItem : public ::testing::TestWithParam<SimulatorCase> {};
 
@@ -164,7 +174,8 @@ TEST_P(SimulatorItem, OfferedOnlyWithDevicesToolsAndPlatform) {
         if (!c.developerSuffix) return std::nullopt;
         return developer.string() + *c.developerSuffix;
     };
-    const auto items = CleanupCatalog(tree.home()).regenerableItems(CleanupCatalog::existsFollowingLinks, developerDirectory);
+    const auto items =
+        CleanupCatalog(tree.home()).regenerableItems(CleanupCatalog::existsFollowingLinks, developerDirectory);
 
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items.front().id, "npm-npx");
@@ -219,14 +230,16 @@ TEST(CleanupItem, EncodesFieldsInOrderAndLeavesOutAbsentOnes) {
     item.kind = CleanupKind::personal;
     item.size = 4096;
     item.requiresExisting = "/h/Downloads/b.dmg";
-    EXPECT_EQ(toJson(item).dump(),
-              R"({"id":"dmg:/h/Downloads/a b.dmg","title":"a b.dmg","detail":"Byte-identical to b.dmg, which is kept.",)"
-              R"("url":"file:///h/Downloads/a%20b.dmg","kind":"personal","action":"deletePath","size":4096,)"
-              R"("requiresExisting":"file:///h/Downloads/b.dmg"})");
+    EXPECT_EQ(
+        toJson(item).dump(),
+        R"({"id":"dmg:/h/Downloads/a b.dmg","title":"a b.dmg","detail":"Byte-identical to b.dmg, which is kept.",)"
+        R"("url":"file:///h/Downloads/a%20b.dmg","kind":"personal","action":"deletePath","size":4096,)"
+        R"("requiresExisting":"file:///h/Downloads/b.dmg"})");
 }
 
 TEST(CleanupItem, RawValuesReadBack) {
-    for (CleanupKind k : {CleanupKind::regenerable, CleanupKind::personal}) EXPECT_EQ(cleanupKindFromRaw(rawValue(k)), k);
+    for (CleanupKind k : {CleanupKind::regenerable, CleanupKind::personal})
+        EXPECT_EQ(cleanupKindFromRaw(rawValue(k)), k);
     for (CleanupAction a : {CleanupAction::deletePath, CleanupAction::deleteUnavailableSimulators})
         EXPECT_EQ(cleanupActionFromRaw(rawValue(a)), a);
     EXPECT_EQ(cleanupKindFromRaw("Personal"), std::nullopt);

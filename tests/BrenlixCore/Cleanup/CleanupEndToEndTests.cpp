@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 
+#include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
-#include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Support/DeleteModePrinter.h"
 
 namespace brenlix {
@@ -166,10 +166,11 @@ TEST_P(EndToEnd, ExactlyTheApprovedItemsGoAndNothingElseChanges) {
             (void)entry;
             ++infoFiles;
         }
-    EXPECT_EQ(infoFiles, inTrash.empty() ? 0u : static_cast<std::size_t>(std::count_if(
-                                                     std::begin(gone), std::end(gone), [&](const Expected& g) {
-                                                         return !(mode == DeleteMode::permanent && g.regenerable);
-                                                     })));
+    EXPECT_EQ(infoFiles, inTrash.empty() ? 0u
+                                         : static_cast<std::size_t>(
+                                               std::count_if(std::begin(gone), std::end(gone), [&](const Expected& g) {
+                                                   return !(mode == DeleteMode::permanent && g.regenerable);
+                                               })));
 
     // The report's texts name the same items.
     const std::string markdown = report.markdown();

@@ -1,10 +1,10 @@
 #include "BrenlixCore/Cleanup/CleanupReport.h"
 
-#include "Foundation/Utf8.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include "Foundation/Utf8.h"
 
 namespace brenlix {
 namespace {
@@ -133,7 +133,8 @@ TEST(CleanupReport, MarkdownEscapesWhatWouldChangeItsLayout) {
         {"2024) plan", "x", "/h/a", "- 2024\\) plan \u2014 x  \n  `/h/a`"},
         {"2024 plan", "x", "/h/a", "- 2024 plan \u2014 x  \n  `/h/a`"},
         {"    code", "x", "/h/a", "- &#32;   code \u2014 x  \n  `/h/a`"},
-        {"two\nlines", "a\r\nb", "/h/new\nline", "- two" + r + "lines \u2014 a" + r + r + "b  \n  `/h/new" + r + "line`"},
+        {"two\nlines", "a\r\nb", "/h/new\nline",
+         "- two" + r + "lines \u2014 a" + r + r + "b  \n  `/h/new" + r + "line`"},
         {"tab\there\x7F", "x", "/h/a", "- tab" + r + "here" + r + " \u2014 x  \n  `/h/a`"},
         {"sep\u2028arator", "x", "/h/a", "- sep" + r + "arator \u2014 x  \n  `/h/a`"},
         {"*bold* _it_ [x](y) <b>", "a `tick` \\", "/h/a",

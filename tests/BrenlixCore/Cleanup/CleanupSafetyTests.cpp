@@ -14,8 +14,8 @@
 #include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
-#include "MountNamespace.h"
 #include "BrenlixCore/Support/DeleteModePrinter.h"
+#include "MountNamespace.h"
 
 namespace brenlix {
 namespace {
@@ -334,8 +334,7 @@ void exchangeIntoPrivateNames(const std::string& folder, const std::string& deco
             if (event->len == 0 || !std::string_view(event->name).starts_with(".brenlix-removing-")) continue;
             const std::string privatePath = folder + "/" + event->name;
             while (!stop.load() &&
-                   ::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) {
-            }
+                   ::renameat2(AT_FDCWD, privatePath.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) {}
         }
     }
     ::close(watch);
@@ -452,8 +451,8 @@ TEST(HeldParent, AnotherFolderAtItsPathAfterTheCheckRefusesTheItem) {
         const char* name;
         bool folderItem;
     };
-    for (const Case c : {Case{"file, hard-linked into the new folder", false},
-                         Case{"folder, moved into the new folder", true}}) {
+    for (const Case c :
+         {Case{"file, hard-linked into the new folder", false}, Case{"folder, moved into the new folder", true}}) {
         for (const DeleteMode mode : {DeleteMode::trash, DeleteMode::permanent}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::string(rawValue(mode)));
             TempFolder temp;

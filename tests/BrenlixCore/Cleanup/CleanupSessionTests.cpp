@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "BrenlixCore/Cleanup/CleanupSession.h"
 
-#include <thread>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <thread>
 
-#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "BrenlixCore/Cleanup/RecordingFileOperations.h"
-#include "BrenlixCore/Cleanup/CleanupSession.h"
 #include "BrenlixCore/Cleanup/HomeFolder.h"
+#include "BrenlixCore/Cleanup/RecordingFileOperations.h"
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"

@@ -1,15 +1,16 @@
 #include "BrenlixCore/Cleanup/DiskSpace.h"
-#include "Support/ScopedEnvironment.h"
-#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
+
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix {
 namespace {

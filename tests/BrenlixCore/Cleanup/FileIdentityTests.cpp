@@ -1,11 +1,7 @@
 #include "BrenlixCore/Cleanup/FileIdentity.h"
-#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
-
-#include "ScratchTree.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +10,9 @@
 #include <functional>
 #include <memory>
 #include <variant>
+
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
+#include "ScratchTree.h"
 
 namespace brenlix {
 namespace {

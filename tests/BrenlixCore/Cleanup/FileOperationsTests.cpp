@@ -1,3 +1,5 @@
+#include "BrenlixCore/Cleanup/FileOperations.h"
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
+#include "BrenlixCore/Cleanup/MountNamespace.h"
 #include "BrenlixCore/Cleanup/TrashInfoCheck.h"
 #include "Support/Requirement.h"
 
@@ -251,7 +252,10 @@ TEST_F(TrashTest, AParentSwappedForALinkIsRefusedAndItsTargetStaysUnchanged) {
 
     for (auto mode : {0, 1}) {
         try {
-            if (mode == 0) ops().moveToTrash(checked); else ops().removePermanently(checked);
+            if (mode == 0)
+                ops().moveToTrash(checked);
+            else
+                ops().removePermanently(checked);
             FAIL() << "no error";
         } catch (const FileOperationError& error) {
             EXPECT_NE(std::string(error.what()).find("symbolic link"), std::string::npos) << error.what();
@@ -335,7 +339,9 @@ TEST_F(TrashTest, AnItemOnAnotherFileSystemThanTheHomeTrashUsesItsTopdirTrash) {
 // A uid that is not this process's; giving a folder to it needs root.
 constexpr uid_t kOtherUid = 12345;
 
-bool giveAway(const std::string& path) { return ::chown(path.c_str(), kOtherUid, kOtherUid) == 0; }
+bool giveAway(const std::string& path) {
+    return ::chown(path.c_str(), kOtherUid, kOtherUid) == 0;
+}
 
 // Rows that need a folder of another user cannot be made without root: in
 // CI (which runs as root) that is a failure, elsewhere the row is left out.
@@ -522,7 +528,8 @@ TEST_F(TrashTest, ATopFolderTrashAnotherUserControlsIsRefusedAndNothingMoves) {
             const auto before = snapshot(volume);
             // The home trash lies on another file system; the top folder
             // comes from the table of mounts.
-            LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
+            LiveFileOperations live(
+                TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
             std::string answer;
             try {
                 live.moveToTrash(targetFor(item));
@@ -598,7 +605,8 @@ TEST_F(TrashTest, AMountedItemIsRefusedAndNothingIsMadeInsideIt) {
         const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
             if (!c.mountIt()) return cleanuptest::cannotMount;
             writeFile(item + "/f", "inside");
-            LiveFileOperations live(TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
+            LiveFileOperations live(
+                TrashSettings{home, home + "/.local/share", static_cast<unsigned>(::getuid()), nullptr});
             std::string outcome;
             try {
                 live.moveToTrash(targetFor(item));
@@ -607,7 +615,8 @@ TEST_F(TrashTest, AMountedItemIsRefusedAndNothingIsMadeInsideIt) {
                 outcome = std::string("refused: ") + error.what();
             }
             std::string names;
-            for (const auto& entry : std::filesystem::directory_iterator(item)) names += entry.path().filename().string() + " ";
+            for (const auto& entry : std::filesystem::directory_iterator(item))
+                names += entry.path().filename().string() + " ";
             return outcome + "\n" + names;
         });
         BRENLIX_REQUIRE_NAMESPACE_ANSWER(run);
@@ -707,11 +716,13 @@ TEST_F(RemoveTest, ASwappedItemIsNotRemoved) {
         std::function<void()> apply;
     };
     const Swap swaps[] = {
-        {"another folder", [&] {
+        {"another folder",
+         [&] {
              std::filesystem::rename(item, temp / "old");
              writeFile(item + "/b", "b");
          }},
-        {"a link to the sentinel", [&] {
+        {"a link to the sentinel",
+         [&] {
              std::filesystem::remove_all(item);
              writeFile(temp / "sentinel/b", "b");
              makeLink(temp / "sentinel", item);
@@ -856,7 +867,8 @@ TEST_F(RemoveTest, AMountMadeInsideTheFolderWhileItIsEmptiedStopsTheWalkAtIt) {
         writeFile(item + "/wheel", "w");
         makeFolders(item + "/mnt");
         const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-            LiveFileOperations ops{TrashSettings{temp.path(), temp / "data", static_cast<unsigned>(::getuid()), nullptr}};
+            LiveFileOperations ops{
+                TrashSettings{temp.path(), temp / "data", static_cast<unsigned>(::getuid()), nullptr}};
             bool mounted = false;
             ops.setMomentHook([&](std::string_view moment) {
                 if (moment == "moved") mounted = c.mountAt(privateNameIn(parent) + "/mnt");

@@ -24,7 +24,9 @@ namespace brenlix::cleanuptest {
 
 using TempFolder = ::quorvel::testing::TemporaryFolder;
 
-inline void makeFolders(const std::string& path) { std::filesystem::create_directories(path); }
+inline void makeFolders(const std::string& path) {
+    std::filesystem::create_directories(path);
+}
 
 using ::quorvel::testing::readFile;
 using ::quorvel::testing::writeFile;
@@ -44,7 +46,9 @@ inline FileIdentity identity(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
 }
 
-inline DeletionTarget targetFor(const std::string& path) { return DeletionTarget{path, identity(path), nullptr}; }
+inline DeletionTarget targetFor(const std::string& path) {
+    return DeletionTarget{path, identity(path), nullptr};
+}
 
 // An item a cleanup checked and a decoy of the same kind beside it: files
 // reading "checked" and "decoy", or a folder holding a "checked" file and an

@@ -1,17 +1,18 @@
+#include "BrenlixCore/Cleanup/InUseChecker.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "Support/ChildProcess.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
-#include "BrenlixCore/Cleanup/InUseChecker.h"
 #include "BrenlixCore/Monitor/FakeProcessReader.h"
 #include "BrenlixCore/Monitor/ProcessReader.h"
+#include "Support/ChildProcess.h"
 
 namespace brenlix {
 namespace {
 
-using testing::FakeProcessReader;
 using cleanuptest::TempFolder;
+using testing::FakeProcessReader;
 using Process = FakeProcessReader::Entry;
 
 class InUseTest : public ::testing::Test {

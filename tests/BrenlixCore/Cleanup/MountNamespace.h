@@ -13,7 +13,9 @@
 namespace brenlix::cleanuptest {
 
 // What a body answers when the mount it needs cannot be made here.
-inline const std::string cannotMount = "\x01" "cannot mount";
+inline const std::string cannotMount =
+    "\x01"
+    "cannot mount";
 
 struct NamespaceRun {
     enum class Status {

@@ -1,16 +1,15 @@
-#include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
 
-#include "ScratchTree.h"
-#include "Support/ScopedEnvironment.h"
-
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
+
+#include "BrenlixCore/Cleanup/HomeFolder.h"
+#include "ScratchTree.h"
+#include "Support/ScopedEnvironment.h"
 
 namespace brenlix {
 namespace {
@@ -25,9 +24,11 @@ TEST(IsWithin, PathBoundariesOnly) {
         bool within;
     };
     const Case cases[] = {
-        {"/h/a", "/h/a", true},        {"/h/a/b", "/h/a", true},    {"/h/ab", "/h/a", false},
-        {"/h/.sshkeys/c", "/h/.ssh", false}, {"/h/a/b", "/h/a/", true}, {"/h/a", "/h/a/", false},
-        {"/h", "/h/a", false},         {"/anything", "/", true},    {"/h/a", "", false},
+        {"/h/a", "/h/a", true},    {"/h/a/b", "/h/a", true},
+        {"/h/ab", "/h/a", false},  {"/h/.sshkeys/c", "/h/.ssh", false},
+        {"/h/a/b", "/h/a/", true}, {"/h/a", "/h/a/", false},
+        {"/h", "/h/a", false},     {"/anything", "/", true},
+        {"/h/a", "", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isWithin(c.path, c.root), c.within) << c.path << " in " << c.root;
 }
@@ -79,14 +80,18 @@ TEST(NeverTouch, ALinkedRootIsReplacedByItsRealPathAndAMissingOneStaysAsJoined) 
 
 struct PolicyCase {
     std::string name;
-    std::function<fs::path(const ScratchTree&)> item;                     // builds the tree, returns the item
-    std::function<std::vector<fs::path>(const ScratchTree&)> allowed;    // allowed roots
+    std::function<fs::path(const ScratchTree&)> item;                  // builds the tree, returns the item
+    std::function<std::vector<fs::path>(const ScratchTree&)> allowed;  // allowed roots
     std::string expected;  // refusal text, or "allowed:" + path relative to the real home
 };
 
-void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::vector<fs::path> itself(const fs::path& p) { return {p}; }
+std::vector<fs::path> itself(const fs::path& p) {
+    return {p};
+}
 
 class SafetyPolicyRules : public ::testing::TestWithParam<PolicyCase> {};
 
@@ -190,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"NoAllowedRoots", [](const ScratchTree& t) { return t.homeFolder(".cache/uv"); },
                    [](const ScratchTree&) { return std::vector<fs::path>{}; }, "Not on the cleanup allowlist"},
         PolicyCase{"AllowedRootsThatDoNotExist", [](const ScratchTree& t) { return t.homeFolder(".cache/uv"); },
-                   [](const ScratchTree& t) { return std::vector<fs::path>{t.inHome(".cache/none"), t.inHome("x")}; },
+                   [](const ScratchTree& t) {
+                       return std::vector<fs::path>{t.inHome(".cache/none"), t.inHome("x")};
+                   },
                    "Not on the cleanup allowlist"},
         PolicyCase{"DownloadsDirectlyInHome", [](const ScratchTree& t) { return t.homeFolder("Downloads"); },
                    [](const ScratchTree& t) { return itself(t.inHome("Downloads")); }, "Too close to the home folder"},
@@ -208,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ScratchTree& t) { return t.homeFolder("Library/Application Support"); },
                    [](const ScratchTree& t) { return itself(t.inHome("Library/Application Support")); },
                    "Contains protected data: ~/Library/Application Support/MobileSync/Backup"},
-        PolicyCase{"InsideFirefoxProfiles", [](const ScratchTree& t) { return t.homeFolder(".mozilla/firefox/cache2"); },
-                   [](const ScratchTree& t) { return itself(t.inHome(".mozilla/firefox/cache2")); },
-                   "Protected: ~/.mozilla"},
+        PolicyCase{
+            "InsideFirefoxProfiles", [](const ScratchTree& t) { return t.homeFolder(".mozilla/firefox/cache2"); },
+            [](const ScratchTree& t) { return itself(t.inHome(".mozilla/firefox/cache2")); }, "Protected: ~/.mozilla"},
         PolicyCase{"ContainsChromeProfile", [](const ScratchTree& t) { return t.homeFolder(".config"); },
                    [](const ScratchTree& t) { return itself(t.inHome(".config")); },
                    "Contains protected data: ~/.config/google-chrome"},
@@ -225,17 +232,21 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](const ScratchTree& t) { return itself(t.inHome("Media/Pics/cache")); },
                    "Protected: ~/Media/Pics"},
-        PolicyCase{"PhotosLibraryAnywhere", [](const ScratchTree& t) { return t.homeFolder("Work/Old.photoslibrary/x"); },
+        PolicyCase{"PhotosLibraryAnywhere",
+                   [](const ScratchTree& t) { return t.homeFolder("Work/Old.photoslibrary/x"); },
                    [](const ScratchTree& t) { return itself(t.inHome("Work")); }, "Protected library or backup"},
-        PolicyCase{"PhotosLibraryOtherCase", [](const ScratchTree& t) { return t.homeFolder("Work/Old.PhotosLibrary"); },
+        PolicyCase{"PhotosLibraryOtherCase",
+                   [](const ScratchTree& t) { return t.homeFolder("Work/Old.PhotosLibrary"); },
                    [](const ScratchTree& t) { return itself(t.inHome("Work")); }, "allowed:Work/Old.PhotosLibrary"},
         PolicyCase{"SshPrefixIsNotABoundary", [](const ScratchTree& t) { return t.homeFolder(".sshkeys/cache"); },
                    [](const ScratchTree& t) { return itself(t.inHome(".sshkeys/cache")); }, "allowed:.sshkeys/cache"},
-        PolicyCase{"AFile", [](const ScratchTree& t) {
+        PolicyCase{"AFile",
+                   [](const ScratchTree& t) {
                        ScratchTree::write(t.inHome("Downloads/a.dmg"), "disk");
                        return t.inHome("Downloads/a.dmg");
                    },
-                   [](const ScratchTree& t) { return itself(t.inHome("Downloads/a.dmg")); }, "allowed:Downloads/a.dmg"}),
+                   [](const ScratchTree& t) { return itself(t.inHome("Downloads/a.dmg")); },
+                   "allowed:Downloads/a.dmg"}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
 
 TEST(SafetyPolicy, ProtectedRootsAreResolvedAtEveryCheck) {
@@ -296,8 +307,14 @@ TEST(HomeFolder, RefusesTheRootAndFoldersDirectlyUnderIt) {
         bool usable;
     };
     const Case cases[] = {
-        {"/", false}, {"/tmp", false}, {"/tmp/", false}, {"//tmp//", false}, {tree.root() / "..", false},
-        {tree.root(), true}, {tree.home(), true}, {"/no/such/home", true},
+        {"/", false},
+        {"/tmp", false},
+        {"/tmp/", false},
+        {"//tmp//", false},
+        {tree.root() / "..", false},
+        {tree.root(), true},
+        {tree.home(), true},
+        {"/no/such/home", true},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> refusal = HomeFolder::refusal(c.home);

@@ -1,13 +1,7 @@
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
-#include "BrenlixCore/Cleanup/SizingPool.h"
-
-#include "ScratchTree.h"
-#include "MountNamespace.h"
-#include "Support/Unprivileged.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,10 +10,15 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+
+#include "BrenlixCore/Cleanup/SizingPool.h"
+#include "MountNamespace.h"
+#include "ScratchTree.h"
+#include "Support/Unprivileged.h"
 
 namespace brenlix {
 namespace {
@@ -27,7 +26,9 @@ namespace {
 using testing::ScratchTree;
 namespace fs = std::filesystem;
 
-std::string bytes(std::size_t n, char c = 'x') { return std::string(n, c); }
+std::string bytes(std::size_t n, char c = 'x') {
+    return std::string(n, c);
+}
 
 TEST(SizeMeasurer, SingleFileIsItsAllocatedNotLogicalSize) {
     ScratchTree tree;
@@ -52,7 +53,8 @@ TEST(SizeMeasurer, MissingAndEmptyAndLinks) {
     // The item itself is a link to a large folder: only the link counts.
     ScratchTree::write(tree.outside() / "big/data", bytes(1 << 20));
     ScratchTree::link(tree.outside() / "big", tree.root() / "link");
-    EXPECT_EQ(SizeMeasurer::allocatedSize(tree.root() / "link"), (MeasuredSize{ScratchTree::allocatedOf(tree.root() / "link"), 0}));
+    EXPECT_EQ(SizeMeasurer::allocatedSize(tree.root() / "link"),
+              (MeasuredSize{ScratchTree::allocatedOf(tree.root() / "link"), 0}));
 }
 
 TEST(SizeMeasurer, FolderSumsEverythingBelowButNotItselfAndFollowsNoLink) {
@@ -65,10 +67,11 @@ TEST(SizeMeasurer, FolderSumsEverythingBelowButNotItselfAndFollowsNoLink) {
     ScratchTree::link(tree.outside() / "big", item / "sub/to-big");
     ScratchTree::link(tree.outside() / "big/data", item / "to-data");
 
-    const std::uint64_t expected = ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "sub") +
-                                   ScratchTree::allocatedOf(item / "sub/b") + ScratchTree::allocatedOf(item / ".hidden") +
-                                   ScratchTree::allocatedOf(item / ".hidden/c") +
-                                   ScratchTree::allocatedOf(item / "sub/to-big") + ScratchTree::allocatedOf(item / "to-data");
+    const std::uint64_t expected =
+        ScratchTree::allocatedOf(item / "a") + ScratchTree::allocatedOf(item / "sub") +
+        ScratchTree::allocatedOf(item / "sub/b") + ScratchTree::allocatedOf(item / ".hidden") +
+        ScratchTree::allocatedOf(item / ".hidden/c") + ScratchTree::allocatedOf(item / "sub/to-big") +
+        ScratchTree::allocatedOf(item / "to-data");
     EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
     EXPECT_LT(expected, 4u << 20);
 }
@@ -84,7 +87,8 @@ TEST(SizeMeasurer, HardLinkedFileCountsOnce) {
     fs::create_hard_link(item / "pkg/index.js", item / "again.js");
 
     const std::uint64_t expected = ScratchTree::allocatedOf(item / "pkg") + ScratchTree::allocatedOf(item / "p1") +
-                                   ScratchTree::allocatedOf(item / "p2") + ScratchTree::allocatedOf(item / "pkg/index.js");
+                                   ScratchTree::allocatedOf(item / "p2") +
+                                   ScratchTree::allocatedOf(item / "pkg/index.js");
     EXPECT_EQ(SizeMeasurer::allocatedSize(item), (MeasuredSize{expected, 0}));
 }
 
@@ -203,7 +207,8 @@ TEST(SizeMeasurer, ThrowingCancelTestDoesNotEscape) {
     const fs::path item = tree.homeFolder("many");
     for (int i = 0; i < 2100; ++i) ScratchTree::write(item / std::to_string(i), "1");
     MeasuredSize size;
-    EXPECT_NO_THROW(size = SizeMeasurer::allocatedSize(item, []() -> bool { throw std::runtime_error("probe broke"); }));
+    EXPECT_NO_THROW(size =
+                        SizeMeasurer::allocatedSize(item, []() -> bool { throw std::runtime_error("probe broke"); }));
     EXPECT_EQ(size.unreadable, 1);
     EXPECT_EQ(size.bytes, 2047 * ScratchTree::allocatedOf(item / "0"));
 }
@@ -218,7 +223,8 @@ TEST(SizeMeasurer, DoesNotCrossIntoAnotherFileSystem) {
     const std::uint64_t expected = ScratchTree::allocatedOf(item / "a");
 
     const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
-        if (::mount("brenlix-test", (item / "mnt").c_str(), "tmpfs", 0, "size=16m") != 0) return cleanuptest::cannotMount;
+        if (::mount("brenlix-test", (item / "mnt").c_str(), "tmpfs", 0, "size=16m") != 0)
+            return cleanuptest::cannotMount;
         ScratchTree::write(item / "mnt/inner", bytes(1 << 20));
         const MeasuredSize size = SizeMeasurer::allocatedSize(item);
         return std::to_string(size.bytes) + " " + std::to_string(size.unreadable);
@@ -319,8 +325,7 @@ TEST(SizingPool, NeverRunsMoreThanItsWidthAndContainsFailures) {
             [&](std::size_t i) {
                 const int now = ++running;
                 int seen = peak.load();
-                while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-                }
+                while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
                 {
                     std::lock_guard<std::mutex> guard(lock);
                     threads.insert(std::this_thread::get_id());
@@ -349,7 +354,8 @@ TEST(FullDiskAccess, NoCounterpartOnLinuxAndTheProbeLogic) {
     EXPECT_EQ(FullDiskAccess::probe(tree.inHome("Library/Safari")), true);
     ScratchTree::write(tree.inHome("Library/NotAFolder"), "x");
     EXPECT_EQ(FullDiskAccess::probe(tree.inHome("Library/NotAFolder")), false);
-    EXPECT_STREQ(FullDiskAccess::settingsURL, "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+    EXPECT_STREQ(FullDiskAccess::settingsURL,
+                 "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-#include "BrenlixCore/Cleanup/SimulatorTool.h"
 #include "BrenlixCore/Cleanup/ToolRunner.h"
 
-#include "ScratchTree.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "BrenlixCore/Cleanup/SimulatorTool.h"
+#include "ScratchTree.h"
 
 namespace brenlix {
 namespace {
@@ -101,11 +100,12 @@ TEST(SimulatorTool, DeveloperDirectoryOnlyFromASuccessfulNonBlankAnswer) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> seen;
-        const auto answer = SimulatorTool::developerDirectory([&](const std::string& exe, const std::vector<std::string>& args) {
-            seen.push_back(exe);
-            seen.insert(seen.end(), args.begin(), args.end());
-            return c.result;
-        });
+        const auto answer =
+            SimulatorTool::developerDirectory([&](const std::string& exe, const std::vector<std::string>& args) {
+                seen.push_back(exe);
+                seen.insert(seen.end(), args.begin(), args.end());
+                return c.result;
+            });
         EXPECT_EQ(answer, c.expected) << c.result.standardOutput;
         EXPECT_EQ(seen, (std::vector<std::string>{"/usr/bin/xcode-select", "-p"}));
     }
@@ -125,11 +125,12 @@ TEST(SimulatorTool, DeleteUnavailablePrefersStandardErrorBeforeTrimming) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> seen;
-        const ToolOutcome outcome = SimulatorTool::deleteUnavailable([&](const std::string& exe, const std::vector<std::string>& args) {
-            seen.push_back(exe);
-            seen.insert(seen.end(), args.begin(), args.end());
-            return c.result;
-        });
+        const ToolOutcome outcome =
+            SimulatorTool::deleteUnavailable([&](const std::string& exe, const std::vector<std::string>& args) {
+                seen.push_back(exe);
+                seen.insert(seen.end(), args.begin(), args.end());
+                return c.result;
+            });
         EXPECT_EQ(outcome, c.expected);
         EXPECT_EQ(seen, (std::vector<std::string>{"/usr/bin/xcrun", "simctl", "delete", "unavailable"}));
     }

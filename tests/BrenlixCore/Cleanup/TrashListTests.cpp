@@ -1,8 +1,8 @@
 // A trashed item must be found by another program that reads the
 // freedesktop.org Trash: trash-cli's trash-list, run as a child process.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "BrenlixCore/Cleanup/FixtureTree.h"
 #include "BrenlixCore/Cleanup/MountNamespace.h"
-#include "BrenlixCore/Cleanup/FileOperations.h"
 #include "Support/ChildProcess.h"
 #include "Support/Requirement.h"
 
@@ -48,10 +48,10 @@ TEST(TrashList, ListsTrashedItemsAtTheirOriginalPaths) {
     makeFolders(dataHome);
 
     const std::vector<std::string> items = {
-        home + "/proj/node_modules",                  // a folder
-        home + "/Downloads/Installer 2.dmg",          // a space needs escaping
-        home + "/Caf\xC3\xA9 #1/100% done/cache",    // non-ASCII, "#" and "%"
-        home + "/other/node_modules",                 // same name again: a unique trash name
+        home + "/proj/node_modules",               // a folder
+        home + "/Downloads/Installer 2.dmg",       // a space needs escaping
+        home + "/Caf\xC3\xA9 #1/100% done/cache",  // non-ASCII, "#" and "%"
+        home + "/other/node_modules",              // same name again: a unique trash name
     };
     writeFile(items[0] + "/pkg/index.js", "x");
     writeFile(items[1], "dmg");
@@ -102,8 +102,8 @@ TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
         const auto run = cleanuptest::inPrivateMountNamespace([&]() -> std::string {
             if (::mount("brenlix-test", volume.c_str(), "tmpfs", 0, "size=4m") != 0) return cleanuptest::cannotMount;
             writeFile(item + "/pkg/index.js", "x");
-            if (c.sharedTrash && (::mkdir((volume + "/.Trash").c_str(), 0777) != 0 ||
-                                  ::chmod((volume + "/.Trash").c_str(), 01777) != 0))
+            if (c.sharedTrash &&
+                (::mkdir((volume + "/.Trash").c_str(), 0777) != 0 || ::chmod((volume + "/.Trash").c_str(), 01777) != 0))
                 return "no shared trash";
             TrashSettings settings;
             settings.home = home;
@@ -115,8 +115,7 @@ TEST(TrashList, ListsItemsOfATopFolderTrashAtTheirOriginalPaths) {
             } catch (const FileOperationError& error) {
                 return std::string("not moved: ") + error.what();
             }
-            if (exists(item) || !exists(volume + "/" + c.folder + "/files/node_modules"))
-                return "not in " + c.folder;
+            if (exists(item) || !exists(volume + "/" + c.folder + "/files/node_modules")) return "not in " + c.folder;
             return runTrashList({"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share",
                                  "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
         });

@@ -1,13 +1,13 @@
 #include "BrenlixCore/Dock/DockLayout.h"
 
-#include "BrenlixCore/Support/CommaLocale.h"
-#include "Support/Requirement.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Support/CommaLocale.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -59,8 +59,8 @@ TEST(DockLayoutTest, DockIsVisibleWhenMoreThanHalfTheIconsAreOnAScreen) {
         int inside, total;
         bool visible;
     };
-    for (const Case& c : {Case{5, 10, false}, Case{6, 10, true}, Case{0, 0, false}, Case{1, 1, true},
-                          Case{0, 1, false}, Case{1, 2, false}, Case{2, 3, true}}) {
+    for (const Case& c : {Case{5, 10, false}, Case{6, 10, true}, Case{0, 0, false}, Case{1, 1, true}, Case{0, 1, false},
+                          Case{1, 2, false}, Case{2, 3, true}}) {
         EXPECT_EQ(DockLayout::isDockVisible(icons(c.inside, c.total), screens), c.visible)
             << c.inside << " of " << c.total;
     }
@@ -74,16 +74,15 @@ TEST(DockLayoutTest, IconContainmentIncludesEdgesAndAnyScreen) {
         bool visible;
     };
     const Case cases[] = {
-        {Rect(0, 0, 50, 50), true},          // touching the corner
-        {Rect(1390, 850, 50, 50), true},     // touching the far edges
-        {Rect(2000, 1000, 50, 80), true},    // on the second screen
-        {Rect(1420, 0, 50, 50), false},      // straddling both screens
-        {Rect(1391, 851, 50, 50), false},    // one point out
+        {Rect(0, 0, 50, 50), true},        // touching the corner
+        {Rect(1390, 850, 50, 50), true},   // touching the far edges
+        {Rect(2000, 1000, 50, 80), true},  // on the second screen
+        {Rect(1420, 0, 50, 50), false},    // straddling both screens
+        {Rect(1391, 851, 50, 50), false},  // one point out
         {Rect(-10, 100, 50, 50), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DockLayout::isDockVisible({c.icon}, screens), c.visible)
-            << c.icon.minX() << "," << c.icon.minY();
+        EXPECT_EQ(DockLayout::isDockVisible({c.icon}, screens), c.visible) << c.icon.minX() << "," << c.icon.minY();
     }
 }
 
@@ -116,14 +115,10 @@ TEST(DockLayoutTest, CompactMemoryTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 MB"},
-        {300 * mib, "300 MB"},
-        {524288000, "500 MB"},
-        {gib - 1, "1024 MB"},  // just under a GiB still counts in MB
-        {gib, "1.0 GB"},
-        {gib + gib / 2, "1.5 GB"},
-        {2 * gib, "2.0 GB"},
-        {18446744073709551615ULL, "17179869184.0 GB"},
+        {0, "0 MB"},           {300 * mib, "300 MB"},
+        {524288000, "500 MB"}, {gib - 1, "1024 MB"},  // just under a GiB still counts in MB
+        {gib, "1.0 GB"},       {gib + gib / 2, "1.5 GB"},
+        {2 * gib, "2.0 GB"},   {18446744073709551615ULL, "17179869184.0 GB"},
     };
     for (const Case& c : cases) EXPECT_EQ(DockLayout::compactMemory(c.bytes), c.text) << c.bytes;
 }
@@ -173,9 +168,9 @@ TEST(DockLayoutTest, HeavyRuleDoesNotOverflowForLargeThresholds) {
         {0, 0, true},
     };
     for (const Case& c : cases) {
-        const auto badges = DockLayout::badges({item("/opt/Big.app")}, {app("big", "/opt/Big.app", c.footprint)},
-                                               DockBadgeMetric::memory, DockBadgeSettings{c.threshold, 10},
-                                               screenHeight);
+        const auto badges =
+            DockLayout::badges({item("/opt/Big.app")}, {app("big", "/opt/Big.app", c.footprint)},
+                               DockBadgeMetric::memory, DockBadgeSettings{c.threshold, 10}, screenHeight);
         ASSERT_EQ(badges.size(), 1u) << c.threshold;
         EXPECT_EQ(badges[0].isHeavy, c.heavy) << c.threshold << " " << c.footprint;
     }
@@ -198,9 +193,8 @@ TEST(DockLayoutTest, CpuBadges) {
         {250.0, "250%", true},
     };
     for (const Case& c : cases) {
-        const auto badges =
-            DockLayout::badges({item("/opt/Foo.app")}, {app("foo", "/opt/Foo.app", 1, c.cpu)}, DockBadgeMetric::cpu,
-                               settings, screenHeight);
+        const auto badges = DockLayout::badges({item("/opt/Foo.app")}, {app("foo", "/opt/Foo.app", 1, c.cpu)},
+                                               DockBadgeMetric::cpu, settings, screenHeight);
         if (!c.text) {
             EXPECT_TRUE(badges.empty());
             continue;
@@ -215,8 +209,7 @@ TEST(DockLayoutTest, BadgesMatchItemsToAppsByNormalizedPath) {
     const std::vector<AppGroup> apps{
         app("/opt/Editor.app", "/opt/Editor.app", 3 * gib),
         app("shadow", "/opt/./Editor.app/", 2 * gib),  // same path, smaller: loses to the first
-        app("/opt/Chat.app", "/opt/Chat.app/", gib),
-        app("cmd:node", std::nullopt, 5 * gib),  // no bundle: never badged
+        app("/opt/Chat.app", "/opt/Chat.app/", gib), app("cmd:node", std::nullopt, 5 * gib),  // no bundle: never badged
     };
     const std::vector<DockItem> items{
         DockItem{"Chat", "/opt/Chat.app", Rect(10, 840, 48, 48)},
@@ -235,13 +228,13 @@ TEST(DockLayoutTest, BadgesMatchItemsToAppsByNormalizedPath) {
 }
 
 TEST(DockLayoutTest, NoBundledAppsGiveNoBadges) {
-    const auto badges = DockLayout::badges({item("/opt/Foo.app"), item(std::nullopt)},
-                                           {app("cmd:foo", std::nullopt, 10 * gib)}, DockBadgeMetric::memory,
-                                           DockBadgeSettings{0, 0}, screenHeight);
+    const auto badges =
+        DockLayout::badges({item("/opt/Foo.app"), item(std::nullopt)}, {app("cmd:foo", std::nullopt, 10 * gib)},
+                           DockBadgeMetric::memory, DockBadgeSettings{0, 0}, screenHeight);
     EXPECT_TRUE(badges.empty());
-    EXPECT_TRUE(DockLayout::badges({}, {app("a", "/a", 10 * gib)}, DockBadgeMetric::memory, DockBadgeSettings{},
-                                   screenHeight)
-                    .empty());
+    EXPECT_TRUE(
+        DockLayout::badges({}, {app("a", "/a", 10 * gib)}, DockBadgeMetric::memory, DockBadgeSettings{}, screenHeight)
+            .empty());
 }
 
 TEST(DockLayoutTest, BadgeTextsIgnoreTheProcessLocale) {

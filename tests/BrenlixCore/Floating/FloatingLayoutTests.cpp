@@ -37,12 +37,12 @@ TEST(FloatingLayoutTest, RestoredFrameNeedsTheCornerFortyPointsInsideAScreen) {
         std::optional<Rect> expected;
     };
     const Case cases[] = {
-        {{41, 834}, {primary}, Rect(41, 834 - 44, 220, 44)},  // 41 in from the left and the top
-        {{30, 500}, {primary}, std::nullopt},                 // 30 from the left edge
-        {{500, 845}, {primary}, std::nullopt},                // 30 below the top
-        {{40, 40}, {primary}, Rect(40, -4, 220, 44)},         // minimum edges count as inside
-        {{1400, 500}, {primary}, std::nullopt},               // the inset right edge is outside
-        {{500, 835}, {primary}, std::nullopt},                // the inset top edge is outside
+        {{41, 834}, {primary}, Rect(41, 834 - 44, 220, 44)},         // 41 in from the left and the top
+        {{30, 500}, {primary}, std::nullopt},                        // 30 from the left edge
+        {{500, 845}, {primary}, std::nullopt},                       // 30 below the top
+        {{40, 40}, {primary}, Rect(40, -4, 220, 44)},                // minimum edges count as inside
+        {{1400, 500}, {primary}, std::nullopt},                      // the inset right edge is outside
+        {{500, 835}, {primary}, std::nullopt},                       // the inset top edge is outside
         {{-1000, 900}, {primary, left}, Rect(-1000, 856, 220, 44)},  // on the second screen
         {{-1000, 900}, {primary}, std::nullopt},                     // that screen is gone
         {{2000, 500}, {primary, left}, std::nullopt},

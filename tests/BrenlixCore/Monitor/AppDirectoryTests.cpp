@@ -1,16 +1,14 @@
-#include "BrenlixCore/Monitor/Linux/LinuxAppDirectory.h"
-#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
-#include "BrenlixCore/Monitor/ProcessSampler.h"
-
-#include "BrenlixCore/Monitor/ProcTree.h"
-
-#include "Support/Files.h"
-#include "Support/ScopedEnvironment.h"
-#include "Support/TemporaryFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "BrenlixCore/Monitor/Linux/LinuxAppDirectory.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
+#include "BrenlixCore/Monitor/ProcTree.h"
+#include "BrenlixCore/Monitor/ProcessSampler.h"
+#include "Support/Files.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix {
 namespace {
@@ -64,7 +62,8 @@ TEST(LinuxAppDirectory, UnitsAndEntriesDecideTheApp) {
     // A scoped app with an escaped id, and a Flatpak app.
     apps.unit("app-gnome-org.example.My\\x2dEditor-4521.scope", "101\n103\n");
     apps.unit("app-flatpak-org.example.Maps-3171.scope", "102\n");
-    apps.entry("home", "org.example.My-Editor.desktop", application("My Editor", "myeditor %F", "Icon=accessories-text-editor\n"));
+    apps.entry("home", "org.example.My-Editor.desktop",
+               application("My Editor", "myeditor %F", "Icon=accessories-text-editor\n"));
     apps.entry("share", "org.example.My-Editor.desktop", application("Shadowed", "myeditor"));
     // Flatpak exports its apps' entries as links into the app's own files.
     apps.write("flatpak/app/org.example.Maps/export/org.example.Maps.desktop",
@@ -83,14 +82,16 @@ TEST(LinuxAppDirectory, UnitsAndEntriesDecideTheApp) {
     apps.entry("share", "tool.desktop", application("Tool", "env LANG=C tool", "TryExec=tool\n"));
     apps.entry("share", "hidden.desktop", application("Hidden Thing", "hiddenprog", "NoDisplay=true\n"));
     apps.entry("share", "console.desktop", application("Console", "console", "Terminal=true\n"));
-    apps.entry("home", "removed.desktop", "[Desktop Entry]\nType=Application\nName=Removed\nExec=viewer\nHidden=true\n");
+    apps.entry("home", "removed.desktop",
+               "[Desktop Entry]\nType=Application\nName=Removed\nExec=viewer\nHidden=true\n");
     apps.entry("share", "link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
 
     const auto directory = makeLinuxAppDirectory(apps.options());
     directory->refresh();
     const auto editor = directory->appOf(101, "/usr/bin/myeditor");
     ASSERT_TRUE(editor);
-    EXPECT_EQ(*editor, (InstalledApp{"org.example.My-Editor", (apps.root() / "home/applications/org.example.My-Editor.desktop").string(),
+    EXPECT_EQ(*editor, (InstalledApp{"org.example.My-Editor",
+                                     (apps.root() / "home/applications/org.example.My-Editor.desktop").string(),
                                      "My Editor", "accessories-text-editor"}));
     EXPECT_EQ(directory->appOf(103, std::nullopt), editor) << "every process of the unit";
     const auto maps = directory->appOf(102, "/app/bin/maps");
@@ -166,8 +167,9 @@ TEST(ProcessSampler, GroupsProcessesByTheirInstalledApp) {
     add(105, "quiet", quiet, quiet);
     add(106, "bash", "/usr/bin/bash", "-bash");
 
-    ProcessSampler sampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root()), [] { return 1; },
-                           makeLinuxAppDirectory(apps.options()));
+    ProcessSampler sampler(
+        MachClock(1000000000, 100), makeLinuxProcessReader(tree.root()), [] { return 1; },
+        makeLinuxAppDirectory(apps.options()));
     const ProcessSampler::Pass pass = sampler.sample();
     const std::vector<AppGroup> groups = AppGrouper::group(pass.processes);
     auto group = [&](const std::string& id) -> const AppGroup* {

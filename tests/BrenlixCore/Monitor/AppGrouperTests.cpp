@@ -1,7 +1,8 @@
 #include "BrenlixCore/Monitor/AppGrouper.h"
-#include "BrenlixCore/Monitor/ProcessSample.h"
 
 #include <gtest/gtest.h>
+
+#include "BrenlixCore/Monitor/ProcessSample.h"
 
 namespace brenlix {
 namespace {
@@ -37,7 +38,9 @@ TEST(AppGrouper, IdentityFallsFromBundleToArgv0ToName) {
         Identity expected;
     };
     const Case cases[] = {
-        {"/opt/Editor.app/Contents/MacOS/Editor", "ignored", "Editor",
+        {"/opt/Editor.app/Contents/MacOS/Editor",
+         "ignored",
+         "Editor",
          {"/opt/Editor.app", "Editor", "/opt/Editor.app"}},
         {"/bin/zsh", "-zsh", "zsh", {"cmd:zsh", "zsh", std::nullopt}},
         {"/bin/x", "--x", "x", {"cmd:-x", "-x", std::nullopt}},

@@ -65,12 +65,12 @@ TEST(DesktopEntry, ApplicationIdsOfUnits) {
         {"app-flatpak-org.gnome.Maps-3171.scope", "org.gnome.Maps"},
         {"app-kde-org.kde.konsole@4f1b2c.service", "org.kde.konsole"},
         {"app-gnome-firefox\\x2desr-8812.scope", "firefox-esr"},
-        {"app-org.example.Tool-77.scope", "org.example.Tool"},        // no launcher
-        {"app-org.example.Tool.service", "org.example.Tool"},         // no launcher, no random part
-        {"app-gnome-org.example.Tool.service", "org.example.Tool"},   // no random part
-        {"app-gnome-a-b-c-1.scope", "a-b-c"},                         // dashes left unescaped
-        {"app-4521.scope", std::nullopt},                             // no id
-        {"app-gnome-bad\\x2-1.scope", std::nullopt},                  // a broken escape
+        {"app-org.example.Tool-77.scope", "org.example.Tool"},       // no launcher
+        {"app-org.example.Tool.service", "org.example.Tool"},        // no launcher, no random part
+        {"app-gnome-org.example.Tool.service", "org.example.Tool"},  // no random part
+        {"app-gnome-a-b-c-1.scope", "a-b-c"},                        // dashes left unescaped
+        {"app-4521.scope", std::nullopt},                            // no id
+        {"app-gnome-bad\\x2-1.scope", std::nullopt},                 // a broken escape
         {"app.slice", std::nullopt},
         {"app-org.gnome.Terminal.slice", std::nullopt},
         {"session-2.scope", std::nullopt},

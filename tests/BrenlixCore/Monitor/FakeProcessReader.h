@@ -4,11 +4,11 @@
 // checks, counting the identity reads it answers. Unset parts read as
 // unreadable.
 
-#include "BrenlixCore/Monitor/ProcessReader.h"
-
 #include <map>
 #include <mutex>
 #include <set>
+
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix::testing {
 

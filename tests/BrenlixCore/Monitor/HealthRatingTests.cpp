@@ -18,12 +18,9 @@ TEST(HealthRatingTest, MemoryFromPressureAndSwap) {
         Rating expected;
     };
     const Case cases[] = {
-        {MemoryPressure::normal, 0, Rating::great},
-        {MemoryPressure::normal, gib - 1, Rating::great},
-        {MemoryPressure::normal, gib, Rating::good},
-        {MemoryPressure::normal, 100 * gib, Rating::good},
-        {MemoryPressure::warning, 0, Rating::fair},
-        {MemoryPressure::warning, 100 * gib, Rating::fair},
+        {MemoryPressure::normal, 0, Rating::great},  {MemoryPressure::normal, gib - 1, Rating::great},
+        {MemoryPressure::normal, gib, Rating::good}, {MemoryPressure::normal, 100 * gib, Rating::good},
+        {MemoryPressure::warning, 0, Rating::fair},  {MemoryPressure::warning, 100 * gib, Rating::fair},
         {MemoryPressure::critical, 0, Rating::poor},
     };
     for (const Case& c : cases) {
@@ -38,9 +35,9 @@ TEST(HealthRatingTest, CpuBoundariesAreStrict) {
         Rating expected;
     };
     const Case cases[] = {
-        {0, Rating::great},     {39.99, Rating::great}, {40, Rating::good},  {69.99, Rating::good},
-        {70, Rating::fair},     {89.99, Rating::fair},  {90, Rating::poor},  {100, Rating::poor},
-        {std::numeric_limits<double>::quiet_NaN(), Rating::poor},
+        {0, Rating::great},    {39.99, Rating::great}, {40, Rating::good},
+        {69.99, Rating::good}, {70, Rating::fair},     {89.99, Rating::fair},
+        {90, Rating::poor},    {100, Rating::poor},    {std::numeric_limits<double>::quiet_NaN(), Rating::poor},
     };
     for (const Case& c : cases) EXPECT_EQ(HealthRating::Rules::cpu(c.load), c.expected) << c.load;
 }
@@ -51,14 +48,11 @@ TEST(HealthRatingTest, DiskUsesBinaryGigabytes) {
         Rating expected;
     };
     const Case cases[] = {
-        {53687091200ULL, Rating::great},  // 50 GiB
-        {53687091199ULL, Rating::good},
-        {50'000'000'000ULL, Rating::good},  // 50 decimal GB is below 50 GiB
-        {21474836480ULL, Rating::good},     // 20 GiB
-        {21474836479ULL, Rating::fair},
-        {10737418240ULL, Rating::fair},  // 10 GiB
-        {10737418239ULL, Rating::poor},
-        {0, Rating::poor},
+        {53687091200ULL, Rating::great},                                     // 50 GiB
+        {53687091199ULL, Rating::good},  {50'000'000'000ULL, Rating::good},  // 50 decimal GB is below 50 GiB
+        {21474836480ULL, Rating::good},                                      // 20 GiB
+        {21474836479ULL, Rating::fair},  {10737418240ULL, Rating::fair},     // 10 GiB
+        {10737418239ULL, Rating::poor},  {0, Rating::poor},
     };
     for (const Case& c : cases) EXPECT_EQ(HealthRating::Rules::disk(c.free), c.expected) << c.free;
 }

@@ -3,15 +3,8 @@
 // that is gone are dropped, a new process never reads through an old one's
 // descriptors, and no more descriptors are kept than the budget allows.
 
-#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
-#include "BrenlixCore/Monitor/ProcTree.h"
-
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Support/ChildProcess.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +16,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
+#include "BrenlixCore/Monitor/ProcTree.h"
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Support/ChildProcess.h"
 
 namespace brenlix {
 namespace {

@@ -1,23 +1,20 @@
-#include "BrenlixCore/Monitor/ProcessReader.h"
 #include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
 
-#include "BrenlixCore/Monitor/ProcTree.h"
-
-#include "BrenlixCore/Monitor/LiveProc.h"
-#include "Support/Unprivileged.h"
-
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#include "BrenlixCore/Monitor/LiveProc.h"
+#include "BrenlixCore/Monitor/ProcTree.h"
+#include "BrenlixCore/Monitor/ProcessReader.h"
+#include "Support/Unprivileged.h"
 
 namespace brenlix {
 namespace {
@@ -25,7 +22,9 @@ namespace {
 using testing::FixtureProcess;
 using testing::ProcTree;
 
-std::uint64_t ticksPerSecond() { return static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)); }
+std::uint64_t ticksPerSecond() {
+    return static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+}
 
 TEST(LinuxProcessReader, ReadsNamesHoldingParenthesesAndSpaces) {
     struct Case {
@@ -259,7 +258,8 @@ TEST(LinuxProcessReader, LongNameComesFromTheExecutableWhenCommIsItsPrefix) {
         const auto info = reader->bsdInfo(++pid);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->name, c.expected) << c.comm;
-        const auto reading = std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
+        const auto reading =
+            std::find_if(readings.begin(), readings.end(), [&](const auto& r) { return r.pid == pid; });
         ASSERT_NE(reading, readings.end());
         ASSERT_TRUE(reading->info);
         // A pass reads only the short name; the rest must agree.
@@ -304,7 +304,7 @@ TEST(LinuxProcessReader, ArgumentsSplitAtZeroBytes) {
         {std::string("/bin/sh\0-c\0echo hi\0", 19), {"/bin/sh", "-c", "echo hi"}},
         {std::string("tool\0\0", 6), {"tool", ""}},
         {"postgres: checkpointer ", {"postgres: checkpointer "}},  // rewritten title, no terminator
-        {"", {}},  // a zombie's
+        {"", {}},                                                  // a zombie's
         {std::string("bad\xff\0", 5), {"bad\xEF\xBF\xBD"}},
     };
     ProcTree tree;
@@ -346,14 +346,16 @@ TEST(LinuxProcessReader, OpenFilesJoinsDescriptorsAndMappingsOnce) {
     tree.link("800/fd/4", "pipe:[999]");
     tree.link("800/fd/5", "/home/u/.cache/tool/db file.sqlite");
     tree.link("800/fd/6", "anon_inode:[eventfd]");
-    tree.write("800/maps",
-               "55d0c0000000-55d0c0001000 r--p 00000000 08:01 131 /usr/bin/tool\n"
-               "55d0c0001000-55d0c0002000 r-xp 00001000 08:01 131 /usr/bin/tool\n"
-               "55d0c1000000-55d0c1021000 rw-p 00000000 00:00 0                          [heap]\n"
-               "7f0000000000-7f0000001000 r--s 00000000 08:01 999                        /home/u/.cache/tool/db file.sqlite\n"
-               "7f0000002000-7f0000003000 r--p 00000000 08:01 1000                       /home/u/.cache/tool/index with spaces\n"
-               "7f0000004000-7f0000005000 rw-p 00000000 00:00 0 \n"
-               "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]\n");
+    tree.write(
+        "800/maps",
+        "55d0c0000000-55d0c0001000 r--p 00000000 08:01 131 /usr/bin/tool\n"
+        "55d0c0001000-55d0c0002000 r-xp 00001000 08:01 131 /usr/bin/tool\n"
+        "55d0c1000000-55d0c1021000 rw-p 00000000 00:00 0                          [heap]\n"
+        "7f0000000000-7f0000001000 r--s 00000000 08:01 999                        /home/u/.cache/tool/db file.sqlite\n"
+        "7f0000002000-7f0000003000 r--p 00000000 08:01 1000                       /home/u/.cache/tool/index with "
+        "spaces\n"
+        "7f0000004000-7f0000005000 rw-p 00000000 00:00 0 \n"
+        "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0                          [stack]\n");
     std::vector<std::string> files = makeLinuxProcessReader(tree.root())->openFiles(800);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"/dev/null", "/home/u/.cache/tool/db file.sqlite",
@@ -394,7 +396,8 @@ TEST(LinuxProcessReader, LiveListingHoldsThisProcessAndNoKernelThreads) {
     EXPECT_EQ(reader.currentDirectory(::getpid()), std::filesystem::current_path().string());
     // The start time lies between boot and now.
     const auto nowMicros = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     EXPECT_LE(self->info->startTime, nowMicros + 1000000);
     EXPECT_GT(self->info->startTime, nowMicros - 3600ULL * 24 * 365 * 1000000);
 }
@@ -418,7 +421,9 @@ TEST(LinuxProcessReader, LiveOpenFilesSeeAnOpenDescriptor) {
 namespace brenlix {
 namespace {
 
-std::uint64_t pageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+std::uint64_t pageSize() {
+    return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 // A pass reads statm only while no swap is in use: then RssAnon is exactly
 // statm's resident less shared pages, and VmSwap is 0 for every process.
@@ -509,7 +514,8 @@ TEST(LinuxProcessReader, LiveStatmAgreesWithStatus) {
     ASSERT_TRUE(self->usage);
     const auto usage = liveProcessReader().usage(::getpid());
     ASSERT_TRUE(usage);
-    const auto difference = static_cast<std::int64_t>(self->usage->footprint) - static_cast<std::int64_t>(usage->footprint);
+    const auto difference =
+        static_cast<std::int64_t>(self->usage->footprint) - static_cast<std::int64_t>(usage->footprint);
     EXPECT_LT(std::llabs(difference), 4 << 20);
 }
 

@@ -1,13 +1,13 @@
 #include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
-#include "BrenlixCore/Monitor/SystemFixtureTree.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/SystemFixtureTree.h"
 
 namespace brenlix {
 namespace {
@@ -20,10 +20,8 @@ constexpr std::uint64_t KiB = 1024;
 class LinuxSystemProbeTest : public ::testing::Test {
 protected:
     std::shared_ptr<const SystemProbe> probe(std::vector<std::string> volumes = {"/"}) const {
-        return makeLinuxSystemProbe({.procRoot = tree.proc(),
-                                     .sysRoot = tree.sys(),
-                                     .volumePaths = std::move(volumes),
-                                     .clock = {}});
+        return makeLinuxSystemProbe(
+            {.procRoot = tree.proc(), .sysRoot = tree.sys(), .volumePaths = std::move(volumes), .clock = {}});
     }
     SystemFixtureTree tree;
 };
@@ -94,7 +92,7 @@ TEST_F(LinuxSystemProbeTest, ZramCompressedSizeSumsAllZramDevices) {
     tree.write("sys/block/zram0/mm_stat", "  4096000  1024000  1200000 0 1200000 0 0 0 0\n");
     tree.write("sys/block/zram1/mm_stat", "8192 2048 4096 0 4096 0 0\n");
     tree.write("sys/block/zram2/mm_stat", "only-one-field\n");
-    tree.write("sys/block/zramx/mm_stat", "1 999 1\n");   // not a zram device name
+    tree.write("sys/block/zramx/mm_stat", "1 999 1\n");  // not a zram device name
     tree.write("sys/block/vda/mm_stat", "1 777 1\n");
     EXPECT_EQ(probe()->zramCompressedBytes(), 1024000u + 2048u);
 }
@@ -167,10 +165,8 @@ TEST_F(LinuxSystemProbeTest, ThermalZonesWithTheirTripPoints) {
     tree.write("sys/class/thermal/cooling_device0/temp", "99000\n");
     const auto zones = probe()->thermalZones();
     ASSERT_EQ(zones.size(), 1u);
-    EXPECT_EQ(zones[0], (SystemProbe::ThermalZone{45000,
-                                                  {{"passive", 90000},
-                                                   {"critical", 105000},
-                                                   {"active", -274000}}}));
+    EXPECT_EQ(zones[0],
+              (SystemProbe::ThermalZone{45000, {{"passive", 90000}, {"critical", 105000}, {"active", -274000}}}));
 }
 
 TEST_F(LinuxSystemProbeTest, GpuBusyPercentOfEveryCardThatReportsOne) {
@@ -188,7 +184,8 @@ TEST_F(LinuxSystemProbeTest, GpuBusyPercentOfEveryCardThatReportsOne) {
 
 TEST_F(LinuxSystemProbeTest, BlockStatisticsOfRealDisksOnly) {
     EXPECT_EQ(probe()->blockStorageBytes(), std::nullopt);
-    const char* stat = "   14687     7461  2087426    33005     2721     4891   758456     2710        0    11148    36807\n";
+    const char* stat =
+        "   14687     7461  2087426    33005     2721     4891   758456     2710        0    11148    36807\n";
     tree.mkdir("sys/devices/pci0000:00/virtio1");
     tree.write("sys/block/vda/stat", stat);
     tree.symlink("../../devices/pci0000:00/virtio1", "sys/block/vda/device");

@@ -9,7 +9,9 @@
 namespace brenlix {
 namespace {
 
-WallTime at(int seconds) { return WallTime{} + std::chrono::seconds(1'800'000'000 + seconds); }
+WallTime at(int seconds) {
+    return WallTime{} + std::chrono::seconds(1'800'000'000 + seconds);
+}
 
 HistoryPoint pointAt(int seconds) {
     HistoryPoint point;
@@ -67,8 +69,8 @@ TEST(MetricsHistoryTest, SlidesOneOldestPointPerAppendBeyondCapacity) {
 
 TEST(MetricsHistoryTest, SnapshotPointKeepsTheTopAppsFootprints) {
     MonitorSnapshot snapshot;
-    snapshot.apps = {app("/usr/lib/firefox", 900), app("cmd:node", 700), app("cmd:code", 500),
-                     app("cmd:bash", 300), app("cmd:sshd", 200), app("cmd:cron", 100), app("cmd:tail", 50)};
+    snapshot.apps = {app("/usr/lib/firefox", 900), app("cmd:node", 700), app("cmd:code", 500), app("cmd:bash", 300),
+                     app("cmd:sshd", 200),         app("cmd:cron", 100), app("cmd:tail", 50)};
     struct Case {
         std::size_t topApps;
         std::map<std::string, std::uint64_t> expected;
@@ -76,8 +78,7 @@ TEST(MetricsHistoryTest, SnapshotPointKeepsTheTopAppsFootprints) {
     const Case cases[] = {
         {0, {}},
         {1, {{"/usr/lib/firefox", 900}}},
-        {5,
-         {{"/usr/lib/firefox", 900}, {"cmd:node", 700}, {"cmd:code", 500}, {"cmd:bash", 300}, {"cmd:sshd", 200}}},
+        {5, {{"/usr/lib/firefox", 900}, {"cmd:node", 700}, {"cmd:code", 500}, {"cmd:bash", 300}, {"cmd:sshd", 200}}},
         {100,
          {{"/usr/lib/firefox", 900},
           {"cmd:node", 700},

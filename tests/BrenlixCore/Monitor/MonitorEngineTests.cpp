@@ -1,21 +1,6 @@
 #include "BrenlixCore/Monitor/MonitorEngine.h"
-#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
-
-#include "BrenlixCore/Monitor/ProcTree.h"
-
-#include "Foundation/IsoDate.h"
-
-#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
-#include "BrenlixCore/Monitor/SystemFixtureTree.h"
-
-#include "Support/ManualClock.h"
-#include "Support/ManualExecutor.h"
-
-#include "BrenlixCore/Monitor/LiveProc.h"
-#include "Support/ChildProcess.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +10,16 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/LiveProc.h"
+#include "BrenlixCore/Monitor/ProcTree.h"
+#include "BrenlixCore/Monitor/SystemFixtureTree.h"
+#include "Foundation/IsoDate.h"
+#include "Support/ChildProcess.h"
+#include "Support/ManualClock.h"
+#include "Support/ManualExecutor.h"
 
 namespace brenlix {
 namespace {
@@ -114,14 +109,16 @@ struct FixtureEngine {
         options.volumePaths = {system.root().string()};
         auto probe = makeLinuxSystemProbe(options);
         engine = std::make_unique<MonitorEngine>(
-            ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())), SystemSampler(probe), clock);
+            ProcessSampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root())), SystemSampler(probe),
+            clock);
     }
 };
 
 // Posted results arrive from the engine's thread; the wait is for them to be
 // queued, with a deadline far beyond any pass.
 bool waitForPosted(const quorvel::testing::ManualExecutor& executor, std::size_t count) {
-    for (int i = 0; i < 60000 && executor.pending() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && executor.pending() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return executor.pending() >= count;
 }
 
@@ -229,8 +226,10 @@ TEST(MonitorEngine, AChildSpinningOneCoreShowsNearOneHundredPercent) {
     EXPECT_EQ(group->id, "cmd:brenlix_spinner");
     ASSERT_TRUE(group->cpuPercent);
     // A tick of rounding at either end of the engine's reading.
-    const double lowest = (static_cast<double>(innerEndTicks - innerStartTicks) - 2) / hz / seconds(outerEnd - outerStart) * 100;
-    const double highest = (static_cast<double>(outerEndTicks - outerStartTicks) + 2) / hz / seconds(innerEnd - innerStart) * 100;
+    const double lowest =
+        (static_cast<double>(innerEndTicks - innerStartTicks) - 2) / hz / seconds(outerEnd - outerStart) * 100;
+    const double highest =
+        (static_cast<double>(outerEndTicks - outerStartTicks) + 2) / hz / seconds(innerEnd - innerStart) * 100;
     EXPECT_GE(*group->cpuPercent, lowest);
     EXPECT_LE(*group->cpuPercent, highest);
     EXPECT_GT(*group->cpuPercent, 0.0);

@@ -1,15 +1,14 @@
-#include "BrenlixCore/Monitor/MonitorEngine.h"
 #include "BrenlixCore/Monitor/MonitorSnapshot.h"
-#include "BrenlixCore/Monitor/SnapshotJson.h"
-
-#include "BrenlixCore/Monitor/FakeProcessReader.h"
-
-#include "Foundation/IsoDate.h"
-#include "Foundation/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
+#include "BrenlixCore/Monitor/MonitorEngine.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
+#include "Foundation/IsoDate.h"
+#include "Foundation/JsonWriter.h"
 
 namespace brenlix {
 namespace {
@@ -95,8 +94,8 @@ ProcessSample heavySample(std::int32_t pid, std::string name, std::uint64_t foot
 TEST(HeavyProcesses, ThresholdOrderAndParentNames) {
     constexpr std::uint64_t limit = MonitorSnapshot::heavyProcessThreshold;
     testing::FakeProcessReader reader;
-    reader.put(900, "launchd-like", 1000);      // older than the children: their parent
-    reader.put(901, "stranger", 9000);          // started after the child: a reused pid
+    reader.put(900, "launchd-like", 1000);  // older than the children: their parent
+    reader.put(901, "stranger", 9000);      // started after the child: a reused pid
     const std::vector<ProcessSample> samples{
         heavySample(10, "exact", limit, 1),
         heavySample(11, "sampledParent", limit + 1, 12),
@@ -235,7 +234,7 @@ TEST(SnapshotJson, NonFiniteNumbersFailTheEncoding) {
 TEST(SnapshotJson, DecodeRejectsMissingRequiredKeysAndWrongKinds) {
     const nlohmann::json good = toJson(handBuilt());
     struct Case {
-        std::vector<std::string> path;  // the member to change
+        std::vector<std::string> path;        // the member to change
         std::optional<nlohmann::json> value;  // absent: remove it
     };
     const Case cases[] = {

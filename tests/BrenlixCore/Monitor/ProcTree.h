@@ -45,7 +45,8 @@ struct FixtureProcess {
 class ProcTree {
 public:
     explicit ProcTree(std::uint64_t bootTime = 1700000000) : folder_("brenlix-proc"), root_(folder_.path().string()) {
-        write("stat", "cpu  1 2 3 4 5 6 7 0 0 0\nintr 1\nctxt 2\nbtime " + std::to_string(bootTime) + "\nprocesses 3\n");
+        write("stat",
+              "cpu  1 2 3 4 5 6 7 0 0 0\nintr 1\nctxt 2\nbtime " + std::to_string(bootTime) + "\nprocesses 3\n");
     }
     ProcTree(const ProcTree&) = delete;
     ProcTree& operator=(const ProcTree&) = delete;
@@ -63,7 +64,9 @@ public:
         std::filesystem::create_symlink(target, path);
     }
 
-    void remove(const std::string& relative) const { std::filesystem::remove_all(std::filesystem::path(root_) / relative); }
+    void remove(const std::string& relative) const {
+        std::filesystem::remove_all(std::filesystem::path(root_) / relative);
+    }
 
     static std::string statLine(const FixtureProcess& p) {
         // Fields 3 to 52 of proc(5), with the ones the reader uses filled in.
@@ -78,17 +81,21 @@ public:
     void add(const FixtureProcess& p) const {
         const std::string dir = std::to_string(p.pid) + "/";
         write(dir + "stat", statLine(p));
-        std::string status = "Name:\t" + p.comm + "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" + std::to_string(p.pid) +
-                             "\nPid:\t" + std::to_string(p.pid) + "\nPPid:\t" + std::to_string(p.ppid) +
-                             "\nUid:\t" + std::to_string(p.realUid) + "\t" + std::to_string(p.effectiveUid) + "\t" +
-                             std::to_string(p.realUid) + "\t" + std::to_string(p.realUid) + "\nGid:\t100\t100\t100\t100\n";
-        if (p.rssAnonKiB) status += "VmRSS:\t    9999 kB\nRssAnon:\t    " + std::to_string(*p.rssAnonKiB) + " kB\nRssFile:\t    7777 kB\n";
+        std::string status = "Name:\t" + p.comm + "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" +
+                             std::to_string(p.pid) + "\nPid:\t" + std::to_string(p.pid) + "\nPPid:\t" +
+                             std::to_string(p.ppid) + "\nUid:\t" + std::to_string(p.realUid) + "\t" +
+                             std::to_string(p.effectiveUid) + "\t" + std::to_string(p.realUid) + "\t" +
+                             std::to_string(p.realUid) + "\nGid:\t100\t100\t100\t100\n";
+        if (p.rssAnonKiB)
+            status +=
+                "VmRSS:\t    9999 kB\nRssAnon:\t    " + std::to_string(*p.rssAnonKiB) + " kB\nRssFile:\t    7777 kB\n";
         if (p.swapKiB) status += "VmSwap:\t    " + std::to_string(*p.swapKiB) + " kB\n";
         status += "Threads:\t1\n";
         write(dir + "status", status);
         if (p.readBytes) {
-            write(dir + "io", "rchar: 555\nwchar: 666\nsyscr: 1\nsyscw: 2\nread_bytes: " + std::to_string(*p.readBytes) +
-                                  "\nwrite_bytes: " + std::to_string(p.writeBytes) + "\ncancelled_write_bytes: 0\n");
+            write(dir + "io",
+                  "rchar: 555\nwchar: 666\nsyscr: 1\nsyscw: 2\nread_bytes: " + std::to_string(*p.readBytes) +
+                      "\nwrite_bytes: " + std::to_string(p.writeBytes) + "\ncancelled_write_bytes: 0\n");
         } else {
             remove(dir + "io");
         }

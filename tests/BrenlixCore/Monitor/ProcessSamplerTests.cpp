@@ -1,14 +1,7 @@
 #include "BrenlixCore/Monitor/ProcessSampler.h"
-#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
-
-#include "BrenlixCore/Monitor/FakeProcessReader.h"
-#include "BrenlixCore/Monitor/ProcTree.h"
-#include "Support/ChildProcess.h"
-#include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "BrenlixCore/Monitor/FakeProcessReader.h"
+#include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
+#include "BrenlixCore/Monitor/ProcTree.h"
+#include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix {
 namespace {
@@ -49,8 +48,8 @@ TEST(MachClock, ConvertsTicksWithIntegerArithmetic) {
         {125, 3, 3, 125},
         {125, 3, 1, 41},
         {1000000000, 100, 250, 2500000000ULL},
-        {1000000000, 100, 18446744073709551615ULL / 100, 18446744073709551615ULL / 100 / 100 * 1000000000ULL +
-                                                             (18446744073709551615ULL / 100 % 100) * 10000000ULL},
+        {1000000000, 100, 18446744073709551615ULL / 100,
+         18446744073709551615ULL / 100 / 100 * 1000000000ULL + (18446744073709551615ULL / 100 % 100) * 10000000ULL},
         {7, 0, 5, 35},  // a zero denominator counts as 1
         {0, 1, 12345, 0},
     };
@@ -390,7 +389,8 @@ TEST(ProcessSampler, SamplesAFixtureTreeThroughTheLinuxReader) {
     tree.add(hidden);
 
     auto uptime = std::make_shared<std::uint64_t>(oneSecond);
-    ProcessSampler sampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root()), [uptime] { return *uptime; });
+    ProcessSampler sampler(MachClock(1000000000, 100), makeLinuxProcessReader(tree.root()),
+                           [uptime] { return *uptime; });
     auto first = sampler.sample();
     ASSERT_EQ(first.processes.size(), 1u);
     EXPECT_EQ(first.hidden, 1);

@@ -93,8 +93,8 @@ TEST(SuiteGlanceTest, FreeDiskInDecimalGigabytesWithOneDecimal) {
         std::uint64_t free;
         double expected;
     };
-    const Case cases[] = {{999'999'999, 1.0},       {999'999, 0.0},         {1, 0.0},
-                          {12'345'678'901, 12.3},   {12'360'000'000, 12.4}, {1'000'000'000'000, 1000.0},
+    const Case cases[] = {{999'999'999, 1.0},     {999'999, 0.0},         {1, 0.0},
+                          {12'345'678'901, 12.3}, {12'360'000'000, 12.4}, {1'000'000'000'000, 1000.0},
                           {53'687'091'200, 53.7}};
     for (const Case& c : cases) {
         const SuiteGlance suite(glance(0, 0, std::nullopt, c.free));
@@ -120,7 +120,8 @@ TEST(SuiteGlanceTest, OnlyMemoryCarriesThePressureLevel) {
 }
 
 TEST(SuiteGlanceTest, LevelRawValuesMatchTheSuiteWords) {
-    const std::pair<Level, const char*> words[] = {{Level::ok, "ok"}, {Level::notice, "notice"}, {Level::alert, "alert"}};
+    const std::pair<Level, const char*> words[] = {
+        {Level::ok, "ok"}, {Level::notice, "notice"}, {Level::alert, "alert"}};
     for (const auto& [level, word] : words) {
         EXPECT_EQ(rawValue(level), word);
         EXPECT_EQ(suiteGlanceLevelFromRaw(word), level);

@@ -34,9 +34,7 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(root_ / relative, ec);
     }
-    void mkdir(const std::string& relative) const {
-        std::filesystem::create_directories(root_ / relative);
-    }
+    void mkdir(const std::string& relative) const { std::filesystem::create_directories(root_ / relative); }
     void symlink(const std::string& target, const std::string& relative) const {
         const auto path = root_ / relative;
         std::filesystem::create_directories(path.parent_path());

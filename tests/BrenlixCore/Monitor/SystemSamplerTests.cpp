@@ -1,9 +1,5 @@
 #include "BrenlixCore/Monitor/SystemSampler.h"
 
-#include "BrenlixCore/Monitor/LiveProc.h"
-#include "BrenlixCore/Monitor/SystemFixtureTree.h"
-#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +8,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
+#include "BrenlixCore/Monitor/LiveProc.h"
+#include "BrenlixCore/Monitor/SystemFixtureTree.h"
 
 namespace brenlix {
 namespace {
@@ -61,19 +61,32 @@ TEST(SystemSamplerRules, MemoryFigures) {
     const Case cases[] = {
         {"unreadable report", std::nullopt, 5000, {}},
         {"complete",
-         Memory{.total = 16 * GiB, .available = 10 * GiB, .unevictable = 1, .slabUnreclaimable = 20,
-                .kernelStack = 300, .pageTables = 4000, .zswap = 50000, .swapTotal = 2 * GiB,
+         Memory{.total = 16 * GiB,
+                .available = 10 * GiB,
+                .unevictable = 1,
+                .slabUnreclaimable = 20,
+                .kernelStack = 300,
+                .pageTables = 4000,
+                .zswap = 50000,
+                .swapTotal = 2 * GiB,
                 .swapFree = GiB},
          600000,
          {.total = 16 * GiB, .used = 6 * GiB, .compressed = 650000, .wired = 4321, .swapUsed = GiB}},
         {"available above total never wraps",
-         Memory{.total = 100, .available = 200, .swapTotal = 10, .swapFree = 20}, 0,
+         Memory{.total = 100, .available = 200, .swapTotal = 10, .swapFree = 20},
+         0,
          {.total = 100}},
         {"no available line leaves used unknown",
-         Memory{.total = 100, .kernelStack = 7}, 0, {.total = 100, .wired = 7}},
-        {"no zswap line counts zram alone", Memory{.total = 100, .available = 40}, 9,
+         Memory{.total = 100, .kernelStack = 7},
+         0,
+         {.total = 100, .wired = 7}},
+        {"no zswap line counts zram alone",
+         Memory{.total = 100, .available = 40},
+         9,
          {.total = 100, .used = 60, .compressed = 9}},
-        {"swap without its free line", Memory{.total = 100, .available = 40, .swapTotal = 50}, 0,
+        {"swap without its free line",
+         Memory{.total = 100, .available = 40, .swapTotal = 50},
+         0,
          {.total = 100, .used = 60}},
     };
     for (const auto& c : cases) {
@@ -96,20 +109,15 @@ TEST(SystemSamplerRules, PressureFromStallOrAvailableMemory) {
         {"some stall without a full line", Stall{55, std::nullopt}, plenty, MemoryPressure::warning},
         {"stall just below", Stall{9.99, 9.99}, plenty, MemoryPressure::normal},
         // the stall figures decide even when memory is nearly gone
-        {"stall rules over available", Stall{0, 0.0}, Memory{.total = 1000, .available = 1},
-         MemoryPressure::normal},
-        {"no stall: below 5 percent", std::nullopt, Memory{.total = 1000, .available = 49},
-         MemoryPressure::critical},
+        {"stall rules over available", Stall{0, 0.0}, Memory{.total = 1000, .available = 1}, MemoryPressure::normal},
+        {"no stall: below 5 percent", std::nullopt, Memory{.total = 1000, .available = 49}, MemoryPressure::critical},
         {"no stall: just below 5 percent", std::nullopt, Memory{.total = 1001, .available = 50},
          MemoryPressure::critical},
-        {"no stall: exactly 5 percent", std::nullopt, Memory{.total = 1000, .available = 50},
-         MemoryPressure::warning},
-        {"no stall: below 10 percent", std::nullopt, Memory{.total = 1000, .available = 99},
-         MemoryPressure::warning},
-        {"no stall: exactly 10 percent", std::nullopt, Memory{.total = 1000, .available = 100},
-         MemoryPressure::normal},
-        {"no stall: large machine", std::nullopt,
-         Memory{.total = 1ULL << 50, .available = (1ULL << 50) / 20 - 1}, MemoryPressure::critical},
+        {"no stall: exactly 5 percent", std::nullopt, Memory{.total = 1000, .available = 50}, MemoryPressure::warning},
+        {"no stall: below 10 percent", std::nullopt, Memory{.total = 1000, .available = 99}, MemoryPressure::warning},
+        {"no stall: exactly 10 percent", std::nullopt, Memory{.total = 1000, .available = 100}, MemoryPressure::normal},
+        {"no stall: large machine", std::nullopt, Memory{.total = 1ULL << 50, .available = (1ULL << 50) / 20 - 1},
+         MemoryPressure::critical},
         {"no stall: total 0", std::nullopt, Memory{.total = 0, .available = 0}, MemoryPressure::normal},
         {"no stall: no available line", std::nullopt, Memory{.total = 1000}, MemoryPressure::normal},
         {"nothing readable", std::nullopt, std::nullopt, MemoryPressure::normal},
@@ -135,9 +143,9 @@ TEST(SystemSamplerRules, ThermalFromReachedTripPoints) {
         {"passive reached exactly", {Zone{80000, laptop}}, ThermalLevel::fair},
         {"hot", {Zone{96000, laptop}}, ThermalLevel::serious},
         {"critical", {Zone{105000, laptop}}, ThermalLevel::critical},
-        {"hottest zone counts", {Zone{40000, laptop}, Zone{99000, laptop}, Zone{81000, laptop}},
-         ThermalLevel::serious},
-        {"trips out of order", {Zone{100000, {{"critical", 110000}, {"hot", 90000}, {"passive", 50000}}}},
+        {"hottest zone counts", {Zone{40000, laptop}, Zone{99000, laptop}, Zone{81000, laptop}}, ThermalLevel::serious},
+        {"trips out of order",
+         {Zone{100000, {{"critical", 110000}, {"hot", 90000}, {"passive", 50000}}}},
          ThermalLevel::serious},
         {"unused trip marker", {Zone{-300000, {{"critical", -274000}}}}, ThermalLevel::nominal},
         {"unknown trip type", {Zone{50000, {{"bogus", 1000}}}}, ThermalLevel::nominal},
@@ -172,8 +180,7 @@ TEST(SystemSamplerRules, CpuLoadSequence) {
         {"total went back", Ticks{310, 1000}, std::nullopt},
         {"busy grew more than total", Ticks{400, 1050}, 100.0},
         {"idle only", Ticks{400, 2050}, 0.0},
-        {"counter wrapped above int64", Ticks{400, std::numeric_limits<std::uint64_t>::max()},
-         std::nullopt},
+        {"counter wrapped above int64", Ticks{400, std::numeric_limits<std::uint64_t>::max()}, std::nullopt},
     };
     std::optional<Ticks> baseline;
     for (const auto& step : steps) {
@@ -253,7 +260,7 @@ TEST_F(SystemSamplerTest, DiskCounterGoingBackBecomesTheNewBaseline) {
         {SystemProbe::BlockBytes{6'000, 20'500}, 1'000'000'000, 1000.0, 500.0},
         {SystemProbe::BlockBytes{7'000, 20'400}, 1'000'000'000, std::nullopt, std::nullopt},
         {SystemProbe::BlockBytes{7'000, 20'400}, 0, std::nullopt, std::nullopt},  // no time passed
-        {std::nullopt, 1'000'000'000, std::nullopt, std::nullopt},  // unreadable keeps the baseline
+        {std::nullopt, 1'000'000'000, std::nullopt, std::nullopt},                // unreadable keeps the baseline
         {SystemProbe::BlockBytes{9'000, 20'400}, 1'000'000'000, 1000.0, 0.0},
     };
     int index = 0;
@@ -268,9 +275,15 @@ TEST_F(SystemSamplerTest, DiskCounterGoingBackBecomesTheNewBaseline) {
 }
 
 TEST_F(SystemSamplerTest, SampleCarriesEveryFigure) {
-    probe->memoryValue = Memory{.total = 8 * GiB, .available = 2 * GiB, .unevictable = 10,
-                                .slabUnreclaimable = 20, .kernelStack = 30, .pageTables = 40,
-                                .zswap = 1000, .swapTotal = GiB, .swapFree = GiB / 2};
+    probe->memoryValue = Memory{.total = 8 * GiB,
+                                .available = 2 * GiB,
+                                .unevictable = 10,
+                                .slabUnreclaimable = 20,
+                                .kernelStack = 30,
+                                .pageTables = 40,
+                                .zswap = 1000,
+                                .swapTotal = GiB,
+                                .swapFree = GiB / 2};
     probe->zram = 500;
     probe->stall = Stall{11, 2.0};
     probe->zones = {Zone{85000, {{"passive", 80000}}}};
@@ -290,8 +303,10 @@ TEST_F(SystemSamplerTest, SampleCarriesEveryFigure) {
     EXPECT_EQ(stats, expected);
 
     const auto glance = sampler.glance();
-    EXPECT_EQ(glance, (SystemGlance{.memoryUsed = 6 * GiB, .memoryTotal = 8 * GiB,
-                                    .pressure = MemoryPressure::warning, .cpuLoad = std::nullopt,
+    EXPECT_EQ(glance, (SystemGlance{.memoryUsed = 6 * GiB,
+                                    .memoryTotal = 8 * GiB,
+                                    .pressure = MemoryPressure::warning,
+                                    .cpuLoad = std::nullopt,
                                     .diskFree = 100}));
 }
 
@@ -310,10 +325,10 @@ TEST_F(SystemSamplerTest, NothingReadableGivesZerosAndAbsentValues) {
 TEST(SystemSamplerFixture, ReadsAFixtureMachineAcrossTwoSamples) {
     testing::SystemFixtureTree tree;
     std::uint64_t now = 5'000'000'000;
-    SystemSampler sampler(makeLinuxSystemProbe({.procRoot = tree.proc(),
-                                                .sysRoot = tree.sys(),
-                                                .volumePaths = {tree.root().string()},
-                                                .clock = [&now] { return now; }}));
+    SystemSampler sampler(makeLinuxSystemProbe(
+        {.procRoot = tree.proc(), .sysRoot = tree.sys(), .volumePaths = {tree.root().string()}, .clock = [&now] {
+             return now;
+         }}));
     tree.write("proc/meminfo",
                "MemTotal: 8000000 kB\nMemAvailable: 600000 kB\nSwapTotal: 1000 kB\nSwapFree: 400 kB\n"
                "Unevictable: 1 kB\nSUnreclaim: 2 kB\nKernelStack: 3 kB\nPageTables: 4 kB\nZswap: 5 kB\n");

@@ -31,7 +31,8 @@ inline locale_t buildCommaLocale() {
     {
         quorvel::testing::ChildProcess::Options options;
         options.errorFile = "/dev/null";
-        quorvel::testing::ChildProcess child(localedef, {"-i", "de_DE", "-f", "UTF-8", "--no-archive", target}, options);
+        quorvel::testing::ChildProcess child(localedef, {"-i", "de_DE", "-f", "UTF-8", "--no-archive", target},
+                                             options);
         child.closeInput();
         child.readAll();
         status = child.wait();

@@ -9,6 +9,8 @@
 
 namespace brenlix {
 
-inline void PrintTo(DeleteMode mode, std::ostream* os) { *os << rawValue(mode); }
+inline void PrintTo(DeleteMode mode, std::ostream* os) {
+    *os << rawValue(mode);
+}
 
 }  // namespace brenlix

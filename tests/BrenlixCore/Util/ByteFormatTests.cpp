@@ -1,19 +1,19 @@
 #include "BrenlixCore/Util/ByteFormat.h"
 
-#include "BrenlixCore/Support/CommaLocale.h"
-#include "Support/Requirement.h"
-
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
 #include <limits>
-#include <locale.h>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Support/CommaLocale.h"
+#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {

@@ -29,7 +29,9 @@ TEST_P(QuitPolicy, RefusesOnlyTheIdleQuitWhileAWindowIsOpenOrACleanupIsBusy) {
 constexpr const char* daemon = "/usr/libexec/linkd";
 constexpr const char* signature = "com.apple.linkd";
 
-void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuitPolicy,

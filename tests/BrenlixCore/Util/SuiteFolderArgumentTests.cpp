@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "Support/Files.h"
+#include "Support/Requirement.h"
 #include "Support/ScopedUmask.h"
 #include "Support/TemporaryFolder.h"
-#include "Support/Requirement.h"
 
 namespace brenlix {
 namespace {
@@ -204,23 +204,18 @@ TEST(SuiteFolderArgument, LinksOfOtherUsersInStickySharedFoldersAreNotFollowed) 
         bool foreign;
     };
     const std::vector<Case> cases{
-        {f.root + "/sticky/foreign/suite", true},
-        {f.root + "/sticky/foreign", true},
-        {f.root + "/sticky/relative/suite", true},
-        {f.root + "/viaOwnLink/suite", true},
-        {f.root + "/sticky/../sticky/foreign/x", true},
-        {f.root + "/sticky/mine/suite", false},
+        {f.root + "/sticky/foreign/suite", true},       {f.root + "/sticky/foreign", true},
+        {f.root + "/sticky/relative/suite", true},      {f.root + "/viaOwnLink/suite", true},
+        {f.root + "/sticky/../sticky/foreign/x", true}, {f.root + "/sticky/mine/suite", false},
         {f.root + "/theirSticky/theirs/suite", false},  // the folder's owner made it
-        {f.root + "/open/foreign/suite", false},         // not sticky: the folder checks refuse it
-        {f.root + "/sticky/missing/suite", false},
-        {f.root + "/target/suite", false},
+        {f.root + "/open/foreign/suite", false},        // not sticky: the folder checks refuse it
+        {f.root + "/sticky/missing/suite", false},      {f.root + "/target/suite", false},
     };
     for (const Case& c : cases) EXPECT_EQ(SuiteFolderArgument::followsForeignLink(c.path), c.foreign) << c.path;
 
     const std::string value = f.root + "/sticky/foreign/suite";
     EXPECT_EQ(f.resolve({"--suite-folder", value}), refused(Problem::outsideTemporaryFolder(value)));
-    EXPECT_EQ(f.resolve({"--suite-folder", f.root + "/sticky/mine/suite"}),
-              accepted(f.root + "/target/suite", f.root));
+    EXPECT_EQ(f.resolve({"--suite-folder", f.root + "/sticky/mine/suite"}), accepted(f.root + "/target/suite", f.root));
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ int main() {
     }
     if (::write(STDOUT_FILENO, "ready\n", 6) != 6) return 5;
     char buffer[64];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {}
     return 0;
 }

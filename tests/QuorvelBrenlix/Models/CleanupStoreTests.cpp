@@ -168,7 +168,9 @@ std::vector<PhaseCase> phaseCases() {
     return cases;
 }
 
-void PrintTo(const PhaseCase& c, std::ostream* os) { *os << phaseName(c.from) << "_" << operationName(c.operation); }
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+    *os << phaseName(c.from) << "_" << operationName(c.operation);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhaseTable, ::testing::ValuesIn(phaseCases()), [](const auto& info) {
     return phaseName(info.param.from) + "_" + operationName(info.param.operation);

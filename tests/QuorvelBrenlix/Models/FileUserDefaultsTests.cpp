@@ -8,10 +8,10 @@
 
 #include "BrenlixCore/Alerts/AlertSettings.h"
 #include "QuorvelBrenlix/Support/AppFakes.h"
-#include "Support/Unprivileged.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Unprivileged.h"
 
 namespace brenlix::app::testing {
 namespace {

@@ -31,7 +31,9 @@ TEST_P(IntervalChoice, TicksComeAtTheChosenInterval) {
     EXPECT_EQ(f.tickTimes, c.ticks);
 }
 
-void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntervalChoice,
@@ -305,7 +307,9 @@ struct WakeCase {
     std::vector<double> glancesAfter;
 };
 
-void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WakeFromSleep : public ::testing::TestWithParam<WakeCase> {};
 
@@ -346,7 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Asleep 3 s into a 10-second wait: a sample on waking, not 7 s later.
         WakeCase{"slowRate", false, 13, false, {0, 10, 20}, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
-        WakeCase{"fastRate", true, 5, false, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24},
+        WakeCase{"fastRate",
+                 true,
+                 5,
+                 false,
+                 {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24},
                  {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
         // Asleep inside a sample: that sample is the one after waking, with
         // no second one beside it.

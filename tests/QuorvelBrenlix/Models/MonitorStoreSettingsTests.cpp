@@ -41,7 +41,9 @@ TEST_P(LaunchOptions, OverrideTheStoredSettingsForThisRun) {
     EXPECT_TRUE(f.defaults->writes().empty());  // options are never stored
 }
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchOptions,
@@ -178,7 +180,9 @@ TEST_P(UnusableStoredValues, ReadAsTheDefaultAndStayUntilTheNextAssignment) {
     EXPECT_EQ(f.defaults->value(c.key), c.stored);
 }
 
-void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableStoredValues,
                          ::testing::Values(StoredCase{"displayInOtherCase", "menuBarDisplay", "Bar"},
@@ -321,7 +325,9 @@ TEST_P(WindowArguments, AreAppliedAtTheFirstAdoptionOnly) {
     EXPECT_TRUE(again->events.empty());
 }
 
-void PrintTo(const WindowArgumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowArgumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowArguments,

@@ -31,7 +31,9 @@ TEST_P(WindowIsOpen, MatchesTheIdentifierOrItsHyphenatedFormWhenShown) {
     EXPECT_EQ(BrenlixWindows::isOpen(GetParam().windows, "dashboard"), GetParam().dashboardOpen);
 }
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIsOpen,

@@ -8,10 +8,10 @@
 #include <QDBusPendingReply>
 #include <QStringList>
 
+#include "BrenlixCore/Support/CommandGroup.h"
 #include "QuorvelBrenlix/Qt/PrivateBus.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
-#include "BrenlixCore/Support/CommandGroup.h"
 #include "Support/Requirement.h"
 
 namespace brenlix::app {

@@ -1,9 +1,10 @@
+#include "QuorvelBrenlix/Services/DesktopLauncher.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "QuorvelBrenlix/Services/DesktopLauncher.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -56,9 +57,9 @@ TEST(DesktopLauncher, AStartThatFailsForWantOfADisplayMakesNoSuiteFolder) {
     std::filesystem::create_directories(temp.path() / "tmp");
     std::filesystem::create_directories(home);
     quorvel::testing::ChildProcess::Options options;
-    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home,
-                                                   "XDG_CONFIG_HOME=" + home + "/config",
-                                                   "TMPDIR=" + (temp.path() / "tmp").string()};
+    options.environment =
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                 "TMPDIR=" + (temp.path() / "tmp").string()};
     options.errorFile = (temp.path() / "stderr").string();
     quorvel::testing::ChildProcess launcher(programFolder + "/quorvel-brenlix", {"--suite-folder", value}, options);
     EXPECT_EQ(launcher.wait(), 2);

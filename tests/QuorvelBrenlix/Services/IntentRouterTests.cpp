@@ -6,12 +6,12 @@
 #include <set>
 #include <thread>
 
+#include "BrenlixCore/Support/CommandGroup.h"
 #include "QuorvelBrenlix/Services/DesktopActions.h"
 #include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
 #include "Support/ChildProcess.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualExecutor.h"
-#include "BrenlixCore/Support/CommandGroup.h"
 
 namespace brenlix::app {
 namespace {

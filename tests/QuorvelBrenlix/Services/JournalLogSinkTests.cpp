@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <systemd/sd-daemon.h>
 
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -95,7 +96,8 @@ TEST(JournalLogSinkTest, WithoutAJournalEveryLineGoesToStandardErrorAndNothingIs
         socket);
     {
         CapturedStandardError capture(folder / "stderr");
-        sink.write(quorvel::LogLevel::error, "com.quorvel.brenlix", "reopen", "Reopen request from another user refused");
+        sink.write(quorvel::LogLevel::error, "com.quorvel.brenlix", "reopen",
+                   "Reopen request from another user refused");
         sink.write(quorvel::LogLevel::normal, "com.quorvel.brenlix", "launch", "second line");
     }
     EXPECT_EQ(sent, 0);

@@ -1,18 +1,7 @@
 #include "QuorvelBrenlix/Services/SnapshotCommand.h"
 
-#include "BrenlixCore/Monitor/SnapshotJson.h"
-
-#include "BrenlixCore/Monitor/LiveProc.h"
-
-#include "Foundation/IsoDate.h"
-
-#include "Support/ChildProcess.h"
-#include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "BrenlixCore/Monitor/LiveProc.h"
+#include "BrenlixCore/Monitor/SnapshotJson.h"
+#include "Foundation/IsoDate.h"
+#include "Support/ChildProcess.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {
@@ -82,12 +78,7 @@ TEST(SnapshotCommand, PrintsOneSnapshotOfThisMachine) {
 
 TEST(SnapshotCommand, OnlyTheExactOptionSelectsHeadlessMode) {
     const std::vector<std::vector<std::string>> cases{
-        {},
-        {"--snapshot-json=1"},
-        {"--Snapshot-json"},
-        {"-snapshot-json"},
-        {"--snapshot-jsonx"},
-        {"snapshot-json"},
+        {}, {"--snapshot-json=1"}, {"--Snapshot-json"}, {"-snapshot-json"}, {"--snapshot-jsonx"}, {"snapshot-json"},
     };
     for (const auto& args : cases) {
         const ProgramRun run = runProgram(args);

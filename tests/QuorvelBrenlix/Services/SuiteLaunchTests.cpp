@@ -14,8 +14,8 @@
 #include "QuorvelBrenlix/Support/AppFakes.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/Unprivileged.h"
 
 namespace brenlix::app {
@@ -87,7 +87,9 @@ TEST_P(BadSuiteFolder, PrintsOneLineAndEndsWithStatusTwoBeforeAnythingIsCreated)
     EXPECT_FALSE(fs::exists(f.home.path() / "config"));
 }
 
-void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSuiteFolder,
@@ -161,7 +163,9 @@ struct DomainCase {
     const char* participantFile;         // where "QuorvelSuite.showOwnIcon" lands
 };
 
-void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DomainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LaunchDomains : public ::testing::TestWithParam<DomainCase> {};
 

@@ -11,8 +11,8 @@
 #include "QuorvelBrenlix/Services/AppQuitter.h"
 #include "QuorvelBrenlix/Support/QuitFixtures.h"
 #include "Support/ChildProcess.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 
 namespace brenlix::app {
 namespace {

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <filesystem>
 
 #include "QtTestApplication.h"
@@ -68,8 +67,8 @@ private:
 class PrivateBus {
 public:
     PrivateBus()
-        : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
-          address_(QString::fromStdString(daemon_.readLine())) {}
+            : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
+              address_(QString::fromStdString(daemon_.readLine())) {}
     ~PrivateBus() {
         for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
     }
@@ -101,7 +100,8 @@ struct OpenWindow {
 };
 
 TEST(AppearanceFollower, AnOpenWindowFollowsThePortalsColourSchemeWhileNothingForcedOne) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon")) << "dbus-daemon is needed (scripts/setup installs dbus)";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon"))
+        << "dbus-daemon is needed (scripts/setup installs dbus)";
     testing::qtTestApplication();
     PrivateBus bus;
     QDBusConnection portalBus = bus.connect();
@@ -138,7 +138,8 @@ TEST(AppearanceFollower, AnOpenWindowFollowsThePortalsColourSchemeWhileNothingFo
     fake << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)));
     strangerBus.send(fake);
-    strangerBus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    strangerBus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                    QStringLiteral("/org/freedesktop/DBus"),
                                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
     portal.announce(0);  // no preference: light
     ASSERT_TRUE(spinUntil([&] { return follower.systemPrefersDark() == false && applied == 2; }));

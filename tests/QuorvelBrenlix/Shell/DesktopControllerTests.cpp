@@ -24,11 +24,10 @@ struct DesktopRig {
         fixture.create(std::move(arguments));
         controller = std::make_unique<DesktopController>(
             monitor(), suite,
-            DesktopControllerParts{
-                fixture.main, registry,
-                std::make_unique<FloatingMonitorController>(monitor(), floatingBackend, fixture.defaults,
-                                                            fixture.scheduler),
-                std::make_unique<DockBadgeController>(monitor(), dockDesktop)});
+            DesktopControllerParts{fixture.main, registry,
+                                   std::make_unique<FloatingMonitorController>(monitor(), floatingBackend,
+                                                                               fixture.defaults, fixture.scheduler),
+                                   std::make_unique<DockBadgeController>(monitor(), dockDesktop)});
     }
     bool floatingShown() const { return controller->floating().window() != nullptr; }
 };

@@ -154,7 +154,8 @@ TEST(DockBadgeController, BadgesSitOnTheIconsWhereverThePrimaryScreenIs) {
         EXPECT_EQ(overlay.frame.size, (Size{96 + 48, 48 + 48}));
         ASSERT_TRUE(overlay.model);
         ASSERT_EQ(overlay.model->badges.size(), 2u);
-        EXPECT_EQ(screens.desktopTopLeft(overlay.model->badges[0].iconFrame), (Point{double(row.barLeft), double(row.barTop)}));
+        EXPECT_EQ(screens.desktopTopLeft(overlay.model->badges[0].iconFrame),
+                  (Point{double(row.barLeft), double(row.barTop)}));
         // The pointer on the icons hides the badges there and nowhere else.
         controller.pointerMoved(screenPoint(screens, row.barLeft + 10, row.barTop + 10));
         EXPECT_FALSE(overlay.visible);

@@ -31,7 +31,9 @@ inline std::string firstMissing(std::initializer_list<const char*> tools) {
 inline std::string scriptPath(const std::string& name) {
     return std::string(QUORVEL_TEST_SOURCE_DIR) + "/QuorvelBrenlix/Shell/scripts/" + name;
 }
-inline std::string programPath() { return std::string(QUORVEL_BINARY_DIR) + "/src/QuorvelBrenlix/quorvel-brenlix"; }
+inline std::string programPath() {
+    return std::string(QUORVEL_BINARY_DIR) + "/src/QuorvelBrenlix/quorvel-brenlix";
+}
 inline std::string shotsFolder(const std::string& name) {
     return std::string(QUORVEL_BINARY_DIR) + "/screenshots/" + name;
 }

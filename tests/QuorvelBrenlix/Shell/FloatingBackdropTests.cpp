@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
+
+#include <gtest/gtest.h>
 
 namespace brenlix::app {
 namespace {

@@ -42,18 +42,12 @@ TEST(FloatingPlacement, ParsesSavedTexts) {
         std::optional<Point> point;
     };
     const Row rows[] = {
-        {"{100, 200}", Point{100, 200}},
-        {"{ -5.5 ,  7 }", Point{-5.5, 7}},
-        {"{100,200}", Point{100, 200}},
-        {"garbage", Point{0, 0}},           // unreadable: judged as (0, 0)
-        {"{100, 200", Point{0, 0}},
-        {"{100, 200} tail", Point{0, 0}},
-        {"", Point{0, 0}},
-        {"{nan, 10}", std::nullopt},         // not finite: the default place
-        {"{inf, 10}", std::nullopt},
-        {"{10, -inf}", std::nullopt},
-        {"{1e300, 10}", std::nullopt},       // huge
-        {"{10, 1e999}", std::nullopt},       // beyond double
+        {"{100, 200}", Point{100, 200}}, {"{ -5.5 ,  7 }", Point{-5.5, 7}}, {"{100,200}", Point{100, 200}},
+        {"garbage", Point{0, 0}},  // unreadable: judged as (0, 0)
+        {"{100, 200", Point{0, 0}},      {"{100, 200} tail", Point{0, 0}},  {"", Point{0, 0}},
+        {"{nan, 10}", std::nullopt},  // not finite: the default place
+        {"{inf, 10}", std::nullopt},     {"{10, -inf}", std::nullopt},      {"{1e300, 10}", std::nullopt},  // huge
+        {"{10, 1e999}", std::nullopt},  // beyond double
         {"{2000000, 10}", std::nullopt},
     };
     for (const Row& row : rows) EXPECT_EQ(FloatingPlacement::parseTopLeft(row.text), row.point) << row.text;
@@ -175,8 +169,8 @@ TEST(FloatingMonitorController, ExpansionKeepsTheRightEdgesByTheEdgeRules) {
         EXPECT_EQ(rig.backend.made.back()->frame, row.expanded) << row.name;
         EXPECT_TRUE(rig.controller.isExpanded());
         EXPECT_EQ(rig.backend.made.size(), 1u);
-        EXPECT_EQ(rig.backend.made.back()->frame, FloatingLayout::resized(row.collapsed, {340, 500},
-                                                                          Rect(0, 0, 1440, 875)));
+        EXPECT_EQ(rig.backend.made.back()->frame,
+                  FloatingLayout::resized(row.collapsed, {340, 500}, Rect(0, 0, 1440, 875)));
     }
 }
 

@@ -1,9 +1,10 @@
+#include "QuorvelBrenlix/Floating/FloatingTableContent.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "QuorvelBrenlix/Floating/FloatingTableContent.h"
 #include "QuorvelBrenlix/Views/ContentFixtures.h"
 
 namespace brenlix::app {
@@ -62,8 +63,8 @@ TEST(FloatingTableContent, TileTexts) {
     };
     const Row rows[] = {
         {"typical", 37.6, 12 * GiB, 16 * GiB, 245'300'000'000ULL, "12.00 GB", "of 16.00 GB", "38%", "245.3 GB"},
-        {"no CPU load yet", std::nullopt, 512ULL << 20, 8 * GiB, 9'400'000'000ULL, "512 MB", "of 8.00 GB",
-         "\u2014", "9.4 GB"},
+        {"no CPU load yet", std::nullopt, 512ULL << 20, 8 * GiB, 9'400'000'000ULL, "512 MB", "of 8.00 GB", "\u2014",
+         "9.4 GB"},
         {"full load", 100.0, 0, 0, 0, "0 KB", "of 0 KB", "100%", "0 B"},
         {"below a half percent", 0.4, 3 * GiB + (GiB / 4), 32 * GiB, 1'000'000'000'000ULL, "3.25 GB", "of 32.00 GB",
          "0%", "1.00 TB"},
@@ -133,7 +134,12 @@ TEST(FloatingTableContent, ChartPerMetric) {
     const Row rows[] = {
         {"memory in GiB", &mixed, AppMetric::memory, {4, 6, 5, 8.5}, {0, 2, 4, 6}, 1.2 * 8.5, "max 8.5 GB"},
         {"cpu leaves out points without a load", &mixed, AppMetric::cpu, {12.5, 64.4}, {2, 6}, 100, "max 64%"},
-        {"disk leaves out points without a read rate", &mixed, AppMetric::disk, {3, 2.5}, {2, 6}, 1.2 * 3,
+        {"disk leaves out points without a read rate",
+         &mixed,
+         AppMetric::disk,
+         {3, 2.5},
+         {2, 6},
+         1.2 * 3,
          "max 3.0 MB/s"},
         {"empty memory", &empty, AppMetric::memory, {}, {}, 0.1, "max 0.0 GB"},
         {"empty cpu still runs to 100", &empty, AppMetric::cpu, {}, {}, 100, "max 0%"},
@@ -221,13 +227,25 @@ TEST(FloatingTableContent, HealthChips) {
         std::vector<Rgb> colors;
     };
     const Row rows[] = {
-        {"all well", 10.0, MemoryPressure::normal, 100 * GiB, ThermalLevel::nominal,
+        {"all well",
+         10.0,
+         MemoryPressure::normal,
+         100 * GiB,
+         ThermalLevel::nominal,
          {"Memory: Great", "CPU: Great", "Disk: Great", "Heat: Great"},
          {palette::green, palette::green, palette::green, palette::green}},
-        {"no CPU load", std::nullopt, MemoryPressure::warning, 30 * GiB, ThermalLevel::fair,
+        {"no CPU load",
+         std::nullopt,
+         MemoryPressure::warning,
+         30 * GiB,
+         ThermalLevel::fair,
          {"Memory: Fair", "CPU", "Disk: Good", "Heat: Good"},
          {palette::orange, palette::gray, palette::blue, palette::blue}},
-        {"struggling", 95.0, MemoryPressure::critical, 5 * GiB, ThermalLevel::critical,
+        {"struggling",
+         95.0,
+         MemoryPressure::critical,
+         5 * GiB,
+         ThermalLevel::critical,
          {"Memory: Poor", "CPU: Poor", "Disk: Poor", "Heat: Poor"},
          {palette::red, palette::red, palette::red, palette::red}},
     };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-
-#include "QuorvelBrenlix/Shell/QtTestApplication.h"
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,20 +9,17 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolTip>
-
 #include <cstdlib>
-
-#include <unistd.h>
 
 #include "QuorvelBrenlix/Floating/Linux/FloatingMonitorView.h"
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingBackend.h"
+#include "QuorvelBrenlix/Shell/QtTestApplication.h"
 #include "QuorvelBrenlix/Support/MonitorFixture.h"
 #include "QuorvelBrenlix/Views/ContentFixtures.h"
 #include "QuorvelBrenlix/Views/ViewTestSupport.h"
 
 namespace brenlix::app {
 namespace {
-
 
 FloatingMonitorView* floatingView() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -93,7 +89,6 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     monitor.onDesktopChange = nullptr;
 }
-
 
 // A compositor that starts or stops while the floating monitor shows: within
 // a second the window is made anew, alpha-capable or opaque and cut to its
@@ -249,9 +244,9 @@ TEST(FloatingWindow, TooltipsComeFromTheAreaUnderThePointer) {
         const char* control;
         const char* help;
     };
-    const Row rows[] = {{"collapse", "Collapse"},    {"options", "Appearance"}, {"close", "Close"},
-                        {"chip-Memory", "Memory: Great"}, {"chip-CPU", "CPU"},        {"chip-Disk", "Disk: Great"},
-                        {"chip-Heat", "Heat: Great"},     {"tile-cpu", ""},            {"dashboard", ""}};
+    const Row rows[] = {{"collapse", "Collapse"},         {"options", "Appearance"}, {"close", "Close"},
+                        {"chip-Memory", "Memory: Great"}, {"chip-CPU", "CPU"},       {"chip-Disk", "Disk: Great"},
+                        {"chip-Heat", "Heat: Great"},     {"tile-cpu", ""},          {"dashboard", ""}};
     for (const Row& row : rows) EXPECT_EQ(view->helpAt(centreOf(view, row.control)), QString::fromUtf8(row.help));
     EXPECT_EQ(view->helpAt(QPointF(3, 250)), QString());  // the margin
 
@@ -338,7 +333,6 @@ TEST(FloatingWindow, BusyIndicatorRunsOnlyWhileItShows) {
     EXPECT_TRUE(view->controlArea(QStringLiteral("chip-Heat")));
 }
 
-
 // The appearance options take room from the app list: the rows that no
 // longer fit are left out rather than drawn over the chips and the footer.
 TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
@@ -370,7 +364,6 @@ TEST(FloatingWindow, NothingOverlapsWithOrWithoutTheOptions) {
         EXPECT_LE(footer->bottom(), view->height());
     }
 }
-
 
 // An app row offers Quit while hovered, for a running application other
 // than this program, asks first, and looks the app up again on confirming.

@@ -4,14 +4,12 @@
 // read from there.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QSvgRenderer>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,10 +46,13 @@ Finished run(const std::string& program, std::vector<std::string> args, const fs
     ChildProcess::Options options;
     options.outputFile = output.string();
     options.errorFile = output.string() + ".err";
-    ChildProcess child("/usr/bin/env", [&] {
-        args.insert(args.begin(), program);
-        return args;
-    }(), options);
+    ChildProcess child(
+        "/usr/bin/env",
+        [&] {
+            args.insert(args.begin(), program);
+            return args;
+        }(),
+        options);
     child.closeInput();
     Finished result;
     result.status = child.wait();
@@ -84,8 +85,9 @@ TEST(InstalledApp, IsADesktopAppWithItsIconThatTheSuiteLists) {
     EXPECT_EQ(::access(args->front().c_str(), X_OK), 0) << args->front();
 
     // The session bus splits its Exec line as a shell would: the path is quoted.
-    EXPECT_EQ(quorvel::testing::readFile(prefix / "share/dbus-1/services" / (std::string(appId) + ".service")),
-              "[D-BUS Service]\nName=com.quorvel.brenlix\nExec=\"" + (prefix / "bin/quorvel-brenlix").string() + "\"\n");
+    EXPECT_EQ(
+        quorvel::testing::readFile(prefix / "share/dbus-1/services" / (std::string(appId) + ".service")),
+        "[D-BUS Service]\nName=com.quorvel.brenlix\nExec=\"" + (prefix / "bin/quorvel-brenlix").string() + "\"\n");
 
     if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
         const Finished check = run("desktop-file-validate", {entryPath.string()}, root.path() / "validate.log");

@@ -1,14 +1,14 @@
+#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-
 #include <filesystem>
 
-#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
-#include "QuorvelBrenlix/Views/Content/MenuBarLabel.h"
 #include "QtTestApplication.h"
+#include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 
 namespace brenlix::app {
 namespace {
@@ -53,40 +53,42 @@ TEST_P(MenuBarLabelTable, ContentFollowsGlanceDisplayAndBadge) {
     EXPECT_EQ(MenuBarLabel::accessibilityText(c.glance), c.accessibility);
 }
 
-void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuBarLabelTable,
     ::testing::Values(
         LabelCase{"half", glance(8 * GiB, 16 * GiB), MenuBarDisplay::barAndPercent, false, C::Tint::none,
                   C::Symbol::gauge, true, 6.5, "50%", "Quorvel Brenlix, memory 50 percent used"},
-        LabelCase{"warning", glance(8 * GiB, 16 * GiB, MemoryPressure::warning), MenuBarDisplay::barAndPercent,
-                  false, C::Tint::orange, C::Symbol::gauge, true, 6.5, "50%",
-                  "Quorvel Brenlix, memory 50 percent used"},
-        LabelCase{"critical", glance(8 * GiB, 16 * GiB, MemoryPressure::critical), MenuBarDisplay::barAndPercent,
-                  true, C::Tint::red, C::Symbol::warning, true, 6.5, "50%",
-                  "Quorvel Brenlix, memory 50 percent used"},
+        LabelCase{"warning", glance(8 * GiB, 16 * GiB, MemoryPressure::warning), MenuBarDisplay::barAndPercent, false,
+                  C::Tint::orange, C::Symbol::gauge, true, 6.5, "50%", "Quorvel Brenlix, memory 50 percent used"},
+        LabelCase{"critical", glance(8 * GiB, 16 * GiB, MemoryPressure::critical), MenuBarDisplay::barAndPercent, true,
+                  C::Tint::red, C::Symbol::warning, true, 6.5, "50%", "Quorvel Brenlix, memory 50 percent used"},
         LabelCase{"badge", glance(8 * GiB, 16 * GiB), MenuBarDisplay::barAndPercent, true, C::Tint::orange,
                   C::Symbol::warning, true, 6.5, "50%", "Quorvel Brenlix, memory 50 percent used"},
         LabelCase{"overfull", glance(20 * GiB, 16 * GiB), MenuBarDisplay::barAndPercent, false, C::Tint::none,
                   C::Symbol::gauge, true, 13, "100%", "Quorvel Brenlix, memory 100 percent used"},
-        LabelCase{"zeroTotal", glance(5, 0), MenuBarDisplay::barAndPercent, false, C::Tint::none,
-                  C::Symbol::gauge, true, 1.5, "0%", "Quorvel Brenlix, memory 0 percent used"},
-        LabelCase{"tiny", glance(5, 100), MenuBarDisplay::barAndPercent, false, C::Tint::none, C::Symbol::gauge,
-                  true, 1.5, "5%", "Quorvel Brenlix, memory 5 percent used"},
-        LabelCase{"halfUp", glance(995, 1000), MenuBarDisplay::barAndPercent, false, C::Tint::none,
-                  C::Symbol::gauge, true, 13 * 0.995, "100%", "Quorvel Brenlix, memory 100 percent used"},
-        LabelCase{"roundDown", glance(424, 1000), MenuBarDisplay::bar, false, C::Tint::none, C::Symbol::gauge,
-                  true, 13 * 0.424, std::nullopt, "Quorvel Brenlix, memory 42 percent used"},
+        LabelCase{"zeroTotal", glance(5, 0), MenuBarDisplay::barAndPercent, false, C::Tint::none, C::Symbol::gauge,
+                  true, 1.5, "0%", "Quorvel Brenlix, memory 0 percent used"},
+        LabelCase{"tiny", glance(5, 100), MenuBarDisplay::barAndPercent, false, C::Tint::none, C::Symbol::gauge, true,
+                  1.5, "5%", "Quorvel Brenlix, memory 5 percent used"},
+        LabelCase{"halfUp", glance(995, 1000), MenuBarDisplay::barAndPercent, false, C::Tint::none, C::Symbol::gauge,
+                  true, 13 * 0.995, "100%", "Quorvel Brenlix, memory 100 percent used"},
+        LabelCase{"roundDown", glance(424, 1000), MenuBarDisplay::bar, false, C::Tint::none, C::Symbol::gauge, true,
+                  13 * 0.424, std::nullopt, "Quorvel Brenlix, memory 42 percent used"},
         LabelCase{"iconOnly", glance(8 * GiB, 16 * GiB), MenuBarDisplay::iconOnly, false, C::Tint::none,
                   C::Symbol::gauge, false, 0, std::nullopt, "Quorvel Brenlix, memory 50 percent used"},
-        LabelCase{"noGlance", std::nullopt, MenuBarDisplay::barAndPercent, false, C::Tint::none,
-                  C::Symbol::gauge, false, 0, std::nullopt, "Quorvel Brenlix"},
-        LabelCase{"noGlanceBadge", std::nullopt, MenuBarDisplay::bar, true, C::Tint::orange, C::Symbol::warning,
-                  false, 0, std::nullopt, "Quorvel Brenlix"}),
+        LabelCase{"noGlance", std::nullopt, MenuBarDisplay::barAndPercent, false, C::Tint::none, C::Symbol::gauge,
+                  false, 0, std::nullopt, "Quorvel Brenlix"},
+        LabelCase{"noGlanceBadge", std::nullopt, MenuBarDisplay::bar, true, C::Tint::orange, C::Symbol::warning, false,
+                  0, std::nullopt, "Quorvel Brenlix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-QColor ink(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
+QColor ink(const QImage& image, int x, int y) {
+    return QColor::fromRgba(image.pixel(x, y));
+}
 
 // How many pixels of two images of one size differ to the eye.
 int differingPixels(const QImage& a, const QImage& b) {
@@ -135,7 +137,8 @@ TEST(TrayIcon, EveryDisplayChoiceDrawsADifferentIcon) {
                 x += side + 1;
             }
             p.end();
-            sheet.scaled(sheet.size() * 8).save(QString::fromStdString((shots / ("choices-" + std::to_string(side) + "px-x8.png")).string()));
+            sheet.scaled(sheet.size() * 8)
+                .save(QString::fromStdString((shots / ("choices-" + std::to_string(side) + "px-x8.png")).string()));
         }
     }
 }
@@ -210,8 +213,8 @@ TEST(TrayIcon, TheForegroundColoursAnUntintedIconOnly) {
     };
     const QImage plain = trayIconImage(glance(50, 100), MenuBarDisplay::bar, false, 24, QColor(20, 30, 40));
     EXPECT_EQ(darkest(plain), QColor(20, 30, 40));
-    const QImage red = trayIconImage(glance(50, 100, MemoryPressure::critical), MenuBarDisplay::bar, false, 24,
-                                     QColor(20, 30, 40));
+    const QImage red =
+        trayIconImage(glance(50, 100, MemoryPressure::critical), MenuBarDisplay::bar, false, 24, QColor(20, 30, 40));
     EXPECT_EQ(darkest(red), QColor(255, 59, 48));
 }
 

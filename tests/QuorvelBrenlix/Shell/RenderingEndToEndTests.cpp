@@ -14,15 +14,15 @@ namespace {
 // under openbox and icewm with and without xcompmgr, on a loaded machine;
 // see scripts/rendering_e2e.sh.
 TEST(RenderingEndToEnd, PopupsAndTheFloatingMonitorDrawUnderEveryDesktop) {
-    const std::string missing = testing::firstMissing({"Xvfb", "openbox", "tint2", "icewm", "xcompmgr", "xdotool",
-                                                       "xwininfo", "xprop", "dbus-run-session", "import", "convert",
-                                                       "python3"});
+    const std::string missing =
+        testing::firstMissing({"Xvfb", "openbox", "tint2", "icewm", "xcompmgr", "xdotool", "xwininfo", "xprop",
+                               "dbus-run-session", "import", "convert", "python3"});
     if (!missing.empty()) QUORVEL_SKIP_OR_FAIL_IN_CI(missing + " is needed (scripts/setup installs it)");
     quorvel::testing::TemporaryFolder work;
     const std::string shots = testing::shotsFolder("rendering");
-    const testing::ScriptRun run =
-        testing::runScriptUnderBus(testing::scriptPath("rendering_e2e.sh"),
-                                   {testing::programPath(), QUORVEL_TEST_HELPER_DIR, shots, work.path().string() + "/e2e"});
+    const testing::ScriptRun run = testing::runScriptUnderBus(
+        testing::scriptPath("rendering_e2e.sh"),
+        {testing::programPath(), QUORVEL_TEST_HELPER_DIR, shots, work.path().string() + "/e2e"});
     EXPECT_EQ(run.status, 0);
     for (const auto& step : run.steps) EXPECT_TRUE(run.passed(step.first));
     for (const std::string wm : {"openbox", "icewm"}) {
@@ -34,8 +34,8 @@ TEST(RenderingEndToEnd, PopupsAndTheFloatingMonitorDrawUnderEveryDesktop) {
             }
         }
     }
-    for (const char* step : {"blur-none", "blur-offered", "blur-solid-look", "blur-glass-look", "blur-withdrawn",
-                             "blur-no-compositor"}) {
+    for (const char* step :
+         {"blur-none", "blur-offered", "blur-solid-look", "blur-glass-look", "blur-withdrawn", "blur-no-compositor"}) {
         EXPECT_TRUE(run.ran(step));
     }
 }

@@ -14,16 +14,15 @@ namespace {
 // advertises tray colours) and on icewm's own light-grey tray, for each
 // display choice; see scripts/tray_e2e.sh.
 TEST(TrayEndToEnd, TheIconStandsOutOnLightAndDarkPanelsAndEachChoiceLooksDifferent) {
-    const std::string missing =
-        testing::firstMissing({"Xvfb", "openbox", "tint2", "icewm", "xdotool", "import", "compare", "dbus-run-session"});
+    const std::string missing = testing::firstMissing(
+        {"Xvfb", "openbox", "tint2", "icewm", "xdotool", "import", "compare", "dbus-run-session"});
     if (!missing.empty()) QUORVEL_SKIP_OR_FAIL_IN_CI(missing + " is needed (scripts/setup installs it)");
     quorvel::testing::TemporaryFolder work;
     const std::string shots = testing::shotsFolder("tray");
     const char* panels[] = {"tint2-light", "tint2-dark", "icewm"};
-    const testing::ScriptRun run =
-        testing::runScriptUnderBus(testing::scriptPath("tray_e2e.sh"), {testing::programPath(), shots,
-                                                                        work.path().string() + "/tray",
-                                                                        "tint2-light tint2-dark icewm"});
+    const testing::ScriptRun run = testing::runScriptUnderBus(
+        testing::scriptPath("tray_e2e.sh"),
+        {testing::programPath(), shots, work.path().string() + "/tray", "tint2-light tint2-dark icewm"});
     EXPECT_EQ(run.status, 0);
     for (const char* panel : panels) {
         for (const char* step : {"-iconOnly", "-bar", "-barAndPercent", "-choices-differ"}) {
@@ -38,7 +37,8 @@ TEST(TrayEndToEnd, TheIconStandsOutOnLightAndDarkPanelsAndEachChoiceLooksDiffere
 // The real program follows a fake settings portal's colour scheme while its
 // dashboard and the expanded floating monitor are open; see scripts/appearance_e2e.sh.
 TEST(AppearanceEndToEnd, AnOpenDashboardAndTheFloatingMonitorFollowThePortalFromDarkToLightAndBack) {
-    const std::string missing = testing::firstMissing({"Xvfb", "openbox", "tint2", "xdotool", "import", "dbus-run-session"});
+    const std::string missing =
+        testing::firstMissing({"Xvfb", "openbox", "tint2", "xdotool", "import", "dbus-run-session"});
     if (!missing.empty()) QUORVEL_SKIP_OR_FAIL_IN_CI(missing + " is needed (scripts/setup installs it)");
     quorvel::testing::TemporaryFolder work;
     const std::string shots = testing::shotsFolder("appearance");

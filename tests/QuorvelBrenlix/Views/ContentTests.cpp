@@ -251,20 +251,22 @@ TEST(Chart, ValueAxisEndsOnRoundFigures) {
     };
     const std::vector<Row> rows = {
         {0, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},
-        {0.86, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},       // 0.989
-        {0.9, 2, {"0.0 MB/s", "1.0 MB/s", "2.0 MB/s"}},        // 1.035
-        {1.9, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                  // 2.185; a half of 1.25 is not written
-        {2.17, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                 // 2.4955
-        {4, 5, {"0.0 MB/s", "2.5 MB/s", "5.0 MB/s"}},          // 4.6
-        {8.6, 10, {"0.0 MB/s", "5.0 MB/s", "10.0 MB/s"}},      // 9.89
-        {8.7, 20, {"0.0 MB/s", "10.0 MB/s", "20.0 MB/s"}},     // 10.005 is above 10: the next figure
+        {0.86, 1, {"0.0 MB/s", "0.5 MB/s", "1.0 MB/s"}},           // 0.989
+        {0.9, 2, {"0.0 MB/s", "1.0 MB/s", "2.0 MB/s"}},            // 1.035
+        {1.9, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                      // 2.185; a half of 1.25 is not written
+        {2.17, 2.5, {"0.0 MB/s", "2.5 MB/s"}},                     // 2.4955
+        {4, 5, {"0.0 MB/s", "2.5 MB/s", "5.0 MB/s"}},              // 4.6
+        {8.6, 10, {"0.0 MB/s", "5.0 MB/s", "10.0 MB/s"}},          // 9.89
+        {8.7, 20, {"0.0 MB/s", "10.0 MB/s", "20.0 MB/s"}},         // 10.005 is above 10: the next figure
         {572.4, 1000, {"0.0 MB/s", "500.0 MB/s", "1000.0 MB/s"}},  // was 658.3 MB/s
         {20, 25, {"0.0 MB/s", "12.5 MB/s", "25.0 MB/s"}},
         {3e9, 5e9, {"0.0 MB/s", "2500000000.0 MB/s", "5000000000.0 MB/s"}},
     };
     for (const Row& row : rows) {
-        ChartContent c{"Disk activity", {{"Read", palette::accent, {{at(0), 0, row.largest}}}},
-                       ChartValueFormat::megabytesPerSecond, std::nullopt};
+        ChartContent c{"Disk activity",
+                       {{"Read", palette::accent, {{at(0), 0, row.largest}}}},
+                       ChartValueFormat::megabytesPerSecond,
+                       std::nullopt};
         SCOPED_TRACE(row.largest);
         EXPECT_DOUBLE_EQ(chartTop(c), row.top);
         std::vector<std::string> labels;
@@ -277,8 +279,10 @@ TEST(Chart, ValueAxisEndsOnRoundFigures) {
     EXPECT_DOUBLE_EQ(niceCeiling(250), 250);
     EXPECT_DOUBLE_EQ(niceCeiling(251), 500);
     // The memory axis ends on the whole gigabyte above what the kernel reports.
-    for (const auto& [total, top] : std::vector<std::pair<std::uint64_t, double>>{
-             {16ULL << 30, 16}, {(16ULL << 30) - (480ULL << 20), 16}, {(2ULL << 30) - 1, 2}, {(8ULL << 30) + (1ULL << 20), 9}}) {
+    for (const auto& [total, top] : std::vector<std::pair<std::uint64_t, double>>{{16ULL << 30, 16},
+                                                                                  {(16ULL << 30) - (480ULL << 20), 16},
+                                                                                  {(2ULL << 30) - 1, 2},
+                                                                                  {(8ULL << 30) + (1ULL << 20), 9}}) {
         MonitorSnapshot s = snapshot();
         s.system.memoryTotal = total;
         EXPECT_EQ(memoryChart(MetricsHistory(150), s).yMax, top) << total;

@@ -32,7 +32,9 @@ struct LongText {
     std::string text;
 };
 
-void PrintTo(const LongText& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LongText& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The extremes real sources give: "Duplicate of <download name>", personal
 // item titles, deep paths, reasons from the engine.

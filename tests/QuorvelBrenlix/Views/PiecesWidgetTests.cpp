@@ -27,9 +27,9 @@ using namespace testing;
 TEST(Symbols, EveryNameTheViewsUseDrawsInItsTint) {
     qtApp();
     const QColor tint(200, 30, 40);
-    for (const char* name : {"terminal", "exclamationmark.triangle.fill", "chart.xyaxis.line", "sparkles", "pip",
-                             "pip.fill", "gearshape", "power", "lock.shield", "chevron.left", "slider.horizontal.3",
-                             "xmark"}) {
+    for (const char* name :
+         {"terminal", "exclamationmark.triangle.fill", "chart.xyaxis.line", "sparkles", "pip", "pip.fill", "gearshape",
+          "power", "lock.shield", "chevron.left", "slider.horizontal.3", "xmark"}) {
         EXPECT_TRUE(symbols::isKnown(name)) << name;
         const QImage image = symbols::pixmap(name, 24, tint).toImage();
         int inked = 0;

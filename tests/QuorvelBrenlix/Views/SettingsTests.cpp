@@ -354,10 +354,11 @@ TEST(SettingsContentTable, TaskbarBadgeNoteSaysWhyNoBadgeShows) {
         DockSupport dock;
         std::optional<std::string> note;
     };
-    const std::string noFrames = "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.";
+    const std::string noFrames =
+        "Needs an X11 desktop whose taskbar reports where its icons are. Nothing else is read.";
     const std::string noCompositor = "Badges show only while a compositing manager runs, and none is running now.";
     const Row rows[] = {
-        {DockBadgeMode::off, {false, false}, std::nullopt},  {DockBadgeMode::memory, {true, true}, std::nullopt},
+        {DockBadgeMode::off, {false, false}, std::nullopt},   {DockBadgeMode::memory, {true, true}, std::nullopt},
         {DockBadgeMode::memory, {false, true}, noFrames},     {DockBadgeMode::cpu, {false, false}, noFrames},
         {DockBadgeMode::memory, {true, false}, noCompositor}, {DockBadgeMode::cpu, {true, false}, noCompositor},
     };

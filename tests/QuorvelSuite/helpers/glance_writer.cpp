@@ -3,14 +3,15 @@
 // readable or closes, or the given number of writes is reached.
 //   glance_writer <suite folder> <max writes>
 // Prints "ready" after the first write and the number of writes at the end.
-#include "QuorvelSuite/GlanceStore.h"
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
+
+#include "QuorvelSuite/GlanceStore.h"
 
 using namespace quorvel::suite;
 
@@ -24,8 +25,8 @@ GlanceRecord recordFor(long i) {
                    GlanceMetric("disk", "Free disk space", 120.25, "GB", GlanceLevel::ok),
                    GlanceMetric("net", "Network", StateWord::active, GlanceLevel::alert)};
     }
-    return GlanceRecord(SuiteApp::brenlix, i % 3 == 0, GlanceState::running, 1700000000.0 + static_cast<double>(i),
-                        10, i % 2 == 1 ? GlanceLevel::alert : GlanceLevel::ok, std::move(metrics));
+    return GlanceRecord(SuiteApp::brenlix, i % 3 == 0, GlanceState::running, 1700000000.0 + static_cast<double>(i), 10,
+                        i % 2 == 1 ? GlanceLevel::alert : GlanceLevel::ok, std::move(metrics));
 }
 
 bool stopRequested() {

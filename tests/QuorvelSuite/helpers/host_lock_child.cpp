@@ -10,7 +10,8 @@
 //       "holding" and keeps both until a line comes on standard input, then
 //       removes the marker, releases, prints "done" and exits 0.
 
-#include "QuorvelSuite/HostLock.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +21,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "QuorvelSuite/HostLock.h"
 
 namespace {
 

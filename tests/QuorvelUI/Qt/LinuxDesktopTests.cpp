@@ -1,24 +1,24 @@
+#include "QuorvelUI/Qt/LinuxDesktop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-
 #include <cstdlib>
 #include <filesystem>
 
-#include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Qt/QtTestLoop.h"
 #include "Support/Files.h"
 #include "Support/ManualClock.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 
 namespace quorvel::ui {
 namespace {
 
 using testing::app;
-using testing::spinUntil;
 using testing::SessionBus;
+using testing::spinUntil;
 
 TEST(QtFolderWatcher, TellsOfEntriesAddedAndRenamedAndStopsWhenDropped) {
     app();

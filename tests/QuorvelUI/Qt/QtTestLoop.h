@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QString>
-
 #include <chrono>
 #include <string>
 
@@ -45,9 +44,9 @@ bool spinUntil(Predicate done) {
 class SessionBus {
 public:
     SessionBus()
-        : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
-          address_(daemon_.readLine()),
-          environment_("DBUS_SESSION_BUS_ADDRESS", address_.c_str()) {}
+            : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1", "--nopidfile"}),
+              address_(daemon_.readLine()),
+              environment_("DBUS_SESSION_BUS_ADDRESS", address_.c_str()) {}
     bool ok() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -38,10 +37,10 @@ std::vector<std::string> privateEnvironment(const std::filesystem::path& home) {
 // One member process and what it last said.
 struct Member {
     Member(std::string app, const std::string& folder, std::string value)
-        : app(std::move(app)),
-          process(std::make_unique<ChildProcess>(helperPath("suite_member"),
-                                                 std::vector<std::string>{this->app, folder, std::move(value)},
-                                                 privateEnvironment(std::filesystem::path(folder).parent_path() / "home"))) {}
+            : app(std::move(app)),
+              process(std::make_unique<ChildProcess>(
+                  helperPath("suite_member"), std::vector<std::string>{this->app, folder, std::move(value)},
+                  privateEnvironment(std::filesystem::path(folder).parent_path() / "home"))) {}
     void drain() {
         while (process && process->hasOutput()) {
             std::string line = process->readLine();
@@ -81,10 +80,13 @@ TEST(SuiteEndToEnd, ThreeMembersOneHostAndHostingPassesOnWhenTheHostIsKilled) {
     Member pellin("pellin", folder, "33");
     std::vector<Member*> all{&brenlix, &kesmar, &pellin};
 
-    ASSERT_TRUE(waitFor(all, [&] {
-        return hosts(all) == 1 && brenlix.rows == "rows kesmar=22 pellin=33" && kesmar.rows == "rows brenlix=11 pellin=33" &&
-               pellin.rows == "rows brenlix=11 kesmar=22";
-    })) << brenlix.rows << " | " << kesmar.rows << " | " << pellin.rows << " | hosts " << hosts(all);
+    ASSERT_TRUE(waitFor(all,
+                        [&] {
+                            return hosts(all) == 1 && brenlix.rows == "rows kesmar=22 pellin=33" &&
+                                   kesmar.rows == "rows brenlix=11 pellin=33" &&
+                                   pellin.rows == "rows brenlix=11 kesmar=22";
+                        }))
+        << brenlix.rows << " | " << kesmar.rows << " | " << pellin.rows << " | hosts " << hosts(all);
 
     Member* host = brenlix.host ? &brenlix : kesmar.host ? &kesmar : &pellin;
     std::vector<Member*> rest;

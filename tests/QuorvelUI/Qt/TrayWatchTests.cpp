@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <filesystem>
 
 #include "QuorvelUI/Qt/QtTestLoop.h"
@@ -22,8 +21,8 @@ using testing::spinUntil;
 class PrivateBus {
 public:
     PrivateBus()
-        : name_(QStringLiteral("tray-watch-%1").arg(++count_)),
-          connection_(QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name_)) {}
+            : name_(QStringLiteral("tray-watch-%1").arg(++count_)),
+              connection_(QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name_)) {}
     ~PrivateBus() { QDBusConnection::disconnectFromBus(name_); }
     QDBusConnection& connection() { return connection_; }
 
@@ -34,14 +33,17 @@ private:
     QDBusConnection connection_;
 };
 
-std::string helper() { return std::string(QUORVEL_TEST_HELPER_DIR) + "/fake_tray_watcher"; }
+std::string helper() {
+    return std::string(QUORVEL_TEST_HELPER_DIR) + "/fake_tray_watcher";
+}
 
 // A watcher that owns its name and never answers: asking whether the tray
 // hosts our item must not wait for it. A timer on the asking thread keeps
 // firing at its pace while the question is asked over and over, across the
 // time the unanswered calls take to fail.
 TEST(StatusNotifierWatch, AWatcherThatNeverAnswersDoesNotStallTheAskingThread) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon")) << "dbus-daemon is needed (scripts/setup installs dbus)";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon"))
+        << "dbus-daemon is needed (scripts/setup installs dbus)";
     app();
     PrivateBus bus;
     ASSERT_TRUE(bus.connection().isConnected());
@@ -83,7 +85,8 @@ TEST(StatusNotifierWatch, AWatcherThatNeverAnswersDoesNotStallTheAskingThread) {
 // The watch follows the watcher from its signals: a host registered, an item
 // listed, the watcher gone and back.
 TEST(StatusNotifierWatch, FollowsTheWatchersSignalsAndItsComingAndGoing) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon")) << "dbus-daemon is needed (scripts/setup installs dbus)";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dbus-daemon"))
+        << "dbus-daemon is needed (scripts/setup installs dbus)";
     app();
     PrivateBus bus;
     ASSERT_TRUE(bus.connection().isConnected());

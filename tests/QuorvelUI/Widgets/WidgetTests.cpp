@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "QuorvelUI/KitFakes.h"
-#include "Support/Files.h"
 #include "QuorvelUI/Qt/SuiteMarkPainter.h"
 #include "QuorvelUI/Qt/TrayStatusItem.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
@@ -24,6 +22,7 @@
 #include "QuorvelUI/Widgets/SuiteFloatingBar.h"
 #include "QuorvelUI/Widgets/SuitePopover.h"
 #include "QuorvelUI/Widgets/SuiteRowsView.h"
+#include "Support/Files.h"
 
 namespace quorvel::ui {
 namespace {
@@ -144,7 +143,8 @@ TEST(PeerText, ExactMarkupShowsAsItsCharacters) {
 TEST(SuitePopoverWidget, PickersSwitchAndApps) {
     Scene scene;
     FakeApps apps;
-    apps.entries = {{SuiteApp::brenlix, "/x/com.quorvel.brenlix.desktop"}, {SuiteApp::kesmar, "/x/com.quorvel.kesmar.desktop"}};
+    apps.entries = {{SuiteApp::brenlix, "/x/com.quorvel.brenlix.desktop"},
+                    {SuiteApp::kesmar, "/x/com.quorvel.kesmar.desktop"}};
     scene.rig.locks.latest().acquire();
     scene.rig.executor.runAll();
     ASSERT_TRUE(scene.participant->isHost().get());
@@ -247,9 +247,8 @@ TEST(TrayStatusItemWidget, WithoutATrayTheMemberDoesNotClaimHostingAndPeerTextSt
     withPosition.statusItemPosition = 240;
     quorvel::testing::writeFile(scene.rig.folders[0].settingsURL(), withPosition.encode());
     auto desktop = scene.rig.desktop();
-    desktop.statusItems = TrayStatusItem::factory(scene.rig.defaults, [](SuiteParticipant& p) -> QWidget* {
-        return new SuitePopover(p);
-    });
+    desktop.statusItems = TrayStatusItem::factory(scene.rig.defaults,
+                                                  [](SuiteParticipant& p) -> QWidget* { return new SuitePopover(p); });
     SuiteParticipant member(SuiteApp::pellin, scene.rig.folders, desktop, {});
     scene.rig.locks.latest().acquire();
     scene.rig.executor.runAll();
@@ -260,7 +259,8 @@ TEST(TrayStatusItemWidget, WithoutATrayTheMemberDoesNotClaimHostingAndPeerTextSt
     auto* item = dynamic_cast<TrayStatusItem*>(member.host()->statusItem());
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isVisible());
-    MenuBarValues values{{MetricRef(SuiteApp::kesmar, "q"), GlanceMetric("q", "<b>x<img src=a>", 4, "", GlanceLevel::ok)}};
+    MenuBarValues values{
+        {MetricRef(SuiteApp::kesmar, "q"), GlanceMetric("q", "<b>x<img src=a>", 4, "", GlanceLevel::ok)}};
     item->update(values, GlanceLevel::notice);
     EXPECT_EQ(item->toolTip(), "<p style='white-space:pre'>Quorvel suite, &lt;b&gt;x&lt;img src=a&gt; 4, notice</p>");
     member.shutdown();
@@ -275,8 +275,9 @@ TEST(SuiteSettingsSectionWidget, TheToggleIsTheOwnIconSetting) {
     EXPECT_EQ(scene.rig.defaults.boolean(SuiteParticipant::showOwnIconKey), true);
     // The Linux words: the tray for the menu bar.
     EXPECT_EQ(section.toggle()->text(), "Show my own tray icon");
-    EXPECT_TRUE(hasLabel(section, "When two or more Quorvel apps are running they share one tray icon with a "
-                                  "readout of the whole suite."));
+    EXPECT_TRUE(hasLabel(section,
+                         "When two or more Quorvel apps are running they share one tray icon with a "
+                         "readout of the whole suite."));
 }
 
 TEST(LevelGlyphWidget, OkTakesNoSpace) {
@@ -496,7 +497,9 @@ struct PeerText {
     std::string unit;
 };
 
-void PrintTo(const PeerText& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PeerText& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LongPeerText : public ::testing::TestWithParam<PeerText> {};
 
@@ -526,8 +529,8 @@ TEST_P(LongPeerText, LabelsAndUnitsStayInsideThePopoverAndTheBar) {
             if (!w->isVisibleTo(root) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
             const QRect at(w->mapTo(root, QPoint(0, 0)), w->size());
             auto* label = qobject_cast<QLabel*>(w);
-            EXPECT_LE(at.right(), inside) << w->metaObject()->className() << " "
-                                          << (label ? label->text().left(30).toStdString() : "");
+            EXPECT_LE(at.right(), inside)
+                << w->metaObject()->className() << " " << (label ? label->text().left(30).toStdString() : "");
         }
         for (auto* label : root->findChildren<KitStyle::ElidedLabel*>()) {
             const QString shown = label->shownText();
@@ -604,7 +607,8 @@ TEST(Screenshots, PopoverAndFloatingBar) {
     ASSERT_TRUE(pop.save(QString::fromStdString((screenshots() / "suite-popover-offscreen.png").string())));
     SuiteFloatingBar bar(*scene.participant);
     bar.resize(300, std::max(132, bar.heightForWidth(300)));
-    ASSERT_TRUE(bar.grab().toImage().save(QString::fromStdString((screenshots() / "suite-floating-bar-offscreen.png").string())));
+    ASSERT_TRUE(bar.grab().toImage().save(
+        QString::fromStdString((screenshots() / "suite-floating-bar-offscreen.png").string())));
     SuiteSettings s = scene.participant->settings();
     s.floatingExpanded = true;
     scene.participant->setSettings(s);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,8 +11,8 @@
 #include "QuorvelSuite/SuiteSettings.h"
 #include "Support/ChildProcess.h"
 #include "Support/Files.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Requirement.h"
+#include "Support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -66,20 +65,23 @@ public:
         std::filesystem::create_directories(home / "runtime");
         ::chmod((home / "runtime").c_str(), 0700);
         xvfb_ = std::make_unique<ChildProcess>(
-            findProgram("Xvfb"), std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+            findProgram("Xvfb"),
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         const std::string number = xvfb_->readLine();
         if (number.empty()) return;
         display_ = ":" + number;
         const auto env = environmentFor(display_, home);
         const std::string openbox = findProgram("openbox");
-        if (!openbox.empty()) wm_ = std::make_unique<ChildProcess>(openbox, std::vector<std::string>{"--sm-disable"}, env);
+        if (!openbox.empty())
+            wm_ = std::make_unique<ChildProcess>(openbox, std::vector<std::string>{"--sm-disable"}, env);
         const std::string tint2 = findProgram("tint2");
         if (!tint2.empty()) {
             quorvel::testing::writeFile(home / "tint2rc",
                                         "panel_items = S\npanel_position = bottom right horizontal\n"
                                         "panel_size = 200 32\npanel_background_id = 0\nsystray_padding = 4 4 4\n"
                                         "systray_icon_size = 24\nsystray_sort = ascending\n");
-            panel_ = std::make_unique<ChildProcess>(tint2, std::vector<std::string>{"-c", (home / "tint2rc").string()}, env);
+            panel_ =
+                std::make_unique<ChildProcess>(tint2, std::vector<std::string>{"-c", (home / "tint2rc").string()}, env);
         }
     }
     const std::string& display() const { return display_; }
@@ -158,7 +160,8 @@ TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSave
     // A second member that cannot host makes the suite active.
     ChildProcess other(helperPath("suite_member"), {"tamsel", folder.url().string(), "7"}, desktop.environment());
 
-    ASSERT_TRUE(member.waitFor([&] { return member.host; })) << "the tray item never became visible: " << member.lastLine;
+    ASSERT_TRUE(member.waitFor([&] { return member.host; }))
+        << "the tray item never became visible: " << member.lastLine;
     EXPECT_FALSE(member.floating);
     EXPECT_EQ(member.panel, "panel none");
 

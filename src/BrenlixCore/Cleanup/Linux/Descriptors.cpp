@@ -1,7 +1,5 @@
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
-#include "BrenlixCore/Cleanup/CleanupSession.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,9 +7,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "BrenlixCore/Cleanup/CleanupSession.h"
+
 namespace brenlix::linuxfs {
 
-std::string quoted(const std::string& name) { return "\u201c" + name + "\u201d"; }
+std::string quoted(const std::string& name) {
+    return "\u201c" + name + "\u201d";
+}
 
 std::optional<std::pair<std::string, std::string>> splitParent(const std::string& path) {
     if (path.size() < 2 || path.front() != '/' || path.back() == '/') return std::nullopt;
@@ -44,8 +46,7 @@ int statEntry(int dirFd, const std::string& name, struct stat& out) {
 std::optional<std::uint64_t> mountId(int fd) {
 #ifdef STATX_MNT_ID
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 &&
-        (sx.stx_mask & STATX_MNT_ID))
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
         return sx.stx_mnt_id;
 #else
     (void)fd;
@@ -137,7 +138,8 @@ void refuseOtherFileSystem(const FoundEntry& entry, const std::string& realPath,
     // (Only folders are judged by device: overlay file systems may give
     // files another one.)
     struct stat parentSt {};
-    if (::fstat(entry.parent.get(), &parentSt) != 0 || (S_ISDIR(entry.st.st_mode) && parentSt.st_dev != entry.st.st_dev))
+    if (::fstat(entry.parent.get(), &parentSt) != 0 ||
+        (S_ISDIR(entry.st.st_mode) && parentSt.st_dev != entry.st.st_dev))
         throw FileOperationError(refusal + tail);
     {
         UniqueFd self(::openat(entry.parent.get(), entry.leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -149,8 +151,9 @@ void refuseOtherFileSystem(const FoundEntry& entry, const std::string& realPath,
     // where emptying the Trash deletes the mounted files), a removal would
     // stop halfway.
     const auto points = mountPoints();
-    if (!points) throw FileOperationError("the table of mounts cannot be read, so " + quoted(entry.leaf) +
-                                          " cannot be checked for other file systems" + tail);
+    if (!points)
+        throw FileOperationError("the table of mounts cannot be read, so " + quoted(entry.leaf) +
+                                 " cannot be checked for other file systems" + tail);
     for (const std::string& point : *points)
         if (isWithinPath(point, realPath)) throw FileOperationError(refusal + " (" + point + ")" + tail);
 }

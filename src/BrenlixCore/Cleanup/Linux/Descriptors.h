@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
-#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 #include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 #include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix::linuxfs {
@@ -34,7 +34,9 @@ int openDirectoryNoSymlinks(const std::string& path);
 FileIdentity identityOfStat(const struct stat& st);
 
 // Same device, inode and kind.
-inline bool sameEntry(const FileIdentity& a, const FileIdentity& b) { return a.sameObject(b); }
+inline bool sameEntry(const FileIdentity& a, const FileIdentity& b) {
+    return a.sameObject(b);
+}
 
 // lstat of `name` inside the folder `dirFd`; -errno on failure.
 int statEntry(int dirFd, const std::string& name, struct stat& out);

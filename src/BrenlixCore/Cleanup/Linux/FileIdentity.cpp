@@ -1,10 +1,6 @@
 #include "BrenlixCore/Cleanup/FileIdentity.h"
-#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
-
-#include "BrenlixCore/Cleanup/ApprovalScanner.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +10,11 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include <linux/openat2.h>
+
+#include "BrenlixCore/Cleanup/ApprovalScanner.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
 
 namespace brenlix {
 
@@ -108,8 +109,7 @@ bool existsFollowingLinks(const std::string& path) {
 }
 
 bool sameBytes(const CheckedEntry& entry, const std::string& kept) {
-    const UniqueFd item(
-        ::openat(entry.parent(), entry.leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd item(::openat(entry.parent(), entry.leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!item) return false;
     const auto found = identityOf(item.get());
     const UniqueFd copy(::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -14,9 +14,9 @@ std::string percentEncodePath(const std::string& path) {
     std::string out;
     out.reserve(path.size());
     for (unsigned char c : path) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' ||
-                          c == '\'' || c == '(' || c == ')' || c == '/';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' || c == '(' ||
+                          c == ')' || c == '/';
         if (keep) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -92,8 +92,8 @@ bool ownedFolderOn(int fd, std::uint64_t device, unsigned uid) {
 
 }  // namespace
 
-std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
-                                                        unsigned uid, bool& onDevice) {
+std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device, unsigned uid,
+                                                        bool& onDevice) {
     onDevice = false;
     if (dataHome.empty() || dataHome.front() != '/') return std::string("no home trash folder");
     const std::string trashPath = (dataHome.back() == '/' ? dataHome : dataHome + "/") + "Trash";
@@ -147,8 +147,7 @@ std::variant<TrashDirectory, std::string> openTopdirTrash(const std::string& top
         if (shared && ::fstat(shared.get(), &sharedSt) == 0 && (sharedSt.st_mode & S_ISVTX) &&
             static_cast<std::uint64_t>(sharedSt.st_dev) == device) {
             if (::mkdirat(shared.get(), uidText.c_str(), 0700) == 0 || errno == EEXIST) {
-                UniqueFd mine(::openat(shared.get(), uidText.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                UniqueFd mine(::openat(shared.get(), uidText.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (mine && ownedFolderOn(mine.get(), device, uid)) {
                     auto result = openFilesAndInfo(std::move(mine), device, uid, topdir);
                     if (std::holds_alternative<TrashDirectory>(result)) return result;
@@ -252,8 +251,8 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings, co
     for (unsigned attempt = 1; attempt <= 100000; ++attempt) {
         const std::string name = trashCandidateName(leaf, attempt);
         const std::string infoName = name + ".trashinfo";
-        UniqueFd infoFd(::openat(trash->info.get(), infoName.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd infoFd(
+            ::openat(trash->info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd) {
             if (errno == EEXIST) continue;
             throw FileOperationError("The Trash information for " + quoted(leaf) + " could not be written (" +
@@ -295,7 +294,8 @@ void moveToTrash(const DeletionTarget& target, const TrashSettings& settings, co
         }
         // Its place is taken again: it stays in the Trash with its
         // information, so it can be restored from there.
-        throw FileOperationError(quoted(leaf) + " was replaced after it was checked; what took its place is in the Trash as " +
+        throw FileOperationError(quoted(leaf) +
+                                 " was replaced after it was checked; what took its place is in the Trash as " +
                                  quoted(name) + " and can be restored from there");
     }
     throw FileOperationError("The Trash has no free name for " + quoted(leaf));

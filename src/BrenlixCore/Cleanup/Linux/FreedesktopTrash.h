@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "BrenlixCore/Cleanup/FileOperations.h"
-#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
 
 namespace brenlix::linuxfs {
 
@@ -29,8 +29,8 @@ std::string trashInfoText(const std::string& pathValue, std::time_t deletedAt);
 // `onDevice` tells whether the home trash belongs to `device` at all. The
 // trash folder (a link's target counts), files/ and info/ must be owned by
 // `uid` and writable by no one else.
-std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device,
-                                                        unsigned uid, bool& onDevice);
+std::variant<TrashDirectory, std::string> openHomeTrash(const std::string& dataHome, std::uint64_t device, unsigned uid,
+                                                        bool& onDevice);
 
 // $topdir/.Trash/$uid when .Trash is a sticky folder and not a link, else
 // $topdir/.Trash-$uid; both, and their files/ and info/, must be real

@@ -1,7 +1,7 @@
-#include "BrenlixCore/Cleanup/SizeMeasurer.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include "BrenlixCore/Cleanup/SizeMeasurer.h"
 
 namespace brenlix::FullDiskAccess {
 

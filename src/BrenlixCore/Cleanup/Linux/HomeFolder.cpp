@@ -1,7 +1,6 @@
 #include "BrenlixCore/Cleanup/HomeFolder.h"
 
 #include "BrenlixCore/Cleanup/SafetyPolicy.h"
-
 #include "Foundation/PasswordHome.h"
 
 namespace brenlix::HomeFolder {

@@ -1,12 +1,13 @@
+#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "BrenlixCore/Cleanup/Linux/LiveFileOperations.h"
+#include "BrenlixCore/Cleanup/HomeFolder.h"
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 #include "BrenlixCore/Cleanup/Linux/FreedesktopTrash.h"
 #include "BrenlixCore/Cleanup/Linux/RemoveTree.h"
-#include "BrenlixCore/Cleanup/HomeFolder.h"
 
 namespace brenlix {
 
@@ -42,9 +43,13 @@ LiveFileOperations::LiveFileOperations(TrashSettings settings) : settings_(std::
     if (!settings_.topdirOf) settings_.topdirOf = mountPointHolding;
 }
 
-void LiveFileOperations::moveToTrash(const DeletionTarget& target) { linuxfs::moveToTrash(target, settings_, moment_); }
+void LiveFileOperations::moveToTrash(const DeletionTarget& target) {
+    linuxfs::moveToTrash(target, settings_, moment_);
+}
 
-void LiveFileOperations::removePermanently(const DeletionTarget& target) { linuxfs::removePermanently(target, moment_); }
+void LiveFileOperations::removePermanently(const DeletionTarget& target) {
+    linuxfs::removePermanently(target, moment_);
+}
 
 std::optional<std::uint64_t> LiveFileOperations::removePermanentlyCounting(const DeletionTarget& target) {
     return linuxfs::removePermanently(target, moment_);

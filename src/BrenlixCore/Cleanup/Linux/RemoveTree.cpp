@@ -20,7 +20,7 @@ constexpr int kMaxDepth = 512;
 struct Walk {
     std::uint64_t device = 0;
     std::optional<std::uint64_t> mount;
-    std::string firstError;  // set once; later failures keep the first reason
+    std::string firstError;   // set once; later failures keep the first reason
     std::uint64_t freed = 0;  // allocated bytes of what was removed
     const OperationMoment* moment = nullptr;
 
@@ -29,7 +29,9 @@ struct Walk {
     }
 };
 
-std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
+std::uint64_t allocated(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_blocks) * 512u;
+}
 
 // After an unlink or rmdir by name: whether it removed the object held at
 // `fd`, whose link count was `linksBefore` when it was verified. A network
@@ -153,9 +155,9 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
     const std::string staging = moveAside(parent.get(), leaf);
     announce(moment, "moved");
     const bool folderItem = target.identity.isDirectory;
-    UniqueFd held(::openat(parent.get(), staging.c_str(),
-                           folderItem ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC
-                                      : O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd held(
+        ::openat(parent.get(), staging.c_str(),
+                 folderItem ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat verified {};
     if (!held || ::fstat(held.get(), &verified) != 0 || !sameEntry(identityOfStat(verified), target.identity)) {
         const int error = held ? 0 : errno;
@@ -176,9 +178,10 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
             throw FileOperationError(quoted(leaf) + " could not be deleted (" + errnoText(error) + ")" + where);
         }
         if (!removedHeld(held.get(), verified.st_nlink, false))
-            throw FileOperationError(quoted(leaf) + " was not deleted: another object took its private name and "
-                                     "was deleted in its place; " + quoted(leaf) + " is now at " +
-                                     currentPlace(held.get()));
+            throw FileOperationError(quoted(leaf) +
+                                     " was not deleted: another object took its private name and "
+                                     "was deleted in its place; " +
+                                     quoted(leaf) + " is now at " + currentPlace(held.get()));
         return verified.st_nlink <= 1 ? allocated(verified) : 0;
     }
 
@@ -196,9 +199,10 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
     }
     if (!isObjectAt(parent.get(), staging, target.identity)) {
         const std::string where = putBack(parent.get(), staging, leaf);
-        throw FileOperationError(quoted(leaf) + " was emptied, but what sat under its private name was replaced "
-                                 "before the folder's removal and was put back" + where + "; " +
-                                 ByteFormat::string(walk.freed) + " were freed");
+        throw FileOperationError(quoted(leaf) +
+                                 " was emptied, but what sat under its private name was replaced "
+                                 "before the folder's removal and was put back" +
+                                 where + "; " + ByteFormat::string(walk.freed) + " were freed");
     }
     announce(moment, "before-remove");
     if (::unlinkat(parent.get(), staging.c_str(), AT_REMOVEDIR) != 0) {
@@ -208,9 +212,11 @@ std::uint64_t removePermanently(const DeletionTarget& target, const OperationMom
                                  ByteFormat::string(walk.freed) + " were freed" + where);
     }
     if (!removedHeld(held.get(), verified.st_nlink, true))
-        throw FileOperationError(quoted(leaf) + " was emptied but not deleted: another folder took its private name "
-                                 "and was deleted in its place; " + quoted(leaf) + " is now at " +
-                                 currentPlace(held.get()) + "; " + ByteFormat::string(walk.freed) + " were freed");
+        throw FileOperationError(quoted(leaf) +
+                                 " was emptied but not deleted: another folder took its private name "
+                                 "and was deleted in its place; " +
+                                 quoted(leaf) + " is now at " + currentPlace(held.get()) + "; " +
+                                 ByteFormat::string(walk.freed) + " were freed");
     return walk.freed;
 }
 

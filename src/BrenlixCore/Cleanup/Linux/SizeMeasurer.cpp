@@ -1,8 +1,4 @@
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
-#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
-
-#include "BrenlixCore/Cleanup/SizingPool.h"
-#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,13 +15,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BrenlixCore/Cleanup/Linux/Descriptors.h"
+#include "BrenlixCore/Cleanup/Linux/OpenWithoutLinks.h"
+#include "BrenlixCore/Cleanup/SizingPool.h"
+
 namespace brenlix::SizeMeasurer {
 
 using linuxfs::UniqueFd;
 
 namespace {
 
-std::uint64_t allocated(const struct stat& st) { return static_cast<std::uint64_t>(st.st_blocks) * 512u; }
+std::uint64_t allocated(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_blocks) * 512u;
+}
 
 struct InodeKey {
     dev_t device;
@@ -69,7 +71,7 @@ private:
 class Walk {
 public:
     Walk(dev_t device, std::optional<std::uint64_t> mount, const CancelTest& isCancelled)
-        : device_(device), mount_(mount), isCancelled_(isCancelled) {}
+            : device_(device), mount_(mount), isCancelled_(isCancelled) {}
 
     // Bytes of files with links outside the walk: counted once, but a
     // removal of the tree would not free them. Valid after run().
@@ -97,7 +99,8 @@ public:
                 break;
             }
         }
-        if (helpers > static_cast<int>(threads.size())) HelperBudget::shared().give(helpers - static_cast<int>(threads.size()));
+        if (helpers > static_cast<int>(threads.size()))
+            HelperBudget::shared().give(helpers - static_cast<int>(threads.size()));
         work();
         for (std::thread& t : threads) t.join();
         if (!threads.empty()) HelperBudget::shared().give(static_cast<int>(threads.size()));
@@ -311,15 +314,16 @@ std::optional<MeasuredSize> allocatedSizeOfEntry(const CheckedEntry& entry, cons
     return allocatedSizeOf(fd.get(), isCancelled, freeable);
 }
 
-std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths,
-                                         const CancelTest& isCancelled, std::size_t maxThreads,
-                                         std::vector<std::optional<FileIdentity>>* measured) {
+std::vector<MeasuredSize> allocatedSizes(const std::vector<std::filesystem::path>& paths, const CancelTest& isCancelled,
+                                         std::size_t maxThreads, std::vector<std::optional<FileIdentity>>* measured) {
     std::vector<MeasuredSize> results(paths.size(), MeasuredSize{0, 1});
     if (measured) measured->assign(paths.size(), std::nullopt);
     runBounded(
         paths.size(), maxThreads,
         [&](std::size_t i) { results[i] = allocatedSize(paths[i], isCancelled, measured ? &(*measured)[i] : nullptr); },
-        [&](std::size_t i) { results[i] = MeasuredSize{0, 1}; });
+        [&](std::size_t i) {
+            results[i] = MeasuredSize{0, 1};
+        });
     return results;
 }
 

@@ -1,8 +1,5 @@
 #include "BrenlixCore/Cleanup/ToolRunner.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Utf8.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Utf8.h"
 
 extern char** environ;
 
@@ -102,7 +102,8 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
     char buffer[65536];
 
     const auto remaining = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     };
     bool broken = false;
     while ((outOpen || errOpen) && !broken) {
@@ -163,8 +164,7 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
     if (!exited && !lost) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {}
     }
 
     ToolResult result;
@@ -174,10 +174,10 @@ ToolResult runTool(const std::string& executable, const std::vector<std::string>
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
         result.status = -1;
         result.timedOut = true;
-        result.standardError = "The tool " + executable + " timed out after " +
-                               (seconds > 0 ? std::to_string(seconds) + " seconds"
-                                            : std::to_string(timeLimit.count()) + " milliseconds") +
-                               " and was stopped.";
+        result.standardError =
+            "The tool " + executable + " timed out after " +
+            (seconds > 0 ? std::to_string(seconds) + " seconds" : std::to_string(timeLimit.count()) + " milliseconds") +
+            " and was stopped.";
         return result;
     }
     result.status = exited ? statusOf(waitStatus) : -1;

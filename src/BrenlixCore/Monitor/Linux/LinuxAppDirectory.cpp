@@ -1,9 +1,5 @@
 #include "BrenlixCore/Monitor/Linux/LinuxAppDirectory.h"
 
-#include "BrenlixCore/Monitor/DesktopEntry.h"
-
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +11,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "BrenlixCore/Monitor/DesktopEntry.h"
+#include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix {
 namespace {
@@ -28,7 +27,8 @@ constexpr int entryDepthLimit = 8;
 
 // Programs that start another program named in their arguments: an entry that
 // starts through one of them does not make every process of it that app.
-const std::set<std::string_view> launchers = {"env", "sh", "bash", "dash", "zsh", "ksh", "fish", "csh", "tcsh", "flatpak"};
+const std::set<std::string_view> launchers = {"env", "sh",   "bash", "dash", "zsh",
+                                              "ksh", "fish", "csh",  "tcsh", "flatpak"};
 
 std::vector<std::string> splitList(const char* value) {
     std::vector<std::string> out;
@@ -53,7 +53,7 @@ std::optional<std::string> realPath(const std::string& path) {
 }
 
 bool isExecutableFile(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -62,7 +62,7 @@ bool isExecutableFile(const std::string& path) {
 std::optional<std::string> readSmallFile(int dirFd, const std::string& name) {
     const UniqueFd fd(linuxio::openAt(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::string text;
     bool truncated = false;
@@ -73,7 +73,7 @@ std::optional<std::string> readSmallFile(int dirFd, const std::string& name) {
 bool isFolder(int dirFd, const linuxio::DirEntry& entry) {
     if (entry.type == DT_DIR) return true;
     if (entry.type != DT_UNKNOWN) return false;
-    struct stat info{};
+    struct stat info {};
     return ::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -91,7 +91,8 @@ public:
         }
     }
 
-    std::optional<InstalledApp> appOf(std::int32_t pid, const std::optional<std::string>& executablePath) const override {
+    std::optional<InstalledApp> appOf(std::int32_t pid,
+                                      const std::optional<std::string>& executablePath) const override {
         if (const auto unit = unitApps_.find(pid); unit != unitApps_.end()) {
             if (const auto app = byId_.find(unit->second); app != byId_.end()) return app->second;
         }
@@ -115,7 +116,7 @@ private:
         std::vector<Stamp> stamps;
         for (const std::string& data : options_.dataFolders) {
             const std::string folder = data + "/applications";
-            struct stat info{};
+            struct stat info {};
             if (::stat(folder.c_str(), &info) != 0) continue;
             stamps.push_back({folder, info.st_mtim.tv_sec, info.st_mtim.tv_nsec});
         }
@@ -125,7 +126,7 @@ private:
     // The hierarchy that names units: the unified one, else systemd's own.
     std::string unitHierarchy() const {
         const std::string& root = options_.cgroupRoot;
-        struct stat info{};
+        struct stat info {};
         if (::stat((root + "/cgroup.controllers").c_str(), &info) == 0) return root;
         for (const char* named : {"/unified", "/systemd"}) {
             if (::stat((root + named + "/cgroup.procs").c_str(), &info) == 0) return root + named;
@@ -194,7 +195,8 @@ private:
             if (isFolder(dirFd, entry)) {
                 if (depth >= entryDepthLimit) continue;
                 const UniqueFd child(linuxio::openAt(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
-                if (child) indexFolder(child.get(), folder + "/" + entry.name, prefix + entry.name + "-", seenIds, depth + 1);
+                if (child)
+                    indexFolder(child.get(), folder + "/" + entry.name, prefix + entry.name + "-", seenIds, depth + 1);
                 continue;
             }
             const std::string_view name = entry.name;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/AppDirectory.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/AppDirectory.h"
 
 namespace brenlix {
 

@@ -1,9 +1,4 @@
-#include "BrenlixCore/Monitor/ProcessReader.h"
-
 #include "BrenlixCore/Monitor/Linux/LinuxProcessReader.h"
-
-#include "Foundation/Linux/FileDescriptor.h"
-#include "Foundation/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,14 +6,17 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 #include <unordered_set>
+
+#include "BrenlixCore/Monitor/ProcessReader.h"
+#include "Foundation/Linux/FileDescriptor.h"
+#include "Foundation/Utf8.h"
 
 namespace brenlix {
 namespace {
@@ -130,15 +128,30 @@ bool parseStat(std::string_view line, StatFields& out) {
         ++field;
         const std::string_view token = rest.substr(pos, end - pos);
         switch (field) {
-            case 4: havePpid = parseNumber(token, out.ppid); break;
-            case 9: haveFlags = parseNumber(token, out.flags); break;
-            case 14: haveUtime = parseNumber(token, out.utime); break;
-            case 15: haveStime = parseNumber(token, out.stime); break;
-            case 22: haveStart = parseNumber(token, out.startTicks); break;
+            case 4:
+                havePpid = parseNumber(token, out.ppid);
+                break;
+            case 9:
+                haveFlags = parseNumber(token, out.flags);
+                break;
+            case 14:
+                haveUtime = parseNumber(token, out.utime);
+                break;
+            case 15:
+                haveStime = parseNumber(token, out.stime);
+                break;
+            case 22:
+                haveStart = parseNumber(token, out.startTicks);
+                break;
             // Not required: shown as 1 and 1 without access to the process.
-            case 26: parseNumber(token, out.startCode); break;
-            case 27: parseNumber(token, out.endCode); break;
-            default: break;
+            case 26:
+                parseNumber(token, out.startCode);
+                break;
+            case 27:
+                parseNumber(token, out.endCode);
+                break;
+            default:
+                break;
         }
         pos = end;
     }
@@ -254,10 +267,10 @@ bool swapUnused(int rootFd) {
 class LinuxProcessReader final : public ProcessReader {
 public:
     LinuxProcessReader(std::string root, const LinuxProcessReaderOptions& options)
-        : root_(std::move(root)), rootFd_(linuxio::openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY)) {
+            : root_(std::move(root)), rootFd_(linuxio::openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY)) {
         // Elsewhere a kept descriptor would go on reading a file that was
         // replaced; on procfs one follows its process, never its pid.
-        struct statfs fs{};
+        struct statfs fs {};
         const bool procfs = rootFd_ && ::fstatfs(rootFd_.get(), &fs) == 0 && fs.f_type == procSuperMagic;
         if (procfs || options.keepOutsideProcfs) {
             descriptorBudget_ = options.descriptorBudget ? *options.descriptorBudget : defaultDescriptorBudget();
@@ -376,7 +389,7 @@ public:
     }
 
     bool pathExists(const std::string& path) const override {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0;
     }
 
@@ -504,64 +517,67 @@ private:
             for (; cursor != previous.end() && cursor->pid < pid; ++cursor) dropFiles(*cursor);
         };
         std::size_t count = 0;
-        forEachPid([&](std::int32_t pid) {
-            KeptFiles* kept = nullptr;
-            if (descriptorBudget_ > 0) {
-                dropUntil(pid);
-                if (cursor != previous.end() && cursor->pid == pid) {
-                    kept = &kept_.emplace_back(std::move(*cursor++));
-                } else {
-                    kept = &kept_.emplace_back();
-                    kept->pid = pid;
+        forEachPid(
+            [&](std::int32_t pid) {
+                KeptFiles* kept = nullptr;
+                if (descriptorBudget_ > 0) {
+                    dropUntil(pid);
+                    if (cursor != previous.end() && cursor->pid == pid) {
+                        kept = &kept_.emplace_back(std::move(*cursor++));
+                    } else {
+                        kept = &kept_.emplace_back();
+                        kept->pid = pid;
+                    }
                 }
-            }
-            char statBuffer[statCapacity];
-            StatFields stat;
-            const long statLength = readRecord(kept, statFile, pid, statBuffer, statCapacity);
-            const bool statRead =
-                statLength > 0 && parseStat(std::string_view(statBuffer, static_cast<std::size_t>(statLength)), stat);
-            if (kept != nullptr && statRead) {
-                // Another start is another process: none of the other files
-                // may be the old one's.
-                if (kept->startTicks && *kept->startTicks != stat.startTicks) {
-                    UniqueFd statFd = std::move(kept->files[statFile]);
-                    dropFiles(*kept);
-                    kept->files[statFile] = std::move(statFd);
+                char statBuffer[statCapacity];
+                StatFields stat;
+                const long statLength = readRecord(kept, statFile, pid, statBuffer, statCapacity);
+                const bool statRead =
+                    statLength > 0 &&
+                    parseStat(std::string_view(statBuffer, static_cast<std::size_t>(statLength)), stat);
+                if (kept != nullptr && statRead) {
+                    // Another start is another process: none of the other files
+                    // may be the old one's.
+                    if (kept->startTicks && *kept->startTicks != stat.startTicks) {
+                        UniqueFd statFd = std::move(kept->files[statFile]);
+                        dropFiles(*kept);
+                        kept->files[statFile] = std::move(statFd);
+                    }
+                    kept->startTicks = stat.startTicks;
                 }
-                kept->startTicks = stat.startTicks;
-            }
-            if (statRead && (stat.flags & kernelThreadFlag)) return;
-            if (count == out.size()) out.emplace_back();
-            Reading& reading = out[count++];
-            reading.pid = pid;
-            reading.usage.reset();
-            reading.image = statRead && stat.endCode > stat.startCode ? stat.startCode : 0;
-            StatusFields status;
-            bool haveMemory = false;
-            bool uidRead = false;
-            if (statRead && memory == Memory::none) haveMemory = true;
-            if (statRead && memory == Memory::statm) haveMemory = readStatm(kept, pid, status);
-            if (statRead && !haveMemory) {
-                haveMemory = readStatus(kept, pid, status);
-                uidRead = haveMemory;
-            }
-            Usage usage;
-            if (!haveMemory || !readUsage(kept, pid, stat, status, usage)) {
-                reading.info.reset();
-                return;
-            }
-            reading.usage = usage;
-            if (uidRead && !status.haveUid) {
-                reading.info.reset();
-                return;
-            }
-            if (!reading.info) reading.info = BSDInfo{};
-            fillInfo(pid, stat, uidRead ? status.effectiveUid : 0, *reading.info, false);
-            reading.shortName = true;
-            reading.uidRead = uidRead;
-        }, [&](std::size_t listed) {
-            if (descriptorBudget_ > 0) reserveDescriptorTable(listed);
-        });
+                if (statRead && (stat.flags & kernelThreadFlag)) return;
+                if (count == out.size()) out.emplace_back();
+                Reading& reading = out[count++];
+                reading.pid = pid;
+                reading.usage.reset();
+                reading.image = statRead && stat.endCode > stat.startCode ? stat.startCode : 0;
+                StatusFields status;
+                bool haveMemory = false;
+                bool uidRead = false;
+                if (statRead && memory == Memory::none) haveMemory = true;
+                if (statRead && memory == Memory::statm) haveMemory = readStatm(kept, pid, status);
+                if (statRead && !haveMemory) {
+                    haveMemory = readStatus(kept, pid, status);
+                    uidRead = haveMemory;
+                }
+                Usage usage;
+                if (!haveMemory || !readUsage(kept, pid, stat, status, usage)) {
+                    reading.info.reset();
+                    return;
+                }
+                reading.usage = usage;
+                if (uidRead && !status.haveUid) {
+                    reading.info.reset();
+                    return;
+                }
+                if (!reading.info) reading.info = BSDInfo{};
+                fillInfo(pid, stat, uidRead ? status.effectiveUid : 0, *reading.info, false);
+                reading.shortName = true;
+                reading.uidRead = uidRead;
+            },
+            [&](std::size_t listed) {
+                if (descriptorBudget_ > 0) reserveDescriptorTable(listed);
+            });
         for (; cursor != previous.end(); ++cursor) dropFiles(*cursor);
         previous.clear();
         if (descriptorBudget_ == 0) kept_.clear();
@@ -601,7 +617,8 @@ private:
         const ssize_t n = linuxio::readSome(fd.get(), buffer, sizeof buffer);
         if (n < 0) return std::nullopt;
         std::string block(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) == sizeof buffer && linuxio::readWhole(fd.get(), block) < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) == sizeof buffer && linuxio::readWhole(fd.get(), block) < 0)
+            return std::nullopt;
         return block;
     }
 
@@ -646,7 +663,8 @@ private:
         char buffer[512];
         const long n = readRecord(kept, ioFile, pid, buffer, sizeof buffer);
         if (n <= 0) return false;
-        if (!parseIo(std::string_view(buffer, static_cast<std::size_t>(n)), out.diskRead, out.diskWritten)) return false;
+        if (!parseIo(std::string_view(buffer, static_cast<std::size_t>(n)), out.diskRead, out.diskWritten))
+            return false;
         out.footprint = (status.rssAnonKiB + status.swapKiB) * 1024;
         out.cpuTicks = stat.utime + stat.stime;
         return true;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/ProcessReader.h"
-
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "BrenlixCore/Monitor/ProcessReader.h"
 
 namespace brenlix {
 

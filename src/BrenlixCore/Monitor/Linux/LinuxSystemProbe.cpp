@@ -1,7 +1,5 @@
 #include "BrenlixCore/Monitor/Linux/LinuxSystemProbe.h"
 
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -10,6 +8,8 @@
 #include <charconv>
 #include <string_view>
 #include <utility>
+
+#include "Foundation/Linux/FileDescriptor.h"
 
 namespace brenlix {
 namespace {
@@ -107,15 +107,24 @@ public:
             if (!kib || *kib > UINT64_MAX / 1024) return;
             const std::uint64_t bytes = *kib * 1024;
             std::optional<std::uint64_t>* slot = nullptr;
-            if (key == "MemTotal") slot = &memory.total;
-            else if (key == "MemAvailable") slot = &memory.available;
-            else if (key == "Unevictable") slot = &memory.unevictable;
-            else if (key == "SUnreclaim") slot = &memory.slabUnreclaimable;
-            else if (key == "KernelStack") slot = &memory.kernelStack;
-            else if (key == "PageTables") slot = &memory.pageTables;
-            else if (key == "Zswap") slot = &memory.zswap;
-            else if (key == "SwapTotal") slot = &memory.swapTotal;
-            else if (key == "SwapFree") slot = &memory.swapFree;
+            if (key == "MemTotal")
+                slot = &memory.total;
+            else if (key == "MemAvailable")
+                slot = &memory.available;
+            else if (key == "Unevictable")
+                slot = &memory.unevictable;
+            else if (key == "SUnreclaim")
+                slot = &memory.slabUnreclaimable;
+            else if (key == "KernelStack")
+                slot = &memory.kernelStack;
+            else if (key == "PageTables")
+                slot = &memory.pageTables;
+            else if (key == "Zswap")
+                slot = &memory.zswap;
+            else if (key == "SwapTotal")
+                slot = &memory.swapTotal;
+            else if (key == "SwapFree")
+                slot = &memory.swapFree;
             if (slot && !*slot) {
                 *slot = bytes;
                 any = true;
@@ -172,8 +181,10 @@ public:
             if (parts.size() < 2 || parts[1].substr(0, 6) != "avg10=") return;
             const auto value = parseNumber<double>(parts[1].substr(6));
             if (!value) return;
-            if (parts[0] == "some") some = value;
-            else if (parts[0] == "full") full = value;
+            if (parts[0] == "some")
+                some = value;
+            else if (parts[0] == "full")
+                full = value;
         });
         if (!some) return std::nullopt;
         return MemoryStall{*some, full};
@@ -221,7 +232,7 @@ public:
         for (const linuxio::DirEntry& disk : disks) {
             // Only disks backed by a device: loop, zram, dm and md have none
             // and would count the same bytes twice.
-            struct stat link{};
+            struct stat link {};
             if (::fstatat(blockFd.get(), (disk.name + "/device").c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) continue;
             const auto text = readFile(block + "/" + disk.name + "/stat");
             if (!text) continue;
@@ -249,8 +260,7 @@ public:
         if (options_.clock) return options_.clock();
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
-               static_cast<std::uint64_t>(now.tv_nsec);
+        return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
     }
 
 private:
@@ -263,6 +273,8 @@ std::shared_ptr<const SystemProbe> makeLinuxSystemProbe(LinuxSystemProbeOptions 
     return std::make_shared<LinuxSystemProbe>(std::move(options));
 }
 
-std::shared_ptr<const SystemProbe> makeSystemProbe() { return makeLinuxSystemProbe(); }
+std::shared_ptr<const SystemProbe> makeSystemProbe() {
+    return makeLinuxSystemProbe();
+}
 
 }  // namespace brenlix

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "BrenlixCore/Monitor/SystemProbe.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "BrenlixCore/Monitor/SystemProbe.h"
 
 namespace brenlix {
 

@@ -1,6 +1,6 @@
-#include "BrenlixCore/Monitor/MachClock.h"
-
 #include <unistd.h>
+
+#include "BrenlixCore/Monitor/MachClock.h"
 
 namespace brenlix {
 

@@ -1,23 +1,22 @@
 #include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
 
+#include <xcb/xcb.h>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
-
 #include <set>
-
-#include <xcb/xcb.h>
 
 #include "QuorvelBrenlix/Views/Content/Palette.h"
 #include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Views/Theme.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
+#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelX11/AtomCache.h"
 #include "QuorvelX11/XcbReply.h"
-#include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 
 namespace brenlix::app {
 
@@ -28,8 +27,8 @@ namespace {
 class OverlayWidget final : public QWidget {
 public:
     OverlayWidget() {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                       Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -153,7 +152,8 @@ std::vector<DockItem> X11DockDesktop::dockItems() {
         if (!geometry || geometry->format != 32 || xcb_get_property_value_length(geometry.get()) < 16) continue;
         if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4) continue;
         const auto* g = static_cast<const std::uint32_t*>(xcb_get_property_value(geometry.get()));
-        const auto processId = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
+        const auto processId =
+            static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
         if (g[2] == 0 || g[3] == 0) continue;
         DockItem item;
         // The property holds CARDINALs; a screen left of or above the

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTimer>
-
 #include <functional>
 #include <optional>
 #include <string>

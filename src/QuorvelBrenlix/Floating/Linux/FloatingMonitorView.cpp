@@ -1,43 +1,42 @@
 #include "QuorvelBrenlix/Floating/Linux/FloatingMonitorView.h"
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QGuiApplication>
-#include <QImage>
 #include <QMouseEvent>
-#include <QRegion>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 
-#include <unistd.h>
-#include <xcb/xcb.h>
-
 #include "QuorvelBrenlix/Floating/FloatingBackdrop.h"
 #include "QuorvelBrenlix/Floating/FloatingBarContent.h"
 #include "QuorvelBrenlix/Floating/FloatingPlacement.h"
 #include "QuorvelBrenlix/Models/MonitorStore.h"
+#include "QuorvelBrenlix/Views/AppBarRow.h"
+#include "QuorvelBrenlix/Views/Content/Palette.h"
+#include "QuorvelBrenlix/Views/Symbols.h"
+#include "QuorvelBrenlix/Views/Theme.h"
+#include "QuorvelBrenlix/Views/ViewModels.h"
 #include "QuorvelUI/Qt/LinuxDesktop.h"
 #include "QuorvelUI/Widgets/FloatingPanelWindow.h"
 #include "QuorvelX11/AtomCache.h"
-#include "QuorvelBrenlix/Views/AppBarRow.h"
-#include "QuorvelBrenlix/Views/Symbols.h"
-#include "QuorvelBrenlix/Views/ViewModels.h"
-#include "QuorvelBrenlix/Views/Content/Palette.h"
-#include "QuorvelBrenlix/Views/Theme.h"
 
 namespace brenlix::app {
 
@@ -94,8 +93,7 @@ bool startWindowManagerMove(QWidget* widget, QPointF globalPosition) {
 
 }  // namespace
 
-FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions,
-                                         QWidget* parent)
+FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent, AppActions* actions, QWidget* parent)
         : QWidget(parent), monitor_(monitor), translucent_(translucent), actions_(actions) {
     setMouseTracking(true);
     // Chosen before the native window exists: its visual is fixed then.
@@ -204,7 +202,8 @@ void FloatingMonitorView::setTranslucent(bool on) {
         // one was (or a moment has passed), its moves are not the user's.
         settleAt_ = frame.topLeft();
         settled_.setSingleShot(true);
-        settled_.callOnTimeout(this, [this] { settleAt_.reset(); }, Qt::UniqueConnection);
+        settled_.callOnTimeout(
+            this, [this] { settleAt_.reset(); }, Qt::UniqueConnection);
         settled_.start(std::chrono::seconds(2));
         showFloating();
     }
@@ -275,7 +274,9 @@ void FloatingMonitorView::resizeEvent(QResizeEvent*) {
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
-void FloatingMonitorView::enterEvent(QEnterEvent*) { monitor_.floatingHovering.set(true); }
+void FloatingMonitorView::enterEvent(QEnterEvent*) {
+    monitor_.floatingHovering.set(true);
+}
 void FloatingMonitorView::leaveEvent(QEvent*) {
     monitor_.floatingHovering.set(false);
     if (hoveredApp_) {
@@ -443,8 +444,7 @@ void FloatingMonitorView::paintBar(QPainter& p) {
     // wider fonts than the bar was laid out for still show the whole value.
     const QString disk = q(content.disk);
     const double room = width() - 9 - 18 - 6 - (x + 12 + 4);
-    stat(QStringLiteral("▭"), disk,
-         std::max(46.0, std::min(QFontMetricsF(font).horizontalAdvance(disk) + 1, room)));
+    stat(QStringLiteral("▭"), disk, std::max(46.0, std::min(QFontMetricsF(font).horizontalAdvance(disk) + 1, room)));
     // Expand button at the trailing edge.
     const QRectF button(width() - 9 - 18, mid - 9, 18, 18);
     p.setPen(Qt::NoPen);
@@ -637,8 +637,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
     const FloatingChart& points = content.chart;
     if (points.points.size() >= 2) {
         const auto first = points.points.front().date;
-        const double span =
-            std::chrono::duration<double>(points.points.back().date - first).count();
+        const double span = std::chrono::duration<double>(points.points.back().date - first).count();
         QPainterPath line;
         for (std::size_t i = 0; i < points.points.size(); ++i) {
             const auto& point = points.points[i];
@@ -663,8 +662,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
     QFont labelFont = theme::font(9);
     p.setFont(labelFont);
     p.setPen(tertiary);
-    p.drawText(QRectF(chart.left(), chart.top(), chart.width(), 12), Qt::AlignRight | Qt::AlignTop,
-               q(points.label));
+    p.drawText(QRectF(chart.left(), chart.top(), chart.width(), 12), Qt::AlignRight | Qt::AlignTop, q(points.label));
     y += chart.height() + 10;
 
     // Top apps: compact rows, as many as fit above the chips and the footer
@@ -706,8 +704,7 @@ void FloatingMonitorView::paintTable(QPainter& p) {
             quit = QRectF(right - valueW - 6 - quitW, top - 2, quitW, 19);
         }
         const double quitRoom = quit ? quit->width() + 6 : 0;
-        const double nameRoom =
-            std::max(0.0, columnWidth - valueW - 6 - quitRoom - (countW > 0 ? countW + 6 : 0));
+        const double nameRoom = std::max(0.0, columnWidth - valueW - 6 - quitRoom - (countW > 0 ? countW + 6 : 0));
         // Names come from other processes: drawn as plain text, elided.
         const QString name = elided(nameFont, q(row.row.name), nameRoom);
         const double nameW = std::min(nameRoom, QFontMetricsF(nameFont).horizontalAdvance(name) + 1);

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "QuorvelBrenlix/Views/QtGeometry.h"
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingWindow.h"
+#include "QuorvelBrenlix/Views/QtGeometry.h"
 
 namespace brenlix::app {
 

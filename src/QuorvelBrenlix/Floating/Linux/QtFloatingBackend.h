@@ -20,7 +20,7 @@ public:
     // window is made and once a second while it shows); `actions`, when
     // given, lets the table's app rows offer Quit.
     explicit QtFloatingBackend(std::function<bool()> compositing, AppActions* actions = nullptr)
-        : compositing_(std::move(compositing)), actions_(actions) {}
+            : compositing_(std::move(compositing)), actions_(actions) {}
     std::unique_ptr<FloatingWindow> makeWindow(MonitorStore& monitor, const Rect& frame) override;
     std::vector<Rect> visibleFrames() const override;
     std::optional<Rect> mainVisibleFrame() const override;

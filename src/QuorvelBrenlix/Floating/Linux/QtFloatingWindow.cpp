@@ -33,9 +33,13 @@ QtFloatingWindow::QtFloatingWindow(MonitorStore& monitor, const Rect& frame, std
     desktopCheck_.start();
 }
 
-QtFloatingWindow::~QtFloatingWindow() { close(); }
+QtFloatingWindow::~QtFloatingWindow() {
+    close();
+}
 
-Rect QtFloatingWindow::frame() const { return widget_ ? fromQt(widget_->geometry()) : Rect(); }
+Rect QtFloatingWindow::frame() const {
+    return widget_ ? fromQt(widget_->geometry()) : Rect();
+}
 
 void QtFloatingWindow::setFrame(const Rect& frame) {
     if (widget_) widget_->setGeometry(toQt(frame));

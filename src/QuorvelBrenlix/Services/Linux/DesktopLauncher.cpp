@@ -38,8 +38,8 @@ int execDesktopProgram(const std::vector<std::string>& arguments, std::ostream& 
         lastError = errno;
         tried += tried.empty() ? candidate : ", " + candidate;
     }
-    err << "QuorvelBrenlix: cannot start the desktop app (" << tried
-        << "): " << quorvel::linuxio::errnoText(lastError) << "\n";
+    err << "QuorvelBrenlix: cannot start the desktop app (" << tried << "): " << quorvel::linuxio::errnoText(lastError)
+        << "\n";
     return 1;
 }
 

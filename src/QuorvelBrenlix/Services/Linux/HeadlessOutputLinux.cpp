@@ -1,15 +1,16 @@
-#include "QuorvelBrenlix/Services/HeadlessOutput.h"
-
-#include "Foundation/Linux/FileDescriptor.h"
-
 #include <signal.h>
 #include <time.h>
 
 #include <cerrno>
 
+#include "Foundation/Linux/FileDescriptor.h"
+#include "QuorvelBrenlix/Services/HeadlessOutput.h"
+
 namespace brenlix::app::headless {
 
-void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+void ignoreBrokenPipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 void sleepOneSecond() {
     // The deadline is absolute, so a signal that interrupts the sleep costs
@@ -17,8 +18,7 @@ void sleepOneSecond() {
     timespec until{};
     ::clock_gettime(CLOCK_BOOTTIME, &until);
     until.tv_sec += 1;
-    while (::clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    while (::clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }
 
 std::optional<std::string> writeAll(int fd, std::string_view bytes) {

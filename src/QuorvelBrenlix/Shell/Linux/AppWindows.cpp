@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
-
 #include <filesystem>
 
 #include "BrenlixCore/Cleanup/HomeFolder.h"
@@ -45,7 +44,9 @@ AppWindows::~AppWindows() {
     windows_.clear();
 }
 
-bool AppWindows::knows(const std::string& identifier) { return windowSpecs().count(identifier) != 0; }
+bool AppWindows::knows(const std::string& identifier) {
+    return windowSpecs().count(identifier) != 0;
+}
 
 bool AppWindows::anyOpen(const WindowRegistry& registry) {
     for (const auto& [id, spec] : windowSpecs())
@@ -66,9 +67,9 @@ QWidget* AppWindows::makeWindow(const std::string& identifier) {
             },
             [] {});
     } else if (identifier == "settings") {
-        auto* form = new SettingsWindow(SettingsWindow::Services{parts_.monitorView, parts_.suiteView, parts_.actions,
-                                                                 LoginItem::forThisProgram(), parts_.dockSourceReadable,
-                                                                 kitSuiteSection(parts_.suite), parts_.dockCompositing});
+        auto* form = new SettingsWindow(
+            SettingsWindow::Services{parts_.monitorView, parts_.suiteView, parts_.actions, LoginItem::forThisProgram(),
+                                     parts_.dockSourceReadable, kitSuiteSection(parts_.suite), parts_.dockCompositing});
         form->adjustSize();
         window = scrollingWhenTall(form);
     } else {

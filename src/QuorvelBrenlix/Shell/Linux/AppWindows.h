@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QSize>
-
 #include <functional>
 #include <map>
 #include <string>

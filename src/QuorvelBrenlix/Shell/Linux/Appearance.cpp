@@ -54,7 +54,8 @@ const QString schemeKey = QStringLiteral("color-scheme");
 
 void applyAppearance(bool dark) {
     if (appliedOnce && dark == appliedDark) return;
-    if (!QApplication::style() || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    if (!QApplication::style() ||
+        QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
     if (!dark) palette.setColor(QPalette::Highlight, QColor(107, 92, 232));
@@ -63,10 +64,13 @@ void applyAppearance(bool dark) {
     appliedOnce = true;
     // Windows take the new palette through events already posted; the tones
     // derive from theirs, so they follow after those.
-    QMetaObject::invokeMethod(qApp, [] { theme::retoneLabels(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { theme::retoneLabels(); }, Qt::QueuedConnection);
 }
 
-bool appliedAppearanceIsDark() { return appliedDark; }
+bool appliedAppearanceIsDark() {
+    return appliedDark;
+}
 
 std::optional<bool> colorSchemePrefersDark(const QVariant& value) {
     QVariant v = value;
@@ -90,8 +94,9 @@ AppearanceFollower::AppearanceFollower(QDBusConnection bus) : bus_(std::move(bus
                  SLOT(ownerChanged(QString, QString, QString)));
     bus_.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QDBusMessage)));
-    QDBusMessage owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage owner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     owner << portalService;
     auto* ownerCall = new QDBusPendingCallWatcher(bus_.asyncCall(owner, 5000), this);
     connect(ownerCall, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
@@ -100,7 +105,8 @@ AppearanceFollower::AppearanceFollower(QDBusConnection bus) : bus_(std::move(bus
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && portal_.isEmpty())
             portal_ = reply.arguments().first().toString();
     });
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << schemeKey;
     // Not started for us: a session without a portal answers at once.
     read.setAutoStartService(false);
@@ -119,7 +125,9 @@ AppearanceFollower::~AppearanceFollower() {
     if (follower == this) follower = nullptr;
 }
 
-AppearanceFollower* AppearanceFollower::current() { return follower; }
+AppearanceFollower* AppearanceFollower::current() {
+    return follower;
+}
 
 void AppearanceFollower::force(bool dark) {
     forced_ = true;

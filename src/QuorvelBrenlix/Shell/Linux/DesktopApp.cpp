@@ -1,17 +1,17 @@
 #include "QuorvelBrenlix/Shell/Linux/DesktopApp.h"
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 #include "Foundation/Clock.h"
 #include "Foundation/Log.h"
@@ -40,10 +40,10 @@
 #include "QuorvelBrenlix/Shell/Linux/AppWindows.h"
 #include "QuorvelBrenlix/Shell/Linux/Appearance.h"
 #include "QuorvelBrenlix/Shell/Linux/ReopenSocket.h"
+#include "QuorvelBrenlix/Shell/Linux/TrayController.h"
 #include "QuorvelBrenlix/Shell/Live/EngineMonitorSource.h"
 #include "QuorvelBrenlix/Shell/Live/LiveActionSampler.h"
 #include "QuorvelBrenlix/Shell/Live/SessionCleanupService.h"
-#include "QuorvelBrenlix/Shell/Linux/TrayController.h"
 #include "QuorvelBrenlix/Shell/ReopenChannel.h"
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
 #include "QuorvelBrenlix/Views/ModelAdapters.h"
@@ -187,25 +187,25 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
           opener_(std::shared_ptr<WindowOpener>(std::shared_ptr<WindowOpener>{}, this)),
           floatingBackend_([this] { return dockDesktop_ && dockDesktop_->isCompositing(); }, this) {
     // 1. The monitor model.
-    monitor_ = std::make_unique<MonitorStore>(
-        MonitorStoreServices{main_, scheduler_, clock_, defaults_, makeEngineMonitorSource(), notifier_, std::move(arguments)});
+    monitor_ = std::make_unique<MonitorStore>(MonitorStoreServices{
+        main_, scheduler_, clock_, defaults_, makeEngineMonitorSource(), notifier_, std::move(arguments)});
     tokens_.push_back(systemEvents_.onDidWake([this] { monitor_->didWake(); }));
     // 2. The suite participant, whose open handler opens the dashboard.
-    quorvel::ui::SuiteDesktop desktop{quorvel::systemClock(),
-                                      scheduler_,
-                                      main_,
-                                      keyValues_,
-                                      quorvel::ui::TrayStatusItem::factory(
-                                          keyValues_,
-                                          [](quorvel::ui::SuiteParticipant& participant) -> QWidget* {
-                                              return new quorvel::ui::SuitePopover(participant);
-                                          }),
-                                      &watcher_,
-                                      &openRequests_,
-                                      &systemEvents_,
-                                      &suitePanels_,
-                                      &hotKeys_,
-                                      &appDirectory_};
+    quorvel::ui::SuiteDesktop desktop{
+        quorvel::systemClock(),
+        scheduler_,
+        main_,
+        keyValues_,
+        quorvel::ui::TrayStatusItem::factory(keyValues_,
+                                             [](quorvel::ui::SuiteParticipant& participant) -> QWidget* {
+                                                 return new quorvel::ui::SuitePopover(participant);
+                                             }),
+        &watcher_,
+        &openRequests_,
+        &systemEvents_,
+        &suitePanels_,
+        &hotKeys_,
+        &appDirectory_};
     std::weak_ptr<bool> alive = alive_;
     MonitorStore* monitor = monitor_.get();
     quorvel::ui::SuiteParticipant::Options options;
@@ -213,8 +213,8 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     options.onOpen = [monitor, alive] {
         if (alive.lock()) monitor->openDashboard();
     };
-    suite_ = std::make_unique<quorvel::ui::SuiteParticipant>(quorvel::suite::SuiteApp::brenlix, launch.folders,
-                                                             desktop, std::move(options));
+    suite_ = std::make_unique<quorvel::ui::SuiteParticipant>(quorvel::suite::SuiteApp::brenlix, launch.folders, desktop,
+                                                             std::move(options));
     // 3. The cleanup model.
     cleanup_ = std::make_shared<CleanupStore>(main_, makeSessionCleanupService());
     // 4. The reopen hook.
@@ -228,10 +228,10 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     dockDesktop_ = std::make_unique<X11DockDesktop>([this](std::int32_t pid) { return bundlePathOf(pid); });
     desktop_ = std::make_unique<DesktopController>(
         *monitor_, *desktopSuite_,
-        DesktopControllerParts{main_, hotKeys_,
-                               std::make_unique<FloatingMonitorController>(*monitor_, floatingBackend_, defaults_,
-                                                                           scheduler_),
-                               std::make_unique<DockBadgeController>(*monitor_, *dockDesktop_)});
+        DesktopControllerParts{
+            main_, hotKeys_,
+            std::make_unique<FloatingMonitorController>(*monitor_, floatingBackend_, defaults_, scheduler_),
+            std::make_unique<DockBadgeController>(*monitor_, *dockDesktop_)});
     dockDesktop_->onPointer = [this, alive](Point p) {
         if (alive.lock() && desktop_) desktop_->dock().pointerMoved(p);
     };
@@ -247,10 +247,10 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     if (!busService_->start()) log().error("The desktop actions are not on the session bus");
 
     // The windows, and the tray icon with its menu and popover.
-    windows_ = std::make_unique<AppWindows>(AppWindows::Parts{
-        *monitorView_, *cleanupView_, *suiteView_, *this, *suite_,
-        [this] { return dockDesktop_ && dockDesktop_->canReadDock(); },
-        [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
+    windows_ = std::make_unique<AppWindows>(
+        AppWindows::Parts{*monitorView_, *cleanupView_, *suiteView_, *this, *suite_,
+                          [this] { return dockDesktop_ && dockDesktop_->canReadDock(); },
+                          [this] { return dockDesktop_ && dockDesktop_->isCompositing(); }});
     tray_ = std::make_unique<TrayController>(
         TrayController::Parts{*monitor_, *suite_, *monitorView_, *suiteView_, *this, opener_, *this, scheduler_});
 
@@ -313,7 +313,9 @@ std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) 
     return rowQuit_.runningApplication(app);
 }
 
-void DesktopApp::quitApplication(const AppGroup& app) { rowQuit_.quitApplication(app); }
+void DesktopApp::quitApplication(const AppGroup& app) {
+    rowQuit_.quitApplication(app);
+}
 
 std::optional<std::string> DesktopApp::bundlePathOf(std::int32_t pid) const {
     if (!monitor_) return std::nullopt;

@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -72,7 +71,8 @@ QRectF onPixels(double x, double y, double w, double h, int side) {
     const double unit = side / design;
     const double left = std::round(x * unit);
     const double top = std::round(y * unit);
-    return QRectF(left, top, std::max(1.0, std::round((x + w) * unit) - left), std::max(1.0, std::round((y + h) * unit) - top));
+    return QRectF(left, top, std::max(1.0, std::round((x + w) * unit) - left),
+                  std::max(1.0, std::round((y + h) * unit) - top));
 }
 
 }  // namespace
@@ -121,10 +121,10 @@ QImage trayIconImage(const MenuBarLabelContent& content, int side, const QColor&
         // bottom or growing from the left.
         const double share = std::clamp(content.barFill / MenuBarLabelContent::barHeight, 0.0, 1.0);
         const QRectF& track = layout.track;
-        const QRectF fill = layout.horizontalBar
-                                ? QRectF(track.left(), track.top(), track.width() * share, track.height())
-                                : QRectF(track.left(), track.bottom() - track.height() * share, track.width(),
-                                         track.height() * share);
+        const QRectF fill =
+            layout.horizontalBar
+                ? QRectF(track.left(), track.top(), track.width() * share, track.height())
+                : QRectF(track.left(), track.bottom() - track.height() * share, track.width(), track.height() * share);
         const double radius = std::min(track.width(), track.height()) * 0.3;
         QColor faded = color;
         faded.setAlphaF(0.3);

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QRectF>
-
 #include <optional>
 #include <string>
 
@@ -18,9 +17,9 @@ namespace brenlix::app {
 // are in pixels, on whole pixels; an absent part has an empty rectangle.
 struct TrayIconLayout {
     QRectF symbol;
-    QRectF track;             // the level bar's whole length
+    QRectF track;  // the level bar's whole length
     bool horizontalBar = false;
-    QRectF text;              // the box the digits fill
+    QRectF text;                        // the box the digits fill
     std::optional<std::string> digits;  // "62" of "62%": the slot has no room for the sign
 };
 TrayIconLayout trayIconLayout(const MenuBarLabelContent& content, int side);

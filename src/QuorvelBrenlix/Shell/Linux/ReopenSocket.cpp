@@ -1,13 +1,13 @@
 #include "QuorvelBrenlix/Shell/Linux/ReopenSocket.h"
 
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
 
 #include "Foundation/Log.h"
 #include "QuorvelBrenlix/Shell/ReopenChannel.h"
@@ -83,8 +83,7 @@ bool sendReopen(const std::string& path, const std::string& window) {
     ::shutdown(fd.get(), SHUT_WR);
     // Wait for the other end to close: it has read the line by then.
     char byte;
-    while (quorvel::linuxio::readSome(fd.get(), &byte, 1) > 0) {
-    }
+    while (quorvel::linuxio::readSome(fd.get(), &byte, 1) > 0) {}
     return true;
 }
 
@@ -109,8 +108,7 @@ bool ReopenServer::listen() {
     // A socket left by an instance that ended without cleaning up.
     struct stat info {};
     if (::lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && !sendReopenProbe()) ::unlink(path_.c_str());
-    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_.get(), 8) != 0) {
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_.get(), 8) != 0) {
         log().error("Cannot listen for reopen on " + path_ + ": " + quorvel::linuxio::errnoText(errno));
         fd_.reset();
         return false;

@@ -10,7 +10,6 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <algorithm>
 #include <chrono>
 
@@ -95,7 +94,9 @@ TrayController::~TrayController() {
     tray_.reset();
 }
 
-bool TrayController::ownIconShows() const { return trayAvailable_ && parts_.suite.showsOwnIcon(); }
+bool TrayController::ownIconShows() const {
+    return trayAvailable_ && parts_.suite.showsOwnIcon();
+}
 
 void TrayController::checkTray() {
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
@@ -191,8 +192,10 @@ void TrayController::placePopover() {
     } else {
         frame.moveBottom(icon.isValid() ? icon.top() - 4 : anchor.y());
     }
-    frame.moveLeft(std::clamp(frame.left(), area.left() + 4, std::max(area.left() + 4, area.right() - 4 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top() + 4, std::max(area.top() + 4, area.bottom() - 4 - frame.height())));
+    frame.moveLeft(
+        std::clamp(frame.left(), area.left() + 4, std::max(area.left() + 4, area.right() - 4 - frame.width())));
+    frame.moveTop(
+        std::clamp(frame.top(), area.top() + 4, std::max(area.top() + 4, area.bottom() - 4 - frame.height())));
     if (frame.topLeft() != popover_->pos()) popover_->move(frame.topLeft());
 }
 

@@ -43,9 +43,9 @@ MeasureCardContent measureCard(const CleanupViewState& state) {
     const auto safe = ByteFormat::parts(m.regenerableBytes(), false);
     c.heroes = {{"Free disk", free.value, free.unit, "of " + ByteFormat::string(m.totalBytes), palette::secondary},
                 {"Safe to auto-clean", safe.value, safe.unit,
-                 m.regenerable.size() == 1
-                     ? std::string("1 cache that rebuilds itself")
-                     : text::decimal(static_cast<std::int64_t>(m.regenerable.size())) + " caches that rebuild themselves",
+                 m.regenerable.size() == 1 ? std::string("1 cache that rebuilds itself")
+                                           : text::decimal(static_cast<std::int64_t>(m.regenerable.size())) +
+                                                 " caches that rebuild themselves",
                  palette::accent}};
     c.homeListed = !state.homeUsage.empty();
     c.homeButton = state.isMeasuringHome ? text::measuring : "Measure home folders";

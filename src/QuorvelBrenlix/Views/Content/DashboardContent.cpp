@@ -69,7 +69,8 @@ TopAppsContent topAppsContent(const MonitorSnapshot& snapshot, AppMetric metric)
     c.summary = text::count(snapshot.readableProcessCount, "process", "processes") + " in " +
                 text::count(static_cast<std::int64_t>(snapshot.apps.size()), "app", "apps");
     if (snapshot.hiddenProcessCount > 0)
-        c.hiddenNote = "\u00b7 " + text::count(snapshot.hiddenProcessCount, "system process", "system processes") + " hidden";
+        c.hiddenNote =
+            "\u00b7 " + text::count(snapshot.hiddenProcessCount, "system process", "system processes") + " hidden";
     return c;
 }
 

@@ -21,9 +21,9 @@ struct MenuBarLabelContent {
     Tint tint = Tint::none;
     Symbol symbol = Symbol::gauge;
     bool showsBar = false;
-    double barFill = 0;                     // height of the rising fill
+    double barFill = 0;                      // height of the rising fill
     std::optional<std::string> percentText;  // "62%"
-    bool isTemplate = true;                 // drawn in the tray's own foreground colour
+    bool isTemplate = true;                  // drawn in the tray's own foreground colour
 
     bool operator==(const MenuBarLabelContent&) const = default;
 };

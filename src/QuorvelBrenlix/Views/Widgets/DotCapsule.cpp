@@ -9,7 +9,8 @@ namespace brenlix::app {
 
 QSize dotCapsuleSize(const QFont& font, int dot, const QString& text) {
     QFontMetrics fm(font);
-    return {capsuleInset + dot + capsuleGap + fm.horizontalAdvance(text) + capsuleInset, std::max(fm.height(), dot) + 8};
+    return {capsuleInset + dot + capsuleGap + fm.horizontalAdvance(text) + capsuleInset,
+            std::max(fm.height(), dot) + 8};
 }
 
 void paintDotCapsule(QWidget& widget, const QColor& color, int dot, const QString& text) {

@@ -8,16 +8,16 @@
 //
 // Prints "ready" once it owns the name.
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QSocketNotifier>
-
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -7,16 +7,16 @@
 //
 // Prints "ready" once it owns the name.
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QSocketNotifier>
 #include <QStringList>
-
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -67,8 +66,10 @@ int main(int argc, char** argv) {
             if (row.app() == *app) continue;
             rows += " " + std::string(suite::rawValue(row.app())) + "=";
             const suite::GlanceRecord* record = row.record();
-            if (record && !record->metrics.empty()) rows += SuiteFormat::text(record->metrics[0], NumberLocale::c());
-            else rows += record ? "-" : "stopped";
+            if (record && !record->metrics.empty())
+                rows += SuiteFormat::text(record->metrics[0], NumberLocale::c());
+            else
+                rows += record ? "-" : "stopped";
         }
         if (host != lastHost) std::cout << host << std::endl;
         if (rows != lastRows) std::cout << rows << std::endl;
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
         lastRows = rows;
     };
     auto subscription = participant.changed().subscribe(report);
-    auto publish = [&] { participant.publish(suite::GlanceLevel::ok, {suite::GlanceMetric("v", "Value", value, "", suite::GlanceLevel::ok)}, 10); };
+    auto publish = [&] {
+        participant.publish(suite::GlanceLevel::ok,
+                            {suite::GlanceMetric("v", "Value", value, "", suite::GlanceLevel::ok)}, 10);
+    };
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, publish);
     timer.start(2000);

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-
 #include <iostream>
 
 #include "Foundation/Executor.h"

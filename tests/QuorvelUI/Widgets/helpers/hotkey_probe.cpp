@@ -3,13 +3,12 @@
 // each Ctrl+Alt+M that arrives (sent with xdotool, also with Num Lock on),
 // then "other can grab: 1|0". Exits 0 when it got that far.
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <cstdlib>
 #include <iostream>
 
@@ -23,10 +22,14 @@ using namespace quorvel::ui;
 namespace {
 const char* name(HotKeyGrab grab) {
     switch (grab) {
-        case HotKeyGrab::registered: return "registered";
-        case HotKeyGrab::heldByOtherProgram: return "held by another program";
-        case HotKeyGrab::duplicateInProcess: return "duplicate";
-        case HotKeyGrab::invalid: return "invalid";
+        case HotKeyGrab::registered:
+            return "registered";
+        case HotKeyGrab::heldByOtherProgram:
+            return "held by another program";
+        case HotKeyGrab::duplicateInProcess:
+            return "duplicate";
+        case HotKeyGrab::invalid:
+            return "invalid";
     }
     return "?";
 }

@@ -15,7 +15,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-
 #include <iostream>
 #include <string>
 
@@ -42,14 +41,14 @@ int main(int argc, char** argv) {
 
     std::string last;
     auto report = [&] {
-        std::string state = std::string("host ") + (participant.isHost().get() ? "1" : "0") + "\n" +
-                            "floating " + (participant.settings().floatingVisible ? "1" : "0") + "\n";
+        std::string state = std::string("host ") + (participant.isHost().get() ? "1" : "0") + "\n" + "floating " +
+                            (participant.settings().floatingVisible ? "1" : "0") + "\n";
         FloatingPanel* panel = participant.host() ? participant.host()->panel() : nullptr;
         auto* window = panel && panel->window() ? dynamic_cast<FloatingPanelWindow*>(panel->window()) : nullptr;
         if (window && window->isVisible()) {
             const QRect g = window->geometry();
-            state += "panel " + std::to_string(g.left()) + " " + std::to_string(g.top()) + " " + std::to_string(g.width()) +
-                     " " + std::to_string(g.height()) + "\n";
+            state += "panel " + std::to_string(g.left()) + " " + std::to_string(g.top()) + " " +
+                     std::to_string(g.width()) + " " + std::to_string(g.height()) + "\n";
         } else {
             state += "panel none\n";
         }
@@ -96,7 +95,8 @@ int main(int argc, char** argv) {
                 } else {
                     ok = false;
                 }
-                auto* item = participant.host() ? dynamic_cast<TrayStatusItem*>(participant.host()->statusItem()) : nullptr;
+                auto* item =
+                    participant.host() ? dynamic_cast<TrayStatusItem*>(participant.host()->statusItem()) : nullptr;
                 if (item) {
                     item->togglePopup();
                     QApplication::processEvents();
