@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "Foundation/Clock.h"
+#include "Foundation/Lifetime.h"
 #include "Foundation/Log.h"
 #include "QuorvelBrenlix/Dock/Linux/X11DockDesktop.h"
 #include "QuorvelBrenlix/Floating/Linux/QtFloatingBackend.h"
@@ -176,7 +177,7 @@ private:
     std::unique_ptr<QSocketNotifier> quitNotifier_;
     std::unique_ptr<ReopenServer> reopenServer_;
     bool quitting_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quorvel::Lifetime lifetime_;
 };
 
 DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> arguments, std::string reopenPath)
@@ -206,21 +207,16 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
         &suitePanels_,
         &hotKeys_,
         &appDirectory_};
-    std::weak_ptr<bool> alive = alive_;
     MonitorStore* monitor = monitor_.get();
     quorvel::ui::SuiteParticipant::Options options;
     options.observeSystem = true;
-    options.onOpen = [monitor, alive] {
-        if (alive.lock()) monitor->openDashboard();
-    };
+    options.onOpen = lifetime_.guard([monitor] { monitor->openDashboard(); });
     suite_ = std::make_unique<quorvel::ui::SuiteParticipant>(quorvel::suite::SuiteApp::brenlix, launch.folders, desktop,
                                                              std::move(options));
     // 3. The cleanup model.
     cleanup_ = std::make_shared<CleanupStore>(main_, makeSessionCleanupService());
     // 4. The reopen hook.
-    onReopen_ = [this, alive](const std::string& window) {
-        if (alive.lock()) reopen(window);
-    };
+    onReopen_ = lifetime_.guard([this](const std::string& window) { reopen(window); });
     // 5. The intent router's references.
     intents_ = connectIntents(router_, *monitor_, *cleanup_);
     // 6. The desktop controller.
@@ -232,9 +228,9 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
             main_, hotKeys_,
             std::make_unique<FloatingMonitorController>(*monitor_, floatingBackend_, defaults_, scheduler_),
             std::make_unique<DockBadgeController>(*monitor_, *dockDesktop_)});
-    dockDesktop_->onPointer = [this, alive](Point p) {
-        if (alive.lock() && desktop_) desktop_->dock().pointerMoved(p);
-    };
+    dockDesktop_->onPointer = lifetime_.guard([this](Point p) {
+        if (desktop_) desktop_->dock().pointerMoved(p);
+    });
 
     quitRule_ = std::make_unique<QuitRule>(*this, cleanup_);
 
@@ -256,9 +252,7 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
 
     // The window-opening action: once now, so reopen, the suite's open
     // request and "--open" work even while the own icon is hidden.
-    main_.post([this, alive] {
-        if (alive.lock()) monitor_->adoptOpenWindow(opener_);
-    });
+    main_.post(lifetime_.guard([this] { monitor_->adoptOpenWindow(opener_); }));
 
     // Quit requests: signals through a pipe, the session manager, our menus.
     if (QuitSignals* quitSignals = QuitSignals::install()) {
@@ -271,14 +265,15 @@ DesktopApp::DesktopApp(const SuiteLaunch& launch, std::vector<std::string> argum
     }
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, [this](QSessionManager&) { requestQuit(); });
 
-    reopenServer_ = std::make_unique<ReopenServer>(std::move(reopenPath), [this, alive](const std::string& window) {
-        if (alive.lock() && onReopen_) onReopen_(window);
-    });
+    reopenServer_ =
+        std::make_unique<ReopenServer>(std::move(reopenPath), lifetime_.guard([this](const std::string& window) {
+            if (onReopen_) onReopen_(window);
+        }));
     if (!reopenServer_->listen()) reopenServer_.reset();
 }
 
 DesktopApp::~DesktopApp() {
-    *alive_ = false;
+    lifetime_.end();
     reopenServer_.reset();
     quitNotifier_.reset();
     QuitSignals::uninstall();
@@ -300,13 +295,11 @@ void DesktopApp::reopen(const std::string& window) {
         return;
     }
     const double arrivedAt = router_.uptime();
-    std::weak_ptr<bool> alive = alive_;
-    scheduler_.after(std::chrono::milliseconds(500), [this, alive, arrivedAt] {
-        if (!alive.lock()) return;
+    scheduler_.after(std::chrono::milliseconds(500), lifetime_.guard([this, arrivedAt] {
         if (!router_.reopenOpensDashboard(arrivedAt)) return;
         if (!suite_ || (tray_ && tray_->ownIconShows())) return;
         if (monitor_) monitor_->openDashboard();
-    });
+    }));
 }
 
 std::optional<std::int64_t> DesktopApp::runningApplication(const AppGroup& app) {

@@ -61,34 +61,28 @@ TrayController::TrayController(Parts parts) : parts_(std::move(parts)) {
     // A desktop that turns light or dark usually redraws its panel too: the
     // tray's ink is chosen again once the panel has changed.
     if (auto* appearance = AppearanceFollower::current()) {
-        std::weak_ptr<bool> alive = alive_;
-        appearance->onApplied = [this, alive](bool) {
-            if (!alive.lock()) return;
+        appearance->onApplied = lifetime_.guard([this](bool) {
             for (int ms : {0, 1000, 3000})
-                parts_.scheduler.after(std::chrono::milliseconds(ms), [this, alive] {
-                    if (alive.lock()) updateTray();
-                });
-        };
+                parts_.scheduler.after(std::chrono::milliseconds(ms), lifetime_.guard([this] { updateTray(); }));
+        });
     }
 
     // Without a tray nothing else would lead to the app. A panel started
     // with the session may still be coming: give it a moment first.
     if (!trayAvailable_) {
-        std::weak_ptr<bool> alive = alive_;
-        parts_.scheduler.after(std::chrono::milliseconds(1500), [this, alive] {
-            if (!alive.lock()) return;
+        parts_.scheduler.after(std::chrono::milliseconds(1500), lifetime_.guard([this] {
             checkTray();
             if (trayAvailable_) return;
             log().info("No system tray: the own icon counts as hidden, so the dashboard opens at start and on reopen");
             // A window that "--open" asked for is already a way in.
             if (AppWindows::anyOpen(parts_.windows)) return;
             parts_.monitor.openDashboard();
-        });
+        }));
     }
 }
 
 TrayController::~TrayController() {
-    *alive_ = false;
+    lifetime_.end();
     tokens_.clear();
     delete popover_.data();
     tray_.reset();
@@ -146,11 +140,8 @@ void TrayController::updateTray() {
         // The tray takes the icon in a moment later; only then can its
         // background be seen and the foreground chosen against it.
         if (shows) {
-            std::weak_ptr<bool> alive = alive_;
             for (int ms : {300, 1000, 3000})
-                parts_.scheduler.after(std::chrono::milliseconds(ms), [this, alive] {
-                    if (alive.lock()) updateTray();
-                });
+                parts_.scheduler.after(std::chrono::milliseconds(ms), lifetime_.guard([this] { updateTray(); }));
         }
     }
 }

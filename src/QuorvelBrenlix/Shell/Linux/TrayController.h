@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Foundation/Lifetime.h"
 #include "Foundation/Observable.h"
 #include "QuorvelBrenlix/Shell/Linux/MenuBarPainter.h"
 #include "QuorvelBrenlix/Views/DesktopAdapters.h"
@@ -75,7 +76,7 @@ private:
     QString trayTip_;
     QPointer<QWidget> popover_;
     std::vector<quorvel::Subscription> tokens_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quorvel::Lifetime lifetime_;
 };
 
 }  // namespace brenlix::app
