@@ -453,8 +453,8 @@ private:
         reservedTable_ = wanted;
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || wanted >= limit.rlim_cur) return;
-        const int high = ::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, static_cast<int>(wanted));
-        if (high >= 0) ::close(high);
+        // Only the table's growth is wanted: the descriptor goes at once.
+        const UniqueFd high(::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, static_cast<int>(wanted)));
     }
 
     void releaseAll() const {
