@@ -218,6 +218,24 @@ start_compositor() {
     pids+=($compositor)
     until_true 50 compositor_runs
 }
+# tint2 restarts itself when a compositor comes: its panel and tray are made
+# anew, and a popup opened meanwhile closes as they map. A user waits for the
+# panel to be back; so does this (a precondition, not a timing check).
+panel_back() {
+    [ "$wm" = openbox ] || return 0
+    grep -q 'restarting' "$work/$tag-tint2.log" 2>/dev/null || return 1
+    # (openbox frames the panel: it is no child of the root itself)
+    xwininfo -root -tree 2>/dev/null | awk '/"tint2": \("tint2"/ {print $1}' | while read -r id; do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done | grep -q .
+}
+settle_panel() {
+    if until_true 200 panel_back; then
+        sleep 1  # its tray takes the icons in again
+    else
+        echo "info $tag-started the panel did not come back in 20 s"
+    fi
+}
 stop_compositor() {
     kill "$compositor" 2>/dev/null
     wait "$compositor" 2>/dev/null
@@ -277,7 +295,12 @@ for wm in openbox icewm; do
                 none) check_all "$tag" no ;;
                 xcompmgr) check_all "$tag" yes ;;
                 cycle)
-                    if start_compositor; then check_all "$tag-started" yes; else fail "$tag-started-compositor"; fi
+                    if start_compositor; then
+                        settle_panel
+                        check_all "$tag-started" yes
+                    else
+                        fail "$tag-started-compositor"
+                    fi
                     if stop_compositor; then check_all "$tag-stopped" no; else fail "$tag-stopped-compositor"; fi
                     ;;
             esac
