@@ -101,7 +101,7 @@ tray_visible() {
     awk -v v="$(convert "$work/icon.png" -colorspace Gray -format '%[fx:maxima]' info: 2>/dev/null)" \
         'BEGIN { exit !(v > 0.5) }'
 }
-if until_true 300 has_tray; then ok tray; else fail tray "no tray icon window"; fi
+if until_true 100 has_tray; then ok tray; else fail tray "no tray icon window"; fi
 # The icon paints on the panel's next redraw.
 tray_stands_out() { tray_visible "$(tray)"; }
 if until_true 50 tray_stands_out; then ok tray-visible; else fail tray-visible "the icon does not stand out from the panel"; fi
@@ -461,7 +461,7 @@ if [ $status -eq 0 ]; then ok notray-reopen-exit; else fail notray-reopen-exit "
 if until_true 100 shown 'Quorvel Brenlix'; then ok notray-reopen-dashboard
 else fail notray-reopen-dashboard "no dashboard after a second start"; fi
 tint2 >"$work/tint2-late.log" 2>&1 & pids+=($!)
-if until_true 300 has_tray; then ok notray-tray-later; shot notray-tray-later; else fail notray-tray-later "no icon in the late tray"; fi
+if until_true 100 has_tray; then ok notray-tray-later; shot notray-tray-later; else fail notray-tray-later "no icon in the late tray"; fi
 kill -TERM "$app"
 until_true 40 sh -c "! kill -0 $app"
 exit 0

@@ -96,7 +96,7 @@ for panel in $panels; do
         done
         "$program" --suite-folder "$XDG_RUNTIME_DIR/suite" >"$work/$panel-$choice.out" 2>"$work/$panel-$choice.err" &
         app=$!
-        if ! until_true 300 has_tray; then
+        if ! until_true 100 has_tray; then
             fail "$panel-$choice" "no tray icon window"
             kill $app; wait $app 2>/dev/null
             continue
