@@ -76,10 +76,9 @@ RC
         ;;
     esac
     pids+=($wm $bar)
-    until_true 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
-    # The panel's own window is up (its tray with it): a precondition, so a
-    # loaded machine gets a minute.
-    until_true 600 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
+    until_true 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
+    # The panel's own window is up (its tray with it).
+    until_true 100 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
     echo "info $panel colours $(xprop -id "$(xdotool search --limit 1 --class "${panel%%-*}" 2>/dev/null | head -n1)" _NET_SYSTEM_TRAY_COLORS 2>&1 | tr '\n' ' ')"
 }
 
