@@ -90,91 +90,13 @@ TEST(FloatingWindow, ExpandButtonOfTheBarExpandsOnce) {
     monitor.onDesktopChange = nullptr;
 }
 
-// A compositor that starts or stops while the floating monitor shows: within
-// a second the window is made anew, alpha-capable or opaque and cut to its
-// outline, in the same place, still shown and with the look's opacity.
-TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
-    testing::qtTestApplication();
-    testing::MonitorFixture fixture;
-    MonitorStore& monitor = fixture.create();
-    bool compositing = false;
-    QtFloatingBackend backend([&] { return compositing; });
-    FloatingMonitorController controller(monitor, backend, fixture.defaults, fixture.scheduler);
-    monitor.onDesktopChange = [&] { controller.sync(); };
-    fixture.settle();
-    monitor.floatingLook.set(FloatingLook::subtle);
-    monitor.floatingVisible.set(true);
-    QPointer<FloatingMonitorView> view = floatingView();
-    ASSERT_TRUE(view);
-    EXPECT_FALSE(view->translucent());
-    EXPECT_FALSE(view->mask().contains(QPoint(0, 0))) << "opaque, the corners are cut";
-    const QRect place = view->geometry();
-    for (const bool running : {true, false}) {
-        compositing = running;
-        const WId before = view->winId();
-        QElapsedTimer clock;
-        clock.start();
-        while (view->translucent() != running && clock.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_EQ(view->translucent(), running);
-        EXPECT_EQ(view->testAttribute(Qt::WA_TranslucentBackground), running);
-        EXPECT_EQ(view->testAttribute(Qt::WA_NoSystemBackground), running) << "an opaque window paints its background";
-        EXPECT_EQ(view->mask().isEmpty(), running);
-        EXPECT_NE(view->winId(), before) << "a native window of the other kind";
-        EXPECT_TRUE(view->isVisible());
-        EXPECT_EQ(view->geometry(), place);
-        EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
-        EXPECT_FALSE(view->backdrop().blurBehind) << "the offscreen desktop offers no blur";
-    }
-    monitor.floatingVisible.set(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    monitor.onDesktopChange = nullptr;
-}
-
-// A window manager may report the new native window somewhere else (the
-// origin) before it places it: that is no move of the user's, so the place
-// is neither taken nor saved.
-TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing) {
-    testing::qtTestApplication();
-    testing::MonitorFixture fixture;
-    MonitorStore& monitor = fixture.create();
-    bool compositing = false;
-    QtFloatingBackend backend([&] { return compositing; });
-    FloatingMonitorController controller(monitor, backend, fixture.defaults, fixture.scheduler);
-    monitor.onDesktopChange = [&] { controller.sync(); };
-    fixture.settle();
-    monitor.floatingVisible.set(true);
-    QPointer<FloatingMonitorView> view = floatingView();
-    ASSERT_TRUE(view);
-    view->move(view->pos() + QPoint(-40, 30));  // the user's move: saved
-    QApplication::processEvents();
-    fixture.runFor(std::chrono::seconds(5));
-    const QRect place = view->geometry();
-    const auto saved = fixture.defaults->value("floating.topLeft");
-    ASSERT_TRUE(saved);
-    compositing = true;
-    QElapsedTimer clock;
-    clock.start();
-    while (!view->translucent() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(view->translucent());
-    ASSERT_TRUE(view->settling());
-    view->move(0, 0);
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    fixture.runFor(std::chrono::seconds(5));
-    EXPECT_EQ(view->geometry(), place);
-    EXPECT_EQ(fixture.defaults->value("floating.topLeft"), saved);
-    EXPECT_FALSE(view->settling()) << "back at its place, the window's moves are the user's again";
-    monitor.floatingVisible.set(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    monitor.onDesktopChange = nullptr;
-}
-
 // A shown floating monitor over a model in virtual time.
 struct FloatingRig {
     testing::MonitorFixture fixture;
     MonitorStore& monitor = fixture.create();
     testing::FakeActions actions;
-    QtFloatingBackend backend{[] { return false; }, &actions};
+    bool compositing = false;  // whether a compositing manager runs
+    QtFloatingBackend backend{[this] { return compositing; }, &actions};
     FloatingMonitorController controller{monitor, backend, fixture.defaults, fixture.scheduler};
     FloatingRig() {
         testing::qtTestApplication();
@@ -191,6 +113,70 @@ struct FloatingRig {
         return floatingView();
     }
 };
+
+// Turns the events over until the view follows the compositor (the window
+// checks it once a second), for at most five seconds.
+bool followsCompositor(FloatingMonitorView* view, bool translucent) {
+    QElapsedTimer clock;
+    clock.start();
+    while (view->translucent() != translucent && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return view->translucent() == translucent;
+}
+
+// A compositor that starts or stops while the floating monitor shows: within
+// a second the window is made anew, alpha-capable or opaque and cut to its
+// outline, in the same place, still shown and with the look's opacity.
+TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
+    FloatingRig rig;
+    rig.fixture.settle();
+    rig.monitor.floatingLook.set(FloatingLook::subtle);
+    rig.monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->translucent());
+    EXPECT_FALSE(view->mask().contains(QPoint(0, 0))) << "opaque, the corners are cut";
+    const QRect place = view->geometry();
+    for (const bool running : {true, false}) {
+        rig.compositing = running;
+        const WId before = view->winId();
+        ASSERT_TRUE(followsCompositor(view, running));
+        EXPECT_EQ(view->testAttribute(Qt::WA_TranslucentBackground), running);
+        EXPECT_EQ(view->testAttribute(Qt::WA_NoSystemBackground), running) << "an opaque window paints its background";
+        EXPECT_EQ(view->mask().isEmpty(), running);
+        EXPECT_NE(view->winId(), before) << "a native window of the other kind";
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->geometry(), place);
+        EXPECT_DOUBLE_EQ(view->windowOpacity(), 0.6);
+        EXPECT_FALSE(view->backdrop().blurBehind) << "the offscreen desktop offers no blur";
+    }
+}
+
+// A window manager may report the new native window somewhere else (the
+// origin) before it places it: that is no move of the user's, so the place
+// is neither taken nor saved.
+TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing) {
+    FloatingRig rig;
+    rig.fixture.settle();
+    rig.monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    view->move(view->pos() + QPoint(-40, 30));  // the user's move: saved
+    QApplication::processEvents();
+    rig.fixture.runFor(std::chrono::seconds(5));
+    const QRect place = view->geometry();
+    const auto saved = rig.fixture.defaults->value("floating.topLeft");
+    ASSERT_TRUE(saved);
+    rig.compositing = true;
+    ASSERT_TRUE(followsCompositor(view, true));
+    ASSERT_TRUE(view->settling());
+    view->move(0, 0);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    rig.fixture.runFor(std::chrono::seconds(5));
+    EXPECT_EQ(view->geometry(), place);
+    EXPECT_EQ(rig.fixture.defaults->value("floating.topLeft"), saved);
+    EXPECT_FALSE(view->settling()) << "back at its place, the window's moves are the user's again";
+}
 
 QPointF centreOf(FloatingMonitorView* view, const char* control) {
     const auto area = view->controlArea(QString::fromLatin1(control));
