@@ -164,7 +164,7 @@ TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFa
     icon_->show();
     // The tray takes the icon in a moment later; only then can its
     // background be seen and the ink chosen against it.
-    for (int ms : {300, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+    for (int ms : {300, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(true); });
     // A desktop that turns light or dark usually redraws its panel too.
     if (qApp) qApp->installEventFilter(this);
 }
@@ -172,7 +172,7 @@ TrayStatusItem::TrayStatusItem(SuiteHost& host, KeyValueStore& defaults, PopupFa
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popup_ && event->type() == QEvent::Resize) placePopup();
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
-        for (int ms : {0, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(); });
+        for (int ms : {0, 1000, 3000}) QTimer::singleShot(ms, this, [this] { paintIcon(true); });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -181,9 +181,11 @@ TrayStatusItem::~TrayStatusItem() {
     withdraw();
 }
 
-void TrayStatusItem::paintIcon() {
+void TrayStatusItem::paintIcon(bool lookAtPanel) {
     if (!icon_) return;
-    const QColor colour = tint_ ? toQColor(*tint_) : trayForeground(icon_->isVisible() ? icon_->geometry() : QRect());
+    if (lookAtPanel || (!tint_ && !panelInk_.isValid()))
+        panelInk_ = trayForeground(icon_->isVisible() ? icon_->geometry() : QRect());
+    const QColor colour = tint_ ? toQColor(*tint_) : panelInk_;
     if (colour == foreground_ && !icon_->icon().isNull()) return;
     foreground_ = colour;
     icon_->setIcon(markIcon(level_, colour));

@@ -49,7 +49,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void paintIcon();
+    // Draws the mark when its colour or level changed. The panel behind the
+    // icon is read only with `lookAtPanel` (or before the first look): just
+    // after the icon shows and when the desktop's palette changes.
+    void paintIcon(bool lookAtPanel = false);
     // Anchors the popup at the icon, again whenever its size changes (its
     // lists fill in after it shows).
     void placePopup();
@@ -62,7 +65,8 @@ private:
     bool withdrawn_ = false;
     suite::GlanceLevel level_ = suite::GlanceLevel::ok;
     std::optional<Rgb> tint_;
-    QColor foreground_;
+    QColor foreground_;  // the colour the mark was last drawn in
+    QColor panelInk_;    // the ink chosen against the panel at the last look
 };
 
 // What the session's StatusNotifierWatcher (org.kde.StatusNotifierWatcher)

@@ -61,10 +61,7 @@ TrayController::TrayController(Parts parts) : parts_(std::move(parts)) {
     // A desktop that turns light or dark usually redraws its panel too: the
     // tray's ink is chosen again once the panel has changed.
     if (auto* appearance = AppearanceFollower::current()) {
-        appearance->onApplied = lifetime_.guard([this](bool) {
-            for (int ms : {0, 1000, 3000})
-                parts_.scheduler.after(std::chrono::milliseconds(ms), lifetime_.guard([this] { updateTray(); }));
-        });
+        appearance->onApplied = lifetime_.guard([this](bool) { lookAgainAfter({0, 1000, 3000}); });
     }
 
     // Without a tray nothing else would lead to the app. A panel started
@@ -98,10 +95,21 @@ void TrayController::checkTray() {
     trayAvailable_ = available;
     log().info(available ? "A system tray is available: the own icon shows as usual"
                          : "The system tray went away: the own icon counts as hidden");
-    updateTray();
+    updateTray(Panel::lookAgain);
 }
 
-void TrayController::updateTray() {
+void TrayController::lookAgainAfter(std::initializer_list<int> milliseconds) {
+    for (int ms : milliseconds) {
+        if (ms == 0) {
+            updateTray(Panel::lookAgain);
+            continue;
+        }
+        parts_.scheduler.after(std::chrono::milliseconds(ms),
+                               lifetime_.guard([this] { updateTray(Panel::lookAgain); }));
+    }
+}
+
+void TrayController::updateTray(Panel panel) {
     if (!tray_) return;
     const bool shows = ownIconShows();
     if (shows) {
@@ -111,7 +119,9 @@ void TrayController::updateTray() {
         const auto& glance = parts_.monitor.glance.get();
         const MenuBarDisplay display = parts_.monitor.menuBarDisplay.get();
         const bool badge = parts_.monitor.hasUndeliveredAlert.get();
-        const QColor foreground = quorvel::ui::trayForeground(tray_->isVisible() ? tray_->geometry() : QRect());
+        const QColor foreground = panel == Panel::lookAgain || !trayForeground_.isValid()
+                                      ? quorvel::ui::trayForeground(tray_->isVisible() ? tray_->geometry() : QRect())
+                                      : trayForeground_;
         const TrayIconKey key = trayIconKey(glance, display, badge);
         if (trayImages_.empty() || key != trayKey_ || foreground != trayForeground_) {
             const MenuBarLabelContent content = MenuBarLabel::content(glance, display, badge);
@@ -139,10 +149,7 @@ void TrayController::updateTray() {
         if (!shows && popover_) popover_->hide();
         // The tray takes the icon in a moment later; only then can its
         // background be seen and the foreground chosen against it.
-        if (shows) {
-            for (int ms : {300, 1000, 3000})
-                parts_.scheduler.after(std::chrono::milliseconds(ms), lifetime_.guard([this] { updateTray(); }));
-        }
+        if (shows) lookAgainAfter({300, 1000, 3000});
     }
 }
 

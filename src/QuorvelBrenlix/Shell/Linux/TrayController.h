@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,10 @@ class WindowRegistry;
 
 // The own icon in the system tray, its menu and the popover it opens. The
 // icon shows only while a tray runs and the suite lets it show; it is drawn
-// again when what it shows or the panel behind it changes.
+// again when what it shows changes. The panel behind it is read (X round
+// trips and a screen image) only when it may have changed: just after the
+// icon is shown, when a tray comes or goes, and when the desktop turns light
+// or dark; other updates keep the ink chosen then.
 class TrayController final {
 public:
     struct Parts {
@@ -60,7 +64,10 @@ public:
 
 private:
     void checkTray();
-    void updateTray();
+    enum class Panel { asBefore, lookAgain };
+    void updateTray(Panel panel = Panel::asBefore);
+    // updateTray(lookAgain) now and after each of these delays.
+    void lookAgainAfter(std::initializer_list<int> milliseconds);
     void togglePopover();
     void placePopover();
 
