@@ -76,9 +76,11 @@ RC
         ;;
     esac
     pids+=($wm $bar)
-    until_true 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
+    # Preconditions, not timings: on a loaded machine a window manager and a
+    # panel may take many seconds to come up.
+    until_true 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
     # The panel's own window is up (its tray with it).
-    until_true 100 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
+    until_true 600 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
     echo "info $panel colours $(xprop -id "$(xdotool search --limit 1 --class "${panel%%-*}" 2>/dev/null | head -n1)" _NET_SYSTEM_TRAY_COLORS 2>&1 | tr '\n' ' ')"
 }
 
@@ -95,7 +97,7 @@ for panel in $panels; do
         done
         "$program" --suite-folder "$XDG_RUNTIME_DIR/suite" >"$work/$panel-$choice.out" 2>"$work/$panel-$choice.err" &
         app=$!
-        if ! until_true 100 has_tray; then
+        if ! until_true 300 has_tray; then
             fail "$panel-$choice" "no tray icon window"
             kill $app; wait $app 2>/dev/null
             continue
