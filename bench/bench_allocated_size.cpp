@@ -1,6 +1,8 @@
-// allocatedSize of a generated tree against `du -s` of the same tree, both
-// warm, in the same run. Usage: bench_allocated_size [entries] [rounds]
+// allocatedSize of a generated tree against `du -s` and `gdu -nps` of the
+// same tree, all warm, in the same run: wall time and CPU (user + system) of
+// each. Usage: bench_allocated_size [entries] [rounds]
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BrenlixCore/Cleanup/SizeMeasurer.h"
@@ -57,6 +60,32 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+double cpuSeconds(int who) {
+    struct rusage usage {};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+// Wall and CPU of one call; `who` is RUSAGE_SELF for our own walk (its
+// helper threads included) and RUSAGE_CHILDREN for a tool.
+template <typename Call>
+void timed(Timing& timing, bool keep, int who, Call&& call) {
+    const double cpu0 = cpuSeconds(who);
+    const auto a = Clock::now();
+    call();
+    const auto b = Clock::now();
+    const double cpu1 = cpuSeconds(who);
+    if (!keep) return;
+    timing.wall.push_back(seconds(b - a));
+    timing.cpu.push_back(cpu1 - cpu0);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -82,22 +111,22 @@ int main(int argc, char** argv) {
                 seconds(Clock::now() - made));
 
     const std::string du = std::filesystem::exists("/usr/bin/du") ? "/usr/bin/du" : "/bin/du";
-    std::vector<double> ours;
-    std::vector<double> theirs;
+    const std::string gdu = "/usr/bin/gdu";
+    const bool haveGdu = std::filesystem::exists(gdu);
+    Timing ours, duTiming, gduTiming;
     brenlix::MeasuredSize size;
     std::string duText;
-    // One warm-up round each, then alternate so both see the same cache.
+    // One warm-up round each, then alternate so all see the same cache.
     for (int round = -1; round < rounds; ++round) {
-        const auto a = Clock::now();
-        size = brenlix::SizeMeasurer::allocatedSize(tree);
-        const auto b = Clock::now();
-        const brenlix::ToolResult result = brenlix::runTool(du, {"-s", "-B1", tree});
-        const auto c = Clock::now();
-        duText = result.standardOutput;
-        if (round >= 0) {
-            ours.push_back(seconds(b - a));
-            theirs.push_back(seconds(c - b));
-        }
+        const bool keep = round >= 0;
+        timed(ours, keep, RUSAGE_SELF, [&] { size = brenlix::SizeMeasurer::allocatedSize(tree); });
+        timed(duTiming, keep, RUSAGE_CHILDREN, [&] {
+            duText = brenlix::runTool(du, {"-s", "-B1", tree}).standardOutput;
+        });
+        if (haveGdu)
+            timed(gduTiming, keep, RUSAGE_CHILDREN, [&] {
+                (void)brenlix::runTool(gdu, {"-nps", "--no-prefix", tree});
+            });
     }
 
     const unsigned long long duBytes = std::strtoull(duText.c_str(), nullptr, 10);
@@ -107,10 +136,20 @@ int main(int argc, char** argv) {
         "allocatedSize: %llu bytes, %d unreadable (du -s -B1: %llu, which also counts the folder itself: %llu)\n",
         static_cast<unsigned long long>(size.bytes), size.unreadable, duBytes,
         static_cast<unsigned long long>(st.st_blocks) * 512ull);
-    const double mine = median(ours);
-    const double reference = median(theirs);
-    std::printf("median of %d rounds: allocatedSize %.1f ms, du -s %.1f ms, ratio %.2f (below 1 is faster than du)\n",
-                rounds, mine * 1000, reference * 1000, mine / reference);
+    const auto line = [&](const char* name, const Timing& t) {
+        std::printf("  %-14s wall %7.1f ms   cpu %7.1f ms\n", name, median(t.wall) * 1000, median(t.cpu) * 1000);
+    };
+    std::printf("medians of %d rounds on %u cores:\n", rounds, std::thread::hardware_concurrency());
+    line("allocatedSize", ours);
+    line("du -s", duTiming);
+    if (haveGdu) line("gdu -nps", gduTiming);
+    std::printf("allocatedSize / du: wall %.2f, cpu %.2f\n", median(ours.wall) / median(duTiming.wall),
+                median(ours.cpu) / median(duTiming.cpu));
+    if (haveGdu)
+        std::printf("allocatedSize / gdu: wall %.2f, cpu %.2f\n", median(ours.wall) / median(gduTiming.wall),
+                    median(ours.cpu) / median(gduTiming.cpu));
+    else
+        std::printf("gdu is not installed: no comparison with it\n");
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

@@ -9,7 +9,7 @@ namespace brenlix {
 
 std::size_t defaultSizingWidth() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores == 0 ? 1 : cores, 1, 4);
+    return std::clamp<std::size_t>(cores == 0 ? 1 : cores, 1, 8);
 }
 
 void runBounded(std::size_t count, std::size_t width, const std::function<void(std::size_t)>& job,

@@ -11,7 +11,8 @@ namespace brenlix {
 void runBounded(std::size_t count, std::size_t width, const std::function<void(std::size_t)>& job,
                 const std::function<void(std::size_t)>& onFailure = {});
 
-// The default width: a few threads, never more than the machine has.
+// The default width: one thread per core, at most eight (the walk of a
+// warm tree still gains up to there), never more than the machine has.
 std::size_t defaultSizingWidth();
 
 }  // namespace brenlix

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,60 @@ struct InodeHash {
         return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.inode) * 1000003ull ^
                                                static_cast<unsigned long long>(k.device));
     }
+};
+
+// The folders one worker has open, deepest last, each listed straight from
+// getdents64 into a buffer that is kept for the next folder at that depth
+// (no stream to make, check and free per folder).
+class OpenFolders {
+public:
+    bool empty() const { return depth_ == 0; }
+    int top() const { return levels_[depth_ - 1].fd.get(); }
+
+    void push(UniqueFd fd) {
+        if (depth_ == levels_.size()) levels_.emplace_back();
+        Level& level = levels_[depth_];
+        if (level.buffer.empty()) level.buffer.resize(bufferSize);
+        level.fd = std::move(fd);
+        level.at = level.end = 0;
+        ++depth_;
+    }
+
+    void pop() { levels_[--depth_].fd.reset(); }
+
+    // The next entry of the deepest folder; nothing at its end, with `error`
+    // set when the listing failed.
+    const struct dirent64* next(bool& error) {
+        Level& level = levels_[depth_ - 1];
+        error = false;
+        if (level.at >= level.end) {
+            const ssize_t n = ::getdents64(level.fd.get(), level.buffer.data(), level.buffer.size());
+            if (n <= 0) {
+                error = n < 0;
+                return nullptr;
+            }
+            level.at = 0;
+            level.end = static_cast<std::size_t>(n);
+        }
+        const auto* entry = reinterpret_cast<const struct dirent64*>(level.buffer.data() + level.at);
+        level.at += entry->d_reclen;
+        return entry;
+    }
+
+    void clear() {
+        while (!empty()) pop();
+    }
+
+private:
+    static constexpr std::size_t bufferSize = 32 * 1024;
+    struct Level {
+        UniqueFd fd;
+        std::vector<char> buffer;
+        std::size_t at = 0;
+        std::size_t end = 0;
+    };
+    std::vector<Level> levels_;
+    std::size_t depth_ = 0;
 };
 
 // Helper threads that walks may borrow, shared by the whole process, so
@@ -110,6 +165,7 @@ public:
 
 private:
     void work() noexcept {
+        OpenFolders folders;
         while (true) {
             UniqueFd fd;
             {
@@ -122,7 +178,7 @@ private:
                 queue_.pop_back();
             }
             Totals totals;
-            walkFrom(std::move(fd), totals);
+            walkFrom(std::move(fd), totals, folders);
             bytes_.fetch_add(totals.bytes);
             unreadable_.fetch_add(totals.unreadable);
             std::lock_guard<std::mutex> lock(mutex_);
@@ -130,9 +186,12 @@ private:
         }
     }
 
+    static constexpr std::size_t countBatch = 16;
+
     struct Totals {
         std::uint64_t bytes = 0;
         int unreadable = 0;
+        std::size_t uncounted = 0;  // entries not yet added to count_
     };
 
     void stopAll() {
@@ -142,10 +201,15 @@ private:
     }
 
     // Counts the entry; true when the walk must stop before reading it.
-    bool shouldStop() {
+    // Workers add their entries to the walk's count in small batches (one
+    // shared counter touched per entry slowed every worker); the cancel test
+    // is asked each time the count passes a multiple of cancelInterval.
+    bool shouldStop(Totals& totals) {
         if (stop_.load(std::memory_order_relaxed)) return true;
-        const std::size_t n = count_.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (n % cancelInterval != 0 || !isCancelled_) return false;
+        if (++totals.uncounted < countBatch) return false;
+        totals.uncounted = 0;
+        const std::size_t before = count_.fetch_add(countBatch, std::memory_order_relaxed);
+        if ((before + countBatch) / cancelInterval == before / cancelInterval || !isCancelled_) return false;
         if (!isCancelled_()) return false;
         stopAll();
         return true;
@@ -175,30 +239,63 @@ private:
         }
     }
 
-    void walkFrom(UniqueFd directory, Totals& totals) noexcept {
-        std::vector<DIR*> stack;
+    // A folder opened without following links, judged on its descriptor:
+    // skipped on another device or mount, else counted and walked.
+    void enterOpened(UniqueFd child, OpenFolders& stack, Totals& totals) {
+        struct statx sx {};
+        unsigned mask = STATX_TYPE | STATX_BLOCKS;
+#ifdef STATX_MNT_ID
+        if (mount_) mask |= STATX_MNT_ID;
+#endif
+        if (::statx(child.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0 ||
+            (sx.stx_mask & (STATX_TYPE | STATX_BLOCKS)) != (STATX_TYPE | STATX_BLOCKS) || !S_ISDIR(sx.stx_mode)) {
+            ++totals.unreadable;
+            return;
+        }
+        if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device_) return;  // a mount point
+#ifdef STATX_MNT_ID
+        if (mount_ && (!(sx.stx_mask & STATX_MNT_ID) || sx.stx_mnt_id != *mount_)) return;  // a bind mount
+#else
+        if (mount_ && linuxfs::mountId(child.get()) != mount_) return;
+#endif
+        totals.bytes += sx.stx_blocks * 512u;
+        descend(std::move(child), stack);
+    }
+
+    // Walks an opened, counted folder: handed to an idle helper, or next on
+    // this worker's own stack.
+    void descend(UniqueFd child, OpenFolders& stack) {
+        if (handOver(child)) return;
+        stack.push(std::move(child));
+    }
+
+    // `stack` is the worker's own, empty on entry and on return; its buffers
+    // serve every folder the worker walks.
+    void walkFrom(UniqueFd directory, Totals& totals, OpenFolders& stack) noexcept {
         try {
-            DIR* top = ::fdopendir(directory.get());
-            if (top == nullptr) {
-                ++totals.unreadable;
-                return;
-            }
-            directory.release();  // the stream's now
-            stack.push_back(top);
+            stack.push(std::move(directory));
             while (!stack.empty()) {
-                DIR* dir = stack.back();
-                errno = 0;
-                const dirent* entry = ::readdir(dir);
+                bool failed = false;
+                const struct dirent64* entry = stack.next(failed);
                 if (entry == nullptr) {
-                    if (errno != 0) ++totals.unreadable;
-                    ::closedir(dir);
-                    stack.pop_back();
+                    if (failed) ++totals.unreadable;
+                    stack.pop();
                     continue;
                 }
                 const char* name = entry->d_name;
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-                if (shouldStop()) break;
-                const int parent = ::dirfd(dir);
+                if (shouldStop(totals)) break;
+                const int parent = stack.top();
+                // A folder as the listing says: opened at once and measured on
+                // its descriptor, one look instead of three. Anything else, or
+                // a folder that does not open, takes the general road below.
+                if (entry->d_type == DT_DIR) {
+                    UniqueFd child(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (child) {
+                        enterOpened(std::move(child), stack, totals);
+                        continue;
+                    }
+                }
                 struct stat st {};
                 if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
                 if (st.st_dev != device_) continue;  // a mount point: another file system is not measured
@@ -219,14 +316,7 @@ private:
                     // A bind mount: another mount, like another device.
                     if (mount_ && linuxfs::mountId(child.get()) != mount_) continue;
                     totals.bytes += allocated(st);
-                    if (handOver(child)) continue;
-                    DIR* sub = ::fdopendir(child.get());
-                    if (sub == nullptr) {
-                        ++totals.unreadable;
-                        continue;
-                    }
-                    child.release();  // the stream's now
-                    stack.push_back(sub);
+                    descend(std::move(child), stack);
                     continue;
                 }
                 if (st.st_nlink > 1 && !firstLink(st)) continue;
@@ -236,7 +326,9 @@ private:
             ++totals.unreadable;  // out of memory or a throwing cancel test: keep what was found
             stopAll();
         }
-        for (DIR* d : stack) ::closedir(d);
+        stack.clear();
+        count_.fetch_add(totals.uncounted, std::memory_order_relaxed);
+        totals.uncounted = 0;
     }
 
     const dev_t device_;
@@ -249,15 +341,17 @@ private:
     std::vector<UniqueFd> queue_;
     std::size_t pending_ = 0;
     std::atomic<int> waiting_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> count_{0};
+    // Touched with every entry by every worker: kept off the lines that the
+    // waiting and the handing over write.
+    alignas(64) std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> count_{0};  // entries met by all workers, for the cancel test
 
     struct Linked {
         nlink_t links;
         nlink_t seen;
         std::uint64_t bytes;
     };
-    std::mutex linksMutex_;
+    alignas(64) std::mutex linksMutex_;
     std::unordered_map<InodeKey, Linked, InodeHash> seen_;
 
     std::atomic<std::uint64_t> bytes_{0};
