@@ -52,6 +52,11 @@ shown_windows() {
 }
 floating_window() { shown_windows 'Quorvel Brenlix Floating Monitor' | head -n1; }
 settings_window() { shown_windows Settings | head -n1; }
+# Whether the floating monitor shows with a window of depth $1.
+floating_depth() {
+    local id
+    id=$(floating_window) && [ -n "$id" ] && geometry "$id" && [ "$DEPTH" = "$1" ]
+}
 # "mean standard-deviation colours" of a region of a screenshot, grey levels 0..1.
 region_stats() {
     convert "$shots/$1.png" -crop "$2" +repage -colorspace Gray \
@@ -104,7 +109,13 @@ open_combo() {
         xdotool mousemove $((X + WIDTH - 110)) $((Y + dy)) click 1
         until_true 50 has_popup && break
     done
-    if ! has_popup; then fail "$step" "no popup opened"; return; fi
+    if ! has_popup; then
+        # What the screen and the window tree were, to look into it.
+        shot "$name-no-popup"
+        xwininfo -root -tree >"$work/$step-no-popup-tree.txt" 2>&1
+        fail "$step" "no popup opened (Settings at ${WIDTH}x${HEIGHT}+$X+$Y; the screen is $name-no-popup.png)"
+        return
+    fi
     sleep 1  # as a user looks at it, after the first paint
     if shot "$name"; then check_popup "$name" "$step"; else fail "$step" "no screenshot"; fi
     xdotool key Escape
@@ -297,6 +308,9 @@ for wm in openbox icewm; do
                 cycle)
                     if start_compositor; then
                         settle_panel
+                        # The program follows the compositor with a new
+                        # floating window; the popups are opened after that.
+                        until_true 100 floating_depth 32 || echo "info $tag-started the floating monitor is not yet 32-bit"
                         check_all "$tag-started" yes
                     else
                         fail "$tag-started-compositor"
