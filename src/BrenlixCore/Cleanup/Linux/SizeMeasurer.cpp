@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "BrenlixCore/Cleanup/Linux/Descriptors.h"
@@ -207,10 +208,16 @@ private:
     bool shouldStop(Totals& totals) {
         if (stop_.load(std::memory_order_relaxed)) return true;
         if (++totals.uncounted < countBatch) return false;
-        totals.uncounted = 0;
-        const std::size_t before = count_.fetch_add(countBatch, std::memory_order_relaxed);
-        if ((before + countBatch) / cancelInterval == before / cancelInterval || !isCancelled_) return false;
-        if (!isCancelled_()) return false;
+        return countAndAsk(totals);
+    }
+
+    // Adds the worker's uncounted entries to the walk's count; when that
+    // passed a multiple of cancelInterval, asks the cancel test (true: stop).
+    bool countAndAsk(Totals& totals) {
+        const std::size_t entries = std::exchange(totals.uncounted, 0);
+        const std::size_t before = count_.fetch_add(entries, std::memory_order_relaxed);
+        if ((before + entries) / cancelInterval == before / cancelInterval || !isCancelled_) return false;
+        if (stop_.load() || !isCancelled_()) return false;
         stopAll();
         return true;
     }
@@ -322,13 +329,14 @@ private:
                 if (st.st_nlink > 1 && !firstLink(st)) continue;
                 totals.bytes += allocated(st);
             }
+            // The rest of this worker's count, so that a multiple it passes
+            // still reaches the cancel test.
+            countAndAsk(totals);
         } catch (...) {
             ++totals.unreadable;  // out of memory or a throwing cancel test: keep what was found
             stopAll();
         }
         stack.clear();
-        count_.fetch_add(totals.uncounted, std::memory_order_relaxed);
-        totals.uncounted = 0;
     }
 
     const dev_t device_;
