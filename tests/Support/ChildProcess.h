@@ -45,6 +45,10 @@ public:
         int outputFd = -1;       // or to this descriptor; the caller keeps and closes it
         std::string errorFile;   // error output written to this file (made or emptied)
         std::string workingFolder;
+        // The child leads a process group of its own, and ending the child
+        // ends the whole group: what it started cannot outlive it and hold
+        // the test's output open.
+        bool ownGroup = false;
     };
 
     // Runs `program` with `args` after its own name and this process's environment.
@@ -61,6 +65,7 @@ public:
     ~ChildProcess() {
         closeInput();
         if (output_ >= 0) ::close(output_);
+        if (group_ > 0) ::kill(-group_, SIGKILL);
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -73,8 +78,8 @@ public:
 
     // The next line of output without its line break; empty when none came
     // within the bound or the output ended.
-    std::string readLine() {
-        auto deadline = std::chrono::steady_clock::now() + patience;
+    std::string readLine(std::chrono::milliseconds within = patience) {
+        auto deadline = std::chrono::steady_clock::now() + within;
         for (;;) {
             auto end = buffer_.find('\n');
             if (end != std::string::npos) {
@@ -142,13 +147,16 @@ public:
     void killHard() { ::kill(pid_, SIGKILL); }
     // The exit status (128 + signal when killed), or -1 when the child did
     // not end within the bound.
-    int wait() {
-        auto deadline = std::chrono::steady_clock::now() + patience;
+    int wait(std::chrono::milliseconds within = patience) {
+        auto deadline = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             pid_t done = ::waitpid(pid_, &status, WNOHANG);
             if (done == pid_) {
                 pid_ = -1;
+                // Still reserved while any of them runs, so this is the same group.
+                if (group_ > 0) ::kill(-group_, SIGKILL);
+                group_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -208,7 +216,12 @@ private:
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGDEF;
+        if (options.ownGroup) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attributes, flags);
         int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(),
                                   options.environment ? envp.data() : environ);
         posix_spawnattr_destroy(&attributes);
@@ -217,6 +230,7 @@ private:
         ::close(out[1]);
         input_ = in[1];
         output_ = out[0];
+        if (error == 0 && options.ownGroup) group_ = pid_;
         if (error != 0) {
             pid_ = -1;
             closeInput();
@@ -227,6 +241,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    pid_t group_ = -1;  // the child's own process group, with Options::ownGroup
     int input_ = -1;
     int output_ = -1;
     std::string buffer_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
@@ -59,11 +60,18 @@ struct ScriptRun {
     }
 };
 
+// A script may wait a few minutes for a precondition (a panel on a loaded
+// machine) before its next line; after its last line it has that long to
+// end. Whatever it started goes with it.
+constexpr std::chrono::minutes scriptPatience{4};
+
 inline ScriptRun runScript(const std::string& program, const std::vector<std::string>& args) {
-    quorvel::testing::ChildProcess child(program, args);
+    quorvel::testing::ChildProcess::Options options;
+    options.ownGroup = true;
+    quorvel::testing::ChildProcess child(program, args, options);
     ScriptRun run;
     std::ostringstream transcript;
-    for (std::string line; !(line = child.readLine()).empty();) {
+    for (std::string line; !(line = child.readLine(scriptPatience)).empty();) {
         transcript << line << "\n";
         std::istringstream words(line);
         std::string verdict, step;
@@ -71,7 +79,7 @@ inline ScriptRun runScript(const std::string& program, const std::vector<std::st
         if (verdict == "ok" || verdict == "fail") run.steps[step] = line;
         if (verdict == "fail") run.failures.push_back(line);
     }
-    run.status = child.wait();
+    run.status = child.wait(scriptPatience);
     run.transcript = transcript.str();
     return run;
 }
