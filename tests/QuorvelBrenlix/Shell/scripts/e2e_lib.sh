@@ -5,7 +5,16 @@
 
 # Every process started here, stopped when the script ends.
 pids=()
-stop_started() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
+# Ends $1 only while it is still this script's own child: a process that
+# ended long ago left its pid free, and with pids wrapping at 32768 it may
+# be another test's X server by now.
+end_own() {
+    local parent
+    parent=$(awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$parent" = "$$" ] && kill "$1" 2>/dev/null
+    return 0
+}
+stop_started() { for p in "${pids[@]}"; do end_own "$p"; done; wait 2>/dev/null; }
 cleanup() { stop_started; }
 trap cleanup EXIT
 ok() { echo "ok $1"; }

@@ -85,7 +85,7 @@ RC
 }
 
 stop_panel() {
-    kill $bar $wm $xserver 2>/dev/null
+    for p in $bar $wm $xserver; do end_own "$p"; done
     wait $bar $wm $xserver 2>/dev/null
 }
 
