@@ -93,7 +93,9 @@ for panel in $panels; do
     start_panel "$panel" || continue
     for choice in iconOnly bar barAndPercent; do
         for domain in com.quorvel.brenlix com.quorvel.brenlix.qa; do
-            echo "{\"menuBarDisplay\": \"$choice\"}" >"$XDG_CONFIG_HOME/quorvel/$domain.json"
+            # Alerts off: a machine short of disk space would mark the icon
+            # with its undelivered alert (there is no notification server here).
+            echo "{\"menuBarDisplay\": \"$choice\", \"alertSettings\": {\"memoryPressureEnabled\": false, \"lowDiskEnabled\": false, \"heavyAppEnabled\": false, \"lowDiskThreshold\": 10000000000, \"heavyAppThreshold\": 8589934592}}" >"$XDG_CONFIG_HOME/quorvel/$domain.json"
         done
         "$program" --suite-folder "$XDG_RUNTIME_DIR/suite" >"$work/$panel-$choice.out" 2>"$work/$panel-$choice.err" &
         app=$!
