@@ -66,7 +66,7 @@ public:
         ::chmod((home / "runtime").c_str(), 0700);
         xvfb_ = std::make_unique<ChildProcess>(
             findProgram("Xvfb"),
-            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
         const std::string number = xvfb_->readLine();
         if (number.empty()) return;
         display_ = ":" + number;

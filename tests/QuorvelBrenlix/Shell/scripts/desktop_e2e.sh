@@ -70,7 +70,7 @@ pids+=($tint2)
 # The panel is a precondition, not a timing check: on a loaded machine it
 # may take long to come. Each look is asked again, as xdotool dies on any
 # window that vanishes while it walks the tree.
-until_true 600 sh -c 'xdotool search --class tint2 | grep -q .' || fail panel "$(head -c 300 "$work/tint2.log")"
+until_true 600 sh -c 'xdotool search --class tint2 | grep -q .' || fail panel "$(xserver_state); $(head -c 300 "$work/tint2.log")"
 "$helpers/fake_notification_server" >"$work/notifications.txt" 2>"$work/notifier.err" & pids+=($!)
 until_true 50 grep -q ready "$work/notifications.txt" || fail notifier "not ready"
 

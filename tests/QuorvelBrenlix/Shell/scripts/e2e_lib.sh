@@ -32,12 +32,15 @@ fixture_home() {
 # A private X server with the screen $1 (e.g. 1280x800x24), its output in
 # $2, on a display number of its own choosing: exports DISPLAY and sets
 # xserver to its pid. Fails with the reason in xserver_why when it names no
-# display or does not answer.
+# display or does not answer. It does not reset when its last client goes
+# (the readiness probe is one): a client that connects while it resets
+# may be turned away.
 start_xvfb() {
     rm -f "$work/displayfd"
     exec 3>"$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp >"$2" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >"$2" 2>&1 &
     xserver=$!
+    xserver_log=$2
     pids+=($xserver)
     exec 3>&-
     xserver_why="no display"
@@ -45,6 +48,14 @@ start_xvfb() {
     export DISPLAY=:$(head -n1 "$work/displayfd")
     xserver_why="not answering"
     until_true 50 xdpyinfo
+}
+# Whether the private X server still runs, with the end of its output when
+# not: said with a failed precondition, so a vanished server is told apart
+# from a slow panel.
+xserver_state() {
+    if kill -0 "$xserver" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then echo "X server answers"
+    elif kill -0 "$xserver" 2>/dev/null; then echo "X server runs but does not answer"
+    else echo "X server gone: $(tail -c 300 "$xserver_log" | tr '\n' ' ')"; fi
 }
 
 # The icon the tray embeds: our class, our title, an icon's size. Prints

@@ -298,7 +298,7 @@ for wm in openbox icewm; do
         load
         echo "info $tag load $(cut -d' ' -f1 /proc/loadavg)"
         if ! start_program "$tag"; then
-            fail "$tag-start" "no Settings or floating monitor: $(head -c 300 "$work/$tag/app.err")"
+            fail "$tag-start" "no Settings or floating monitor; $(xserver_state): $(head -c 300 "$work/$tag/app.err")"
         else
             ok "$tag-start"
             sleep 1

@@ -78,9 +78,9 @@ RC
     pids+=($wm $bar)
     # Preconditions, not timings: on a loaded machine a window manager and a
     # panel may take many seconds to come up.
-    until_true 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm"
+    until_true 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "$panel-wm" "$(xserver_state)"
     # The panel's own window is up (its tray with it).
-    until_true 600 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window"
+    until_true 600 sh -c 'xwininfo -root -tree | grep -qiE "\"(tint2|icewm)"' || fail "$panel-panel" "no panel window; $(xserver_state)"
     echo "info $panel colours $(xprop -id "$(xdotool search --limit 1 --class "${panel%%-*}" 2>/dev/null | head -n1)" _NET_SYSTEM_TRAY_COLORS 2>&1 | tr '\n' ' ')"
 }
 
@@ -100,7 +100,7 @@ for panel in $panels; do
         "$program" --suite-folder "$XDG_RUNTIME_DIR/suite" >"$work/$panel-$choice.out" 2>"$work/$panel-$choice.err" &
         app=$!
         if ! until_true 300 has_tray; then
-            fail "$panel-$choice" "no tray icon window"
+            fail "$panel-$choice" "no tray icon window; $(xserver_state)"
             kill $app; wait $app 2>/dev/null
             continue
         fi
