@@ -122,8 +122,8 @@ private:
 
 // Walk by descriptor: every entry is judged relative to its folder's open
 // descriptor, so no path text is built and no link is followed. Folders are
-// handed to idle helpers through a shared stack; each worker otherwise goes
-// depth first on its own.
+// shared through a stack that idle helpers take from, kept a few folders
+// deep; each worker otherwise goes depth first on its own.
 class Walk {
 public:
     Walk(dev_t device, std::optional<std::uint64_t> mount, const CancelTest& isCancelled)
@@ -147,6 +147,7 @@ public:
         }
         const int helpers = HelperBudget::shared().take(helpersWanted);
         parallel_ = helpers > 0;  // set before any helper reads it
+        frontier_ = 2 * static_cast<std::size_t>(helpers + 1);
         std::vector<std::thread> threads;
         for (int i = 0; i < helpers; ++i) {
             try {
@@ -177,6 +178,7 @@ private:
                 if (stop_.load() || queue_.empty()) return;
                 fd = std::move(queue_.back());
                 queue_.pop_back();
+                queued_.store(queue_.size(), std::memory_order_relaxed);
             }
             Totals totals;
             walkFrom(std::move(fd), totals, folders);
@@ -230,16 +232,22 @@ private:
         return inserted;
     }
 
-    // Gives a verified folder to an idle helper when one waits; `fd` stays
-    // the caller's when none takes it.
+    // Shares a verified folder: with an idle helper when one waits, or on
+    // the shared queue while that holds fewer than two folders per worker, so
+    // that a worker that runs out finds work at once instead of waiting until
+    // another is back at a folder worth sharing. `fd` stays the caller's when
+    // it is not shared.
     bool handOver(UniqueFd& fd) {
-        if (!parallel_ || waiting_.load(std::memory_order_relaxed) == 0) return false;
+        if (!parallel_) return false;
+        if (waiting_.load(std::memory_order_relaxed) == 0 && queued_.load(std::memory_order_relaxed) >= frontier_)
+            return false;
         try {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (waiting_ == 0) return false;
+            if (waiting_ == 0 && queue_.size() >= frontier_) return false;
             queue_.push_back(std::move(fd));
+            queued_.store(queue_.size(), std::memory_order_relaxed);
             ++pending_;
-            wake_.notify_one();
+            if (waiting_ > 0) wake_.notify_one();
             return true;
         } catch (...) {
             return false;  // the caller walks it itself
@@ -250,7 +258,7 @@ private:
     // skipped on another device or mount, else counted and walked.
     void enterOpened(UniqueFd child, OpenFolders& stack, Totals& totals) {
         struct statx sx {};
-        unsigned mask = STATX_TYPE | STATX_BLOCKS;
+        unsigned mask = STATX_TYPE | STATX_BLOCKS | STATX_NLINK | STATX_SIZE;
 #ifdef STATX_MNT_ID
         if (mount_) mask |= STATX_MNT_ID;
 #endif
@@ -266,13 +274,24 @@ private:
         if (mount_ && linuxfs::mountId(child.get()) != mount_) return;
 #endif
         totals.bytes += sx.stx_blocks * 512u;
-        descend(std::move(child), stack);
+        const bool sizeKnown = (sx.stx_mask & (STATX_NLINK | STATX_SIZE)) == (STATX_NLINK | STATX_SIZE);
+        descend(std::move(child), stack, !sizeKnown || worthSharing(sx.stx_nlink, sx.stx_size));
     }
 
-    // Walks an opened, counted folder: handed to an idle helper, or next on
-    // this worker's own stack.
-    void descend(UniqueFd child, OpenFolders& stack) {
-        if (handOver(child)) return;
+    // Whether a folder is worth waking a helper for. Where folders count
+    // their subfolders in their links (two: none), a small folder without
+    // any is walked sooner than a helper wakes and warms up to it; handing
+    // over every such leaf at the end of a walk cost more CPU than it saved
+    // time. File systems that report one link for folders say nothing.
+    static bool worthSharing(std::uint64_t links, std::uint64_t size) {
+        return links != 2 || size > smallLeafBytes;
+    }
+    static constexpr std::uint64_t smallLeafBytes = 64 * 1024;
+
+    // Walks an opened, counted folder: shared when it is worth it and
+    // wanted, else next on this worker's own stack.
+    void descend(UniqueFd child, OpenFolders& stack, bool share) {
+        if (share && handOver(child)) return;
         stack.push(std::move(child));
     }
 
@@ -323,7 +342,8 @@ private:
                     // A bind mount: another mount, like another device.
                     if (mount_ && linuxfs::mountId(child.get()) != mount_) continue;
                     totals.bytes += allocated(st);
-                    descend(std::move(child), stack);
+                    descend(std::move(child), stack,
+                            worthSharing(opened.st_nlink, static_cast<std::uint64_t>(opened.st_size)));
                     continue;
                 }
                 if (st.st_nlink > 1 && !firstLink(st)) continue;
@@ -348,11 +368,14 @@ private:
     std::condition_variable wake_;
     std::vector<UniqueFd> queue_;
     std::size_t pending_ = 0;
+    std::size_t frontier_ = 0;            // queue length below which folders are shared unasked
+    std::atomic<std::size_t> queued_{0};  // the queue's length, for a look without the lock
     std::atomic<int> waiting_{0};
-    // Touched with every entry by every worker: kept off the lines that the
-    // waiting and the handing over write.
+    // Read with every entry by every worker: kept off the lines that the
+    // waiting, the handing over and the count write, so that it stays in
+    // each worker's cache until a stop.
     alignas(64) std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> count_{0};  // entries met by all workers, for the cancel test
+    alignas(64) std::atomic<std::size_t> count_{0};  // entries met by all workers, for the cancel test
 
     struct Linked {
         nlink_t links;
