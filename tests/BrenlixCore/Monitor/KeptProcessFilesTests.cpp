@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,13 +238,19 @@ TEST(KeptProcessFiles, TheDefaultBudgetIsHalfTheSoftDescriptorLimit) {
 TEST(KeptProcessFiles, RunningShortOfDescriptorsGivesThemAllBack) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    }
     const auto reader = makeLinuxProcessReader("/proc", budget(100000));
+    // A limit that leaves 24 numbers free, wherever they lie: the test may
+    // have inherited a high descriptor with free numbers below it.
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        open.insert(std::stoi(entry.path().filename().string()));
+    }
+    rlim_t limit = 0;
+    for (int free = 0; free < 24; ++limit) {
+        if (open.count(static_cast<int>(limit)) == 0) ++free;
+    }
     rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest) + 24;
+    low.rlim_cur = limit;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<ProcessReader::Reading> first, second;
     reader->readPass(first);
