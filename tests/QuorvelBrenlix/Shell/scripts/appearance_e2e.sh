@@ -53,6 +53,7 @@ table_light() { awk -v v="$(table)" 'BEGIN { exit !(v != "" && v > 0.6) }'; }
 # the window alone leaves what covers it undefined, and Xvfb paints that black).
 on_screen() {
     local info x y w h
+    [ -n "$1" ] || { fail "shot-$(basename "$2" .png)" "no window"; return 1; }
     info=$(xwininfo -id "$1" 2>/dev/null) || return 1
     x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
     y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")

@@ -130,8 +130,11 @@ fi
 # X, Y, WIDTH and HEIGHT of a window on the screen, from the X server's own
 # translation to root coordinates (xdotool's geometry can add a reparenting
 # frame's offset to the window's position).
+# No window at all gives no figures: xwininfo without an id waits for a click.
 geometry() {
     local info
+    X= Y= WIDTH= HEIGHT=
+    [ -n "$1" ] || return 1
     info=$(xwininfo -id "$1")
     X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
     Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
@@ -183,7 +186,7 @@ if until_true 150 grep -q 'using a lot of memory' "$work/notifications.txt"; the
 xdotool key ctrl+alt+m
 until_true 50 hidden 'Quorvel Brenlix Floating Monitor' || echo "info the floating monitor still shows"
 # Whether window $1 keeps its place and size for a tenth of a second.
-still() { local a b; a=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height'); sleep 0.1
+still() { local a b; [ -n "$1" ] || return 1; a=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height'); sleep 0.1
     b=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height'); [ -n "$a" ] && [ "$a" = "$b" ]; }
 # Opens the popover from the tray and clicks its footer $1 points from its
 # left edge (negative: from its right edge).

@@ -20,8 +20,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 shot() { import -window root "$shots/$1.png" 2>/dev/null && [ -s "$shots/$1.png" ]; }
 
 # X, Y, WIDTH, HEIGHT and DEPTH of a window, from the X server itself.
+# No window at all fails: xwininfo without an id waits for a click.
 geometry() {
     local info
+    [ -n "$1" ] || return 1
     info=$(xwininfo -id "$1" 2>/dev/null) || return 1
     X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
     Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
@@ -88,9 +90,8 @@ highlight_share() {
 # it, several shades, and the current item highlighted (which the form under
 # an unseen popup does not show). A black or an empty box fails.
 check_popup() {
-    local name=$1 step=$2 id stats area share
-    id=$(popups | head -n1)
-    geometry "$id"
+    local name=$1 step=$2 id=$3 stats area share
+    if ! geometry "$id"; then fail "$step" "the popup went away while it was looked at"; return; fi
     area="$((WIDTH - 4))x$((HEIGHT - 4))+$((X + 2))+$((Y + 2))"
     stats=$(region_stats "$name" "$area")
     share=$(highlight_share "$name" "$area")
@@ -103,21 +104,30 @@ check_popup() {
 # Opens a combo box of Settings (the control right of the label at height
 # $2 of the window), checks the popup, closes it.
 open_combo() {
-    local settings=$1 dy=$2 name=$3 step=$4
-    geometry "$settings"
-    for _ in 1 2 3; do
-        xdotool mousemove $((X + WIDTH - 110)) $((Y + dy)) click 1
-        until_true 50 has_popup && break
+    local settings=$1 dy=$2 name=$3 step=$4 id= _attempt
+    for _attempt in 1 2 3; do
+        geometry "$settings" || break
+        for _ in 1 2 3; do
+            xdotool mousemove $((X + WIDTH - 110)) $((Y + dy)) click 1
+            until_true 50 has_popup && break
+        done
+        has_popup || break
+        sleep 1  # as a user looks at it, after the first paint
+        if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
+        # A popup closes by itself when the panel maps anew (tint2 restarts
+        # after a compositor came): a user opens it again, and so does this.
+        id=$(popups | head -n1)
+        [ -n "$id" ] && break
+        echo "info $step the popup closed before it was looked at; opening it again"
     done
-    if ! has_popup; then
+    if [ -z "$id" ]; then
         # What the screen and the window tree were, to look into it.
         shot "$name-no-popup"
         xwininfo -root -tree >"$work/$step-no-popup-tree.txt" 2>&1
         fail "$step" "no popup opened (Settings at ${WIDTH}x${HEIGHT}+$X+$Y; the screen is $name-no-popup.png)"
         return
     fi
-    sleep 1  # as a user looks at it, after the first paint
-    if shot "$name"; then check_popup "$name" "$step"; else fail "$step" "no screenshot"; fi
+    check_popup "$name" "$step" "$id"
     xdotool key Escape
     until_true 30 eval '! has_popup' || xdotool key Escape
     until_true 30 eval '! has_popup'
