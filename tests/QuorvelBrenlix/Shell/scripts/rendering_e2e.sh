@@ -104,18 +104,20 @@ check_popup() {
 # Opens a combo box of Settings (the control right of the label at height
 # $2 of the window), checks the popup, closes it.
 open_combo() {
-    local settings=$1 dy=$2 name=$3 step=$4 id= _attempt
+    local settings=$1 dy=$2 name=$3 step=$4 id= opened _attempt
     for _attempt in 1 2 3; do
         geometry "$settings" || break
+        opened=
         for _ in 1 2 3; do
             xdotool mousemove $((X + WIDTH - 110)) $((Y + dy)) click 1
-            until_true 50 has_popup && break
+            if until_true 50 has_popup; then opened=yes; break; fi
         done
-        has_popup || break
+        [ -n "$opened" ] || break
         sleep 1  # as a user looks at it, after the first paint
         if ! shot "$name"; then fail "$step" "no screenshot"; return; fi
-        # A popup closes by itself when the panel maps anew (tint2 restarts
-        # after a compositor came): a user opens it again, and so does this.
+        # Just after a compositor came, a popup closes by itself when a
+        # window maps anew (tint2's panel, the floating monitor's new native
+        # window): a user opens it again, and so does this.
         id=$(popups | head -n1)
         [ -n "$id" ] && break
         echo "info $step the popup closed before it was looked at; opening it again"
