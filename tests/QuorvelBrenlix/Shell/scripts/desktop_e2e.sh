@@ -127,20 +127,6 @@ if [ -n "$icon" ]; then
         fail popover "no popover after the click"
     fi
 fi
-# X, Y, WIDTH and HEIGHT of a window on the screen, from the X server's own
-# translation to root coordinates (xdotool's geometry can add a reparenting
-# frame's offset to the window's position).
-# No window at all gives no figures: xwininfo without an id waits for a click.
-geometry() {
-    local info
-    X= Y= WIDTH= HEIGHT=
-    [ -n "$1" ] || return 1
-    info=$(xwininfo -id "$1")
-    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-}
 if [ -n "$floating" ]; then
     shot floating-collapsed
     geometry "$floating"

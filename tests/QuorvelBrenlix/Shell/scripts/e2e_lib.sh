@@ -1,7 +1,7 @@
 # The end-to-end scripts' common part, sourced once $work (and $shots) are
 # set: processes stopped at the end, the "ok <step>" / "fail <step> <why>"
-# lines the tests read, polling, a fixture home, a private X server and
-# the program's tray icon.
+# lines the tests read, polling, a fixture home, a private X server, a
+# window's geometry and the program's tray icon.
 
 # Every process started here, stopped when the script ends.
 pids=()
@@ -56,6 +56,22 @@ xserver_state() {
     if kill -0 "$xserver" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then echo "X server answers"
     elif kill -0 "$xserver" 2>/dev/null; then echo "X server runs but does not answer"
     else echo "X server gone: $(tail -c 300 "$xserver_log" | tr '\n' ' ')"; fi
+}
+
+# X, Y, WIDTH, HEIGHT and DEPTH of window $1, from the X server's own
+# translation to root coordinates (xdotool's geometry can add a reparenting
+# frame's offset to the window's position). No window, or one that is gone,
+# fails with the figures empty: xwininfo without an id waits for a click.
+geometry() {
+    local info
+    X= Y= WIDTH= HEIGHT= DEPTH=
+    [ -n "$1" ] || return 1
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    DEPTH=$(awk '/^ *Depth:/ {print $2}' <<<"$info")
 }
 
 # The icon the tray embeds: our class, our title, an icon's size. Prints

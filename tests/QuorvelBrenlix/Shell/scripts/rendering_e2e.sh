@@ -19,18 +19,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 # A screenshot of the whole screen; false when it could not be taken.
 shot() { import -window root "$shots/$1.png" 2>/dev/null && [ -s "$shots/$1.png" ]; }
 
-# X, Y, WIDTH, HEIGHT and DEPTH of a window, from the X server itself.
-# No window at all fails: xwininfo without an id waits for a click.
-geometry() {
-    local info
-    [ -n "$1" ] || return 1
-    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
-    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-    DEPTH=$(awk '/^ *Depth:/ {print $2}' <<<"$info")
-}
 # The viewable windows titled exactly $1, one decimal id a line. Read from
 # the window manager's client list: a walk of the whole tree (xdotool
 # search) dies on BadWindow when any window vanishes meanwhile, as they do
