@@ -596,6 +596,20 @@ void setBlurBehind(QWindow* window, bool on) {
     xcb_flush(connection);
 }
 
+std::optional<QPoint> placeOnScreen(const QWindow* window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->handle()) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    x11::XcbReply<xcb_generic_error_t> error;
+    const auto reply = x11::takeReply(
+        connection, xcb_translate_coordinates_reply,
+        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()), root, 0, 0), error);
+    if (!reply) return std::nullopt;
+    const double ratio = window->devicePixelRatio();
+    return QPoint(static_cast<int>(std::lround(reply->dst_x / ratio)),
+                  static_cast<int>(std::lround(reply->dst_y / ratio)));
+}
+
 CompositorWatch::CompositorWatch(std::function<bool()> probe, std::function<void(bool)> onChange)
         : probe_(std::move(probe)), onChange_(std::move(onChange)) {
     running_ = probe_ && probe_();

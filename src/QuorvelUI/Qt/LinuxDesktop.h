@@ -126,6 +126,7 @@ private:
 }  // namespace quorvel::ui
 
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 
 class QWindow;
@@ -174,6 +175,13 @@ inline constexpr const char* blurBehindAtom = "_KDE_NET_WM_BLUR_BEHIND_REGION";
 // Sets or removes the blur-behind request on `window`: an empty region,
 // which asks for the blur behind the whole window. Nothing off X11.
 void setBlurBehind(QWindow* window, bool on);
+
+// Where the X server has the top-level `window` now, in Qt's coordinates.
+// Qt asks the server only when it reads a configure event; if a window
+// manager is still framing the window then, the frame is not in place yet
+// and Qt keeps a place (the origin, often) where the window is not. Nothing
+// off X11, before the window exists, or when the server cannot tell.
+std::optional<QPoint> placeOnScreen(const QWindow* window);
 
 // Tells `onChange` when a compositing manager starts or stops. A manager
 // announces itself by owning a selection, which no event reports to a

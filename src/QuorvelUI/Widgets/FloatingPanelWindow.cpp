@@ -59,7 +59,9 @@ FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content)
 FloatingPanelWindow::~FloatingPanelWindow() = default;
 
 Rect FloatingPanelWindow::frame() const {
-    return toShared(geometry());
+    QRect g = geometry();
+    if (isVisible()) g.moveTopLeft(placeOnScreen(windowHandle()).value_or(g.topLeft()));
+    return toShared(g);
 }
 
 void FloatingPanelWindow::setFrame(const Rect& frame) {
@@ -85,7 +87,8 @@ void FloatingPanelWindow::setTranslucent(bool on) {
     // one shows black wherever nothing is painted once no compositor runs.
     // Make a new one of the right kind.
     const bool shown = isVisible();
-    const QRect g = geometry();
+    QRect g = geometry();
+    if (shown) g.moveTopLeft(placeOnScreen(windowHandle()).value_or(g.topLeft()));
     const double opacity = windowOpacity();
     if (shown) hide();
     if (testAttribute(Qt::WA_WState_Created)) destroy();
@@ -135,7 +138,8 @@ double FloatingPanelWindow::fittingHeight(double width) const {
 
 void FloatingPanelWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (onMoved) onMoved();
+    // A place the server does not confirm is Qt's stale idea of it, no move.
+    if (onMoved && placeOnScreen(windowHandle()).value_or(pos()) == pos()) onMoved();
 }
 
 void FloatingPanelWindow::mousePressEvent(QMouseEvent* event) {

@@ -12,7 +12,8 @@ namespace {
 
 // The real program's popups and floating monitor, read from screenshots
 // under openbox and icewm with and without xcompmgr, on a loaded machine;
-// see scripts/rendering_e2e.sh.
+// the floating monitor kept where it is when Qt was told another place; see
+// scripts/rendering_e2e.sh.
 TEST(RenderingEndToEnd, PopupsAndTheFloatingMonitorDrawUnderEveryDesktop) {
     const std::string missing =
         testing::firstMissing({"Xvfb", "openbox", "tint2", "icewm", "xcompmgr", "xdotool", "xwininfo", "xprop",
@@ -33,6 +34,9 @@ TEST(RenderingEndToEnd, PopupsAndTheFloatingMonitorDrawUnderEveryDesktop) {
                 EXPECT_TRUE(std::filesystem::exists(shots + "/" + step + ".png")) << step;
             }
         }
+    }
+    for (const char* step : {"stale-not-saved", "stale-new-window", "stale-expanded", "stale-saved"}) {
+        EXPECT_TRUE(run.ran(step)) << step;
     }
     for (const char* step :
          {"blur-none", "blur-offered", "blur-solid-look", "blur-glass-look", "blur-withdrawn", "blur-no-compositor"}) {

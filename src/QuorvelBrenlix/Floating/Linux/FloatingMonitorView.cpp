@@ -173,6 +173,10 @@ FloatingBackdrop FloatingMonitorView::backdrop() const {
     return floatingBackdrop(monitor_.effectiveFloatingLook(), translucent_, offered);
 }
 
+QPoint FloatingMonitorView::placeOnScreen() const {
+    return quorvel::ui::placeOnScreen(windowHandle()).value_or(pos());
+}
+
 void FloatingMonitorView::setTranslucent(bool on) {
     if (on == translucent_) return;
     translucent_ = on;
@@ -187,7 +191,8 @@ void FloatingMonitorView::setTranslucent(bool on) {
     // one shows black wherever nothing is painted once no compositor runs,
     // and a plain one cannot be translucent. Make a new one of the right kind.
     const bool shown = isVisible();
-    const QRect frame = geometry();
+    QRect frame = geometry();
+    if (shown) frame.moveTopLeft(placeOnScreen());
     const double opacity = windowOpacity();
     if (shown) hide();
     destroy();

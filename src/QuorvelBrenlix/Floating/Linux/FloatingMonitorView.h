@@ -55,6 +55,9 @@ public:
     // the window is held at its old place and no move is passed on.
     bool settling() const { return settleAt_.has_value(); }
     void setTranslucent(bool on);
+    // Where the X server has the window now, which Qt's own idea of it may
+    // not be (quorvel::ui::placeOnScreen); off X, Qt's.
+    QPoint placeOnScreen() const;
     // Sets or removes the blur-behind request to match the look and the desktop.
     void updateBlur();
     FloatingBackdrop backdrop() const;

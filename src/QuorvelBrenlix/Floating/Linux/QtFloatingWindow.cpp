@@ -38,7 +38,10 @@ QtFloatingWindow::~QtFloatingWindow() {
 }
 
 Rect QtFloatingWindow::frame() const {
-    return widget_ ? fromQt(widget_->geometry()) : Rect();
+    if (!widget_) return Rect();
+    QRect frame = widget_->geometry();
+    if (widget_->isVisible()) frame.moveTopLeft(widget_->placeOnScreen());
+    return fromQt(frame);
 }
 
 void QtFloatingWindow::setFrame(const Rect& frame) {
@@ -51,7 +54,7 @@ void QtFloatingWindow::setOpacity(double alpha) {
 
 std::optional<Rect> QtFloatingWindow::screenVisibleFrame() const {
     if (!widget_) return std::nullopt;
-    QScreen* screen = QGuiApplication::screenAt(widget_->geometry().center());
+    QScreen* screen = QGuiApplication::screenAt(toQt(frame()).center());
     if (!screen) return std::nullopt;
     return fromQt(screen->availableGeometry());
 }
@@ -67,9 +70,12 @@ void QtFloatingWindow::close() {
 }
 
 bool QtFloatingWindow::MoveFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move && owner && owner->widget_ && owner->widget_->isVisible() &&
-        !owner->widget_->settling() && owner->onMoved) {
-        owner->onMoved(owner->frame());
+    FloatingMonitorView* view = owner ? owner->widget_.data() : nullptr;
+    if (event->type() == QEvent::Move && view && view->isVisible() && !view->settling() && owner->onMoved) {
+        // A place the server does not confirm is Qt's stale idea of it, no
+        // move: saved, it would bring the monitor back to the screen's corner.
+        const QPoint place = view->placeOnScreen();
+        if (place == view->pos()) owner->onMoved(fromQt(QRect(place, view->size())));
     }
     return QObject::eventFilter(watched, event);
 }

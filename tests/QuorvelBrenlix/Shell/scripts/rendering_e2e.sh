@@ -3,7 +3,9 @@
 # machine, under openbox with tint2 and under icewm, with no compositor, with
 # xcompmgr, and with xcompmgr started and stopped while the program runs.
 # Over a white window it opens Settings with its Theme and Look popups and
-# the floating monitor, takes screenshots and reads their pixels. Lastly,
+# the floating monitor, takes screenshots and reads their pixels. Then,
+# under openbox, the floating monitor is told by a synthetic configure event
+# that it sits at the origin: it keeps going by where it is. Lastly,
 # with xcompmgr and no window manager, the root's _NET_SUPPORTED is set by
 # hand: the floating monitor asks for blur behind it only while the atom is
 # listed and the look is not solid.
@@ -349,6 +351,108 @@ x.XChangeProperty(d, x.XDefaultRootWindow(d), x.XInternAtom(d, b"_NET_SUPPORTED"
 x.XCloseDisplay(d)
 PY
 }
+
+# Sends window $1 a synthetic ConfigureNotify that puts it at $2,$3: Qt
+# takes such a place as it stands, as it takes one it read while a window
+# manager was still framing the window. The window itself does not move.
+claim_place() {
+    python3 - "$@" <<'PY'
+import ctypes, ctypes.util, sys
+class Configure(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
+class Event(ctypes.Union):
+    _fields_ = [("configure", Configure), ("pad", ctypes.c_long * 24)]
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+window = int(sys.argv[1], 0)
+root, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+if not x.XGetGeometry(d, window, ctypes.byref(root), ctypes.byref(gx), ctypes.byref(gy), ctypes.byref(w),
+                      ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+    sys.exit(1)
+e = Event()
+e.configure = Configure(type=22, send_event=1, display=d, event=window, window=window, x=int(sys.argv[2]),
+                        y=int(sys.argv[3]), width=w.value, height=h.value)
+ok = x.XSendEvent(d, window, 0, 1 << 17, ctypes.byref(e))  # StructureNotifyMask
+x.XFlush(d)
+x.XCloseDisplay(d)
+sys.exit(0 if ok else 1)
+PY
+}
+# The floating monitor's place saved in the program's settings, "x y" with y
+# counted up from the screen's bottom; empty while none is saved.
+saved_place() {
+    sed -n 's/.*"floating.topLeft":"{\([-0-9.]*\), \([-0-9.]*\)}".*/\1 \2/p' \
+        "$work/$tag/home/.config/quorvel/com.quorvel.brenlix.json" 2>/dev/null
+}
+
+# ---- a place that only Qt believes ----
+# The program goes by where the window is, not by a place its toolkit was
+# told: nothing is saved, the window made anew for a compositor comes up
+# where the old one was, and the expanded table opens under the bar.
+tag=stale
+if [ -z "${RENDERING_ONLY:-}" ] || [[ stale =~ $RENDERING_ONLY ]]; then
+    if start_x; then
+        openbox >"$work/$tag-wm.log" 2>&1 & pids+=($!)
+        until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+        if start_program "$tag" && floating=$(floating_window) && geometry "$floating"; then
+            x0=$X y0=$Y w0=$WIDTH
+            echo "info stale floating ${WIDTH}x${HEIGHT}+$X+$Y"
+            sleep 1
+            if ! claim_place "$floating" 0 0; then
+                fail stale-not-saved "no configure event sent"
+            else
+                # (the program saves a move half a second after it)
+                sleep 2
+                if [ -z "$(saved_place)" ]; then ok stale-not-saved; else fail stale-not-saved "saved $(saved_place)"; fi
+            fi
+            start_compositor
+            if until_true 100 floating_depth 32; then
+                floating=$(floating_window)
+                geometry "$floating"
+                if [ "$X,$Y" = "$x0,$y0" ]; then ok stale-new-window; else fail stale-new-window "made anew at $X,$Y, not $x0,$y0"; fi
+            else
+                fail stale-new-window "no new window for the compositor"
+            fi
+            sleep 3  # the new window settles
+            claim_place "$floating" 0 0
+            sleep 1
+            expanded() { geometry "$floating" && [ "$HEIGHT" -ge 400 ]; }
+            xdotool mousemove $((x0 + w0 - 18)) $((y0 + 18)) sleep 0.2 click 1
+            if until_true 50 expanded; then
+                echo "info stale table ${WIDTH}x${HEIGHT}+$X+$Y"
+                if [ $((X + WIDTH)),$Y = $((x0 + w0)),$y0 ]; then
+                    ok stale-expanded
+                else
+                    fail stale-expanded "the table at +$X+$Y, not under the bar at +$x0+$y0"
+                fi
+                table="$X $((768 - Y))"
+                sleep 2
+                if [ "$(saved_place)" = "$table" ]; then ok stale-saved; else fail stale-saved "saved '$(saved_place)', the table is at '$table'"; fi
+            else
+                fail stale-expanded "did not expand"
+            fi
+        else
+            fail stale-not-saved "no floating monitor"
+        fi
+        stop_started
+        compositor=
+        pids=()
+    else
+        fail stale-not-saved "no display"
+    fi
+fi
 
 # ---- blur behind the floating monitor, where the compositor offers it ----
 tag=blur
