@@ -138,31 +138,6 @@ bool eventually(Predicate done) {
     return false;
 }
 
-// Sends a window a synthetic ConfigureNotify that puts it at x, y (argv 1 to
-// 3): Qt takes such a place as it stands, as it takes one it read while a
-// window manager was still framing the window. The window does not move.
-constexpr const char* claimPlace = R"(
-import ctypes, ctypes.util, sys
-class Configure(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
-                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
-class Event(ctypes.Union):
-    _fields_ = [("configure", Configure), ("pad", ctypes.c_long * 24)]
-x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-window = int(sys.argv[1], 0)
-e = Event()
-e.configure = Configure(type=22, send_event=1, display=d, event=window, window=window, x=int(sys.argv[2]),
-                        y=int(sys.argv[3]), width=300, height=132)
-sys.exit(0 if d and x.XSendEvent(d, window, 0, 1 << 17, ctypes.byref(e)) and x.XSync(d, 0) == 1 else 1)
-)";
-
 TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSavesMoves) {
     if (findProgram("Xvfb").empty()) QUORVEL_SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
     ASSERT_FALSE(findProgram("xdotool").empty()) << "xdotool is needed with Xvfb";
@@ -221,7 +196,9 @@ TEST(SuiteUnderXvfb, HotKeyTogglesTheFloatingBarWhichOpensAtItsSavedPlaceAndSave
 
     // Qt told that the bar sits at the origin, where the server does not
     // have it: no move, so nothing is saved and the bar opens again where it is.
-    ASSERT_EQ(desktop.run("python3", {"-c", claimPlace, windows, "0", "0"}), 0);
+    ASSERT_EQ(
+        desktop.run("python3", {std::string(QUORVEL_TEST_SOURCE_DIR) + "/Support/claim_place.py", windows, "0", "0"}),
+        0);
     ASSERT_TRUE(member.waitFor([&] { return member.panel == "panel 0 0 300 132"; })) << member.panel;
     ASSERT_EQ(desktop.run("xdotool", {"key", "ctrl+alt+m"}), 0);
     ASSERT_TRUE(member.waitFor([&] { return !member.floating && member.panel == "panel none"; }));

@@ -352,44 +352,8 @@ x.XCloseDisplay(d)
 PY
 }
 
-# Sends window $1 a synthetic ConfigureNotify that puts it at $2,$3: Qt
-# takes such a place as it stands, as it takes one it read while a window
-# manager was still framing the window. The window itself does not move.
-claim_place() {
-    python3 - "$@" <<'PY'
-import ctypes, ctypes.util, sys
-class Configure(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
-                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
-                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
-class Event(ctypes.Union):
-    _fields_ = [("configure", Configure), ("pad", ctypes.c_long * 24)]
-x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit(1)
-window = int(sys.argv[1], 0)
-root, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
-w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
-if not x.XGetGeometry(d, window, ctypes.byref(root), ctypes.byref(gx), ctypes.byref(gy), ctypes.byref(w),
-                      ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
-    sys.exit(1)
-e = Event()
-e.configure = Configure(type=22, send_event=1, display=d, event=window, window=window, x=int(sys.argv[2]),
-                        y=int(sys.argv[3]), width=w.value, height=h.value)
-ok = x.XSendEvent(d, window, 0, 1 << 17, ctypes.byref(e))  # StructureNotifyMask
-x.XFlush(d)
-x.XCloseDisplay(d)
-sys.exit(0 if ok else 1)
-PY
-}
+# Tells Qt that window $1 sits at $2,$3, where it is not (see the helper).
+claim_place() { python3 "$(dirname "${BASH_SOURCE[0]}")/../../../Support/claim_place.py" "$@"; }
 # The floating monitor's place saved in the program's settings, "x y" with y
 # counted up from the screen's bottom; empty while none is saved.
 saved_place() {
