@@ -178,6 +178,30 @@ TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing
     EXPECT_FALSE(view->settling()) << "back at its place, the window's moves are the user's again";
 }
 
+// A window manager that places the new native window where the old one was
+// reports no move at all: after a moment the window's moves are the user's
+// again all the same, and a later one (here an expansion's) is kept.
+TEST(FloatingWindow, ANewNativeWindowSettlesForAMomentOnly) {
+    FloatingRig rig;
+    rig.fixture.settle();
+    rig.monitor.floatingVisible.set(true);
+    QPointer<FloatingMonitorView> view = floatingView();
+    ASSERT_TRUE(view);
+    rig.compositing = true;
+    ASSERT_TRUE(followsCompositor(view, true));
+    ASSERT_TRUE(view->settling());
+    QElapsedTimer clock;
+    clock.start();
+    while (view->settling() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(view->settling()) << "still holding the old place " << clock.elapsed() << " ms on";
+    const QPoint moved = view->pos() + QPoint(-40, 30);
+    view->move(moved);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(view->pos(), moved);
+    rig.fixture.runFor(std::chrono::seconds(5));
+    EXPECT_TRUE(rig.fixture.defaults->value("floating.topLeft")) << "the user's move is saved";
+}
+
 QPointF centreOf(FloatingMonitorView* view, const char* control) {
     const auto area = view->controlArea(QString::fromLatin1(control));
     EXPECT_TRUE(area) << control;

@@ -99,6 +99,10 @@ FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent
     // Chosen before the native window exists: its visual is fixed then.
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     // A spinner at about 30 frames a second, running only while it shows.
+    // A new native window's moves are the user's again after a moment,
+    // also when the window manager never reports it at its old place.
+    settled_.setSingleShot(true);
+    connect(&settled_, &QTimer::timeout, this, [this] { settleAt_.reset(); });
     busyTimer_.setInterval(33);
     connect(&busyTimer_, &QTimer::timeout, this, [this] { update(); });
     auto redraw = [this](const auto&) { update(); };
@@ -206,9 +210,6 @@ void FloatingMonitorView::setTranslucent(bool on) {
         // Until the window manager has placed the new window where the old
         // one was (or a moment has passed), its moves are not the user's.
         settleAt_ = frame.topLeft();
-        settled_.setSingleShot(true);
-        settled_.callOnTimeout(
-            this, [this] { settleAt_.reset(); }, Qt::UniqueConnection);
         settled_.start(std::chrono::seconds(2));
         showFloating();
     }

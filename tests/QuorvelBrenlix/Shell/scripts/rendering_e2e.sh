@@ -175,6 +175,8 @@ check_table() {
     local verdict=ok why=
     holds "$stats" 'm > 0.5 && s > 0.08 && k >= 8' || { verdict=fail; why="table pixels $stats"; }
     awk -v c="$corner" 'BEGIN { exit !(c > 0.8) }' || { verdict=fail; why="corner $corner: a box around the table"; }
+    # (the screen is 1366x768)
+    if ((X < 0 || Y < 0 || X + WIDTH > 1366 || Y + HEIGHT > 768)); then verdict=fail why="the table runs off the screen"; fi
     shown() { [ -n "$(floating_window)" ]; }
     xdotool key ctrl+alt+m
     until_true 50 eval '! shown' || { verdict=fail; why="Ctrl+Alt+M did not hide it"; }
@@ -370,7 +372,12 @@ if [ -z "${RENDERING_ONLY:-}" ] || [[ stale =~ $RENDERING_ONLY ]]; then
     if start_x; then
         openbox >"$work/$tag-wm.log" 2>&1 & pids+=($!)
         until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
-        if start_program "$tag" && floating=$(floating_window) && geometry "$floating"; then
+        floating_measured() { floating=$(floating_window) && [ -n "$floating" ] && geometry "$floating"; }
+        if ! start_program "$tag"; then
+            fail stale-not-saved "no Settings or floating monitor; $(xserver_state): $(head -c 300 "$work/$tag/app.err")"
+        elif ! until_true 50 floating_measured; then
+            fail stale-not-saved "the floating monitor could not be measured"
+        else
             x0=$X y0=$Y w0=$WIDTH
             echo "info stale floating ${WIDTH}x${HEIGHT}+$X+$Y"
             sleep 1
@@ -407,8 +414,6 @@ if [ -z "${RENDERING_ONLY:-}" ] || [[ stale =~ $RENDERING_ONLY ]]; then
             else
                 fail stale-expanded "did not expand"
             fi
-        else
-            fail stale-not-saved "no floating monitor"
         fi
         stop_started
         compositor=
