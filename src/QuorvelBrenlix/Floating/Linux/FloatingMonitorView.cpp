@@ -98,11 +98,11 @@ FloatingMonitorView::FloatingMonitorView(MonitorStore& monitor, bool translucent
     setMouseTracking(true);
     // Chosen before the native window exists: its visual is fixed then.
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
-    // A spinner at about 30 frames a second, running only while it shows.
     // A new native window's moves are the user's again after a moment,
     // also when the window manager never reports it at its old place.
     settled_.setSingleShot(true);
     connect(&settled_, &QTimer::timeout, this, [this] { settleAt_.reset(); });
+    // A spinner at about 30 frames a second, running only while it shows.
     busyTimer_.setInterval(33);
     connect(&busyTimer_, &QTimer::timeout, this, [this] { update(); });
     auto redraw = [this](const auto&) { update(); };
