@@ -107,6 +107,12 @@ struct FloatingRig {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         monitor.onDesktopChange = nullptr;
     }
+    // The collapsed bar, shown once the first sample is in.
+    FloatingMonitorView* showCollapsed() {
+        fixture.settle();
+        monitor.floatingVisible.set(true);
+        return floatingView();
+    }
     FloatingMonitorView* showExpanded() {
         monitor.floatingExpanded.set(true);
         monitor.floatingVisible.set(true);
@@ -157,9 +163,7 @@ TEST(FloatingWindow, FollowsACompositorThatStartsAndStops) {
 // is neither taken nor saved.
 TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing) {
     FloatingRig rig;
-    rig.fixture.settle();
-    rig.monitor.floatingVisible.set(true);
-    QPointer<FloatingMonitorView> view = floatingView();
+    QPointer<FloatingMonitorView> view = rig.showCollapsed();
     ASSERT_TRUE(view);
     view->move(view->pos() + QPoint(-40, 30));  // the user's move: saved
     QApplication::processEvents();
@@ -180,12 +184,10 @@ TEST(FloatingWindow, ANewNativeWindowPlacedElsewhereKeepsItsPlaceAndSavesNothing
 
 // A window manager that places the new native window where the old one was
 // reports no move at all: after a moment the window's moves are the user's
-// again all the same, and a later one (here an expansion's) is kept.
+// again all the same, and a later move is kept and saved.
 TEST(FloatingWindow, ANewNativeWindowSettlesForAMomentOnly) {
     FloatingRig rig;
-    rig.fixture.settle();
-    rig.monitor.floatingVisible.set(true);
-    QPointer<FloatingMonitorView> view = floatingView();
+    QPointer<FloatingMonitorView> view = rig.showCollapsed();
     ASSERT_TRUE(view);
     rig.compositing = true;
     ASSERT_TRUE(followsCompositor(view, true));
