@@ -39,7 +39,7 @@ void FloatingMonitorController::sync() {
         placed_ = next;
         window_->setFrame(next);
         // A resize that moves the corner counts as a move of the shown panel.
-        if (next.minX() != current.minX() || next.maxY() != current.maxY()) saveSoon(next);
+        if (next.minX() != current.minX() || next.maxY() != current.maxY()) saveSoon(next, false);
     }
     window_->setOpacity(FloatingPlacement::alpha(monitor_.floatingHovering.get(), monitor_.effectiveFloatingLook()));
 }
@@ -73,11 +73,11 @@ void FloatingMonitorController::moved(const Rect& frame) {
     if (!window_) return;
     if (placed_ && frame.minX() == placed_->minX() && frame.maxY() == placed_->maxY()) return;
     placed_.reset();
-    saveSoon(frame);
+    saveSoon(frame, true);
 }
 
-void FloatingMonitorController::saveSoon(const Rect& frame) {
-    unsaved_ = Point{frame.minX(), frame.maxY()};
+void FloatingMonitorController::saveSoon(const Rect& frame, bool reported) {
+    unsaved_ = Unsaved{Point{frame.minX(), frame.maxY()}, reported};
     if (saveTimer_ != 0) return;
     saveTimer_ = scheduler_.after(saveDelay, lifetime_.guard([this] {
         saveTimer_ = 0;
@@ -91,9 +91,16 @@ void FloatingMonitorController::flush() {
         saveTimer_ = 0;
     }
     if (!unsaved_) return;
-    const Point point = *unsaved_;
+    const Unsaved unsaved = *unsaved_;
     unsaved_.reset();
-    if (defaults_) defaults_->setValue(FloatingPlacement::topLeftKey, FloatingPlacement::topLeftText(point));
+    // A window manager still framing a new window can report it at a place
+    // it never shows it at; by the end of the pause the window is where it
+    // really is. (Mid-drag, the next reported move saves again.)
+    if (unsaved.reported && window_) {
+        const Rect now = window_->frame();
+        if (Point{now.minX(), now.maxY()} != unsaved.point) return;
+    }
+    if (defaults_) defaults_->setValue(FloatingPlacement::topLeftKey, FloatingPlacement::topLeftText(unsaved.point));
 }
 
 }  // namespace brenlix::app

@@ -67,7 +67,9 @@ private:
     void hide();
     void makeWindow();
     void moved(const Rect& frame);
-    void saveSoon(const Rect& frame);
+    // `reported`: a move the window reported, saved only if the window is
+    // still there when the pause ends; else a place the controller chose.
+    void saveSoon(const Rect& frame, bool reported);
 
     MonitorStore& monitor_;
     FloatingWindowBackend& backend_;
@@ -78,7 +80,11 @@ private:
     // The frame this controller last gave the window: a move to it is the
     // window manager confirming the program's own placement, not the user.
     std::optional<Rect> placed_;
-    std::optional<Point> unsaved_;
+    struct Unsaved {
+        Point point;
+        bool reported = false;
+    };
+    std::optional<Unsaved> unsaved_;
     quorvel::TimerHandle saveTimer_ = 0;
     quorvel::Lifetime lifetime_;
 };

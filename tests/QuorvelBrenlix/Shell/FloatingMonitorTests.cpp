@@ -134,6 +134,20 @@ TEST(FloatingMonitorController, DragIsSavedOncePerPauseAndRestored) {
     EXPECT_EQ(rig.backend.made[1]->frame, Rect(600, 500, 312, 36));
 }
 
+TEST(FloatingMonitorController, AReportedMoveIsSavedOnlyWhereTheWindowStillIsWhenThePauseEnds) {
+    FloatingRig rig;
+    rig.monitor.floatingVisible.set(true);
+    // The corner, reported while the window stays where it was placed.
+    rig.backend.last->reportMove(Rect(0, 839, 312, 36));
+    rig.fixture.runFor(2s);
+    EXPECT_EQ(rig.saved(), std::nullopt);
+    // The same report, then a real move within the pause: the real one counts.
+    rig.backend.last->reportMove(Rect(0, 839, 312, 36));
+    rig.backend.last->moveTo(Rect(700, 400, 312, 36));
+    rig.fixture.runFor(FloatingMonitorController::saveDelay);
+    EXPECT_EQ(rig.saved(), "{700, 436}");
+}
+
 TEST(FloatingMonitorController, PendingMoveIsWrittenWhenTheControllerGoes) {
     testing::MonitorFixture fixture;
     FakeFloatingBackend backend;

@@ -43,6 +43,11 @@ public:
         state_->frame = frame;
         if (onMoved) onMoved(frame);
     }
+    // A move reported to a place the window does not stay at (a window
+    // manager still framing it).
+    void reportMove(const Rect& frame) {
+        if (onMoved) onMoved(frame);
+    }
 
 private:
     std::shared_ptr<FakeFloatingWindowState> state_;
