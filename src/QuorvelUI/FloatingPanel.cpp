@@ -53,6 +53,7 @@ void FloatingPanel::show() {
 
 void FloatingPanel::hide() {
     if (!window_) return;
+    window_->flushMove();  // a drag that ends just before the hide still counts
     auto window = std::move(window_);
     window->onMoved = nullptr;
     window->onContentChanged = nullptr;

@@ -25,6 +25,8 @@ public:
     virtual std::optional<Rect> screenVisibleFrame() const = 0;
     // The height the content needs at a width (the collapsed bar grows to it).
     virtual double fittingHeight(double width) const = 0;
+    // Passes on at once a move the window still waits to confirm.
+    virtual void flushMove() {}
 
     // Set by the panel: the window moved (the user dragged it).
     std::function<void()> onMoved;

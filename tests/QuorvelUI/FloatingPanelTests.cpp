@@ -84,6 +84,18 @@ TEST(FloatingPanel, ShowsAtTheDefaultPlaceAndReportsOnlyUserMoves) {
     EXPECT_EQ(rig.panels.latest->frame(), Rect(200, 468, 300, 132)) << "reopens at the last reported place";
 }
 
+TEST(FloatingPanel, ADragTheWindowStillConfirmsCountsWhenThePanelHides) {
+    PanelRig rig;
+    auto panel = rig.make();
+    panel->show();
+    rig.panels.latest->dragUnconfirmed({300, 500});
+    EXPECT_TRUE(rig.moves.empty());
+    panel->hide();
+    ASSERT_EQ(rig.moves.size(), 1u);
+    EXPECT_EQ(rig.moves[0], (Point{300, 500}));
+    EXPECT_EQ(panel->topLeft(), (Point{300, 500}));
+}
+
 TEST(FloatingPanel, SavedPlaceOffScreenGoesToTheCorner) {
     PanelRig rig;
     auto panel = rig.make(Point{1420, 400});

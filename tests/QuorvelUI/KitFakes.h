@@ -236,6 +236,17 @@ public:
         frame_ = Rect(topLeft.x, topLeft.y - frame_.height(), frame_.width(), frame_.height());
         if (onMoved) onMoved();
     }
+    // A drag the window has not yet confirmed: passed on by flushMove.
+    void dragUnconfirmed(Point topLeft) {
+        frame_ = Rect(topLeft.x, topLeft.y - frame_.height(), frame_.width(), frame_.height());
+        moveWaiting = true;
+    }
+    void flushMove() override {
+        if (!moveWaiting) return;
+        moveWaiting = false;
+        if (onMoved) onMoved();
+    }
+    bool moveWaiting = false;
     Rect frame_;
     int frames = 0;
     int fronts = 0;

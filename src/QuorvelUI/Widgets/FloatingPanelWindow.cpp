@@ -54,6 +54,9 @@ FloatingPanelWindow::FloatingPanelWindow(Size size, QWidget* content)
         for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(this);
     }
     resize(int(size.width), int(size.height));
+    moveCheck_.setSingleShot(true);
+    moveCheck_.setInterval(moveCheckDelay);
+    connect(&moveCheck_, &QTimer::timeout, this, [this] { confirmMove(); });
 }
 
 FloatingPanelWindow::~FloatingPanelWindow() = default;
@@ -119,6 +122,7 @@ void FloatingPanelWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void FloatingPanelWindow::close() {
+    moveCheck_.stop();
     onMoved = nullptr;
     onContentChanged = nullptr;
     hide();
@@ -138,8 +142,21 @@ double FloatingPanelWindow::fittingHeight(double width) const {
 
 void FloatingPanelWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    // Asked a moment later, once the window manager has framed and placed
+    // the window: while it frames it, the server too can say the origin.
+    // (Also one write per pause of a drag.)
+    if (onMoved) moveCheck_.start();
+}
+
+void FloatingPanelWindow::flushMove() {
+    if (!moveCheck_.isActive()) return;
+    moveCheck_.stop();
+    confirmMove();
+}
+
+void FloatingPanelWindow::confirmMove() {
     // A place the server does not confirm is Qt's stale idea of it, no move.
-    if (onMoved && placeOnScreen(windowHandle()).value_or(pos()) == pos()) onMoved();
+    if (onMoved && isVisible() && placeOnScreen(windowHandle()).value_or(pos()) == pos()) onMoved();
 }
 
 void FloatingPanelWindow::mousePressEvent(QMouseEvent* event) {

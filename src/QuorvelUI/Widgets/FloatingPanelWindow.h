@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 #include "QuorvelUI/FloatingPanel.h"
@@ -21,6 +23,9 @@ ScreenCoordinates currentScreenCoordinates();
 class FloatingPanelWindow final : public QWidget, public PanelWindow {
     Q_OBJECT
 public:
+    // How long after Qt's move the place is asked of the server.
+    static constexpr std::chrono::milliseconds moveCheckDelay{500};
+
     FloatingPanelWindow(Size size, QWidget* content);
     ~FloatingPanelWindow() override;
 
@@ -31,6 +36,7 @@ public:
     void close() override;
     std::optional<Rect> screenVisibleFrame() const override;
     double fittingHeight(double width) const override;
+    void flushMove() override;
 
     QWidget* content() const { return content_; }
     // Whether the window is alpha-capable (a compositor runs). It follows the
@@ -46,11 +52,13 @@ protected:
 
 private:
     void updateMask();
+    void confirmMove();
 
     QPointer<QWidget> content_;
     bool sticky_ = false;
     bool translucent_ = false;
     CompositorWatch compositor_;
+    QTimer moveCheck_;
 };
 
 // Makes floating panel windows with the suite floating bar and knows the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -302,6 +303,42 @@ TEST(FloatingPanelWindowWidget, FramesCrossTheBoundaryInSharedCoordinates) {
     window.setFrame(frame);
     EXPECT_EQ(window.geometry().topLeft(), QPoint(100, int(map.primaryBottom) - 332));
     EXPECT_EQ(window.frame(), frame);
+}
+
+// A move is passed on a moment after it, once for a burst of moves (a
+// drag), and at once when the panel goes within that moment.
+TEST(FloatingPanelWindowWidget, MovesArePassedOnAfterAMomentOrWhenThePanelGoes) {
+    app();
+    FloatingPanelWindow window({300, 132}, nullptr);
+    window.orderFront();
+    QApplication::processEvents();
+    int moves = 0;
+    window.onMoved = [&] { ++moves; };
+    for (int x = 100; x <= 300; x += 50) {
+        window.move(x, 200);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(moves, 0);
+    // Runs the event loop for up to `ms`, or until `done` holds.
+    auto spin = [](qint64 ms, auto done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    EXPECT_TRUE(spin(10000, [&] { return moves > 0; }));
+    spin(2 * FloatingPanelWindow::moveCheckDelay.count(), [] { return false; });
+    EXPECT_EQ(moves, 1);
+
+    window.move(400, 200);
+    QApplication::processEvents();
+    window.flushMove();
+    EXPECT_EQ(moves, 2);
+    window.move(500, 200);
+    QApplication::processEvents();
+    window.close();
+    spin(2 * FloatingPanelWindow::moveCheckDelay.count(), [] { return false; });
+    EXPECT_EQ(moves, 2) << "a closed window passes on nothing";
 }
 
 // --- views that change in place ------------------------------------------------
