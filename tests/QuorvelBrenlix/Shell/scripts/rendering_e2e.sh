@@ -192,6 +192,20 @@ check_table() {
 }
 
 start_x() { start_xvfb 1366x768x24 "$work/xvfb.log"; }
+# The white window the popups and the bar are drawn over, once it is
+# mapped: then the window manager's start is over. Openbox 3.6 on a loaded
+# machine can sit on the events it read while it started until another one
+# comes, and a window asked for meanwhile stays unmapped; a change of a root
+# property is such an event.
+light_up() {
+    coproc light { exec "$helpers/light_window" 0 0 1366 740; }
+    pids+=($light_PID)
+    for _ in $(seq 20); do
+        read -r -t 1 _ white <&"${light[0]}" && return 0
+        xprop -root -f _QUORVEL_WAKE 8s -set _QUORVEL_WAKE 1
+    done
+    return 1
+}
 
 # Everything from here on shares two processors with the busy loops below,
 # so the load is heavy for the program and the X server while the rest of
@@ -294,10 +308,7 @@ for wm in openbox icewm; do
             until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || echo "info $tag icewm not ready"
         fi
         until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
-        # The white window the popups and the bar are drawn over.
-        coproc light { exec "$helpers/light_window" 0 0 1366 740; }
-        pids+=($light_PID)
-        read -r -t 20 _ white <&"${light[0]}" || echo "info $tag no light window"
+        light_up || echo "info $tag no light window"
         [ "$mode" = xcompmgr ] && { start_compositor || fail "$tag-compositor" "xcompmgr did not start"; }
         load
         echo "info $tag load $(cut -d' ' -f1 /proc/loadavg)"
@@ -372,6 +383,7 @@ if [ -z "${RENDERING_ONLY:-}" ] || [[ stale =~ $RENDERING_ONLY ]]; then
     if start_x; then
         openbox >"$work/$tag-wm.log" 2>&1 & pids+=($!)
         until_true 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+        light_up || echo "info stale no light window"
         floating_measured() { floating=$(floating_window) && [ -n "$floating" ] && geometry "$floating"; }
         if ! start_program "$tag"; then
             fail stale-not-saved "no Settings or floating monitor; $(xserver_state): $(head -c 300 "$work/$tag/app.err")"
