@@ -63,7 +63,7 @@ FloatingPanelWindow::~FloatingPanelWindow() = default;
 
 Rect FloatingPanelWindow::frame() const {
     QRect g = geometry();
-    if (isVisible()) g.moveTopLeft(placeOnScreen(windowHandle()).value_or(g.topLeft()));
+    if (isVisible()) g.moveTopLeft(placeOnScreen());
     return toShared(g);
 }
 
@@ -91,7 +91,7 @@ void FloatingPanelWindow::setTranslucent(bool on) {
     // Make a new one of the right kind.
     const bool shown = isVisible();
     QRect g = geometry();
-    if (shown) g.moveTopLeft(placeOnScreen(windowHandle()).value_or(g.topLeft()));
+    if (shown) g.moveTopLeft(placeOnScreen());
     const double opacity = windowOpacity();
     if (shown) hide();
     if (testAttribute(Qt::WA_WState_Created)) destroy();
@@ -154,9 +154,13 @@ void FloatingPanelWindow::flushMove() {
     confirmMove();
 }
 
+QPoint FloatingPanelWindow::placeOnScreen() const {
+    return quorvel::ui::placeOnScreen(windowHandle()).value_or(geometry().topLeft());
+}
+
 void FloatingPanelWindow::confirmMove() {
     // A place the server does not confirm is Qt's stale idea of it, no move.
-    if (onMoved && isVisible() && placeOnScreen(windowHandle()).value_or(pos()) == pos()) onMoved();
+    if (onMoved && isVisible() && placeOnScreen() == geometry().topLeft()) onMoved();
 }
 
 void FloatingPanelWindow::mousePressEvent(QMouseEvent* event) {

@@ -52,6 +52,9 @@ protected:
 
 private:
     void updateMask();
+    // Where the X server has the window's own top-left now (not its frame's);
+    // off X, Qt's.
+    QPoint placeOnScreen() const;
     void confirmMove();
 
     QPointer<QWidget> content_;

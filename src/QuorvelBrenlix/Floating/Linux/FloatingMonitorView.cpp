@@ -178,7 +178,7 @@ FloatingBackdrop FloatingMonitorView::backdrop() const {
 }
 
 QPoint FloatingMonitorView::placeOnScreen() const {
-    return quorvel::ui::placeOnScreen(windowHandle()).value_or(pos());
+    return quorvel::ui::placeOnScreen(windowHandle()).value_or(geometry().topLeft());
 }
 
 void FloatingMonitorView::setTranslucent(bool on) {

@@ -56,7 +56,8 @@ public:
     bool settling() const { return settleAt_.has_value(); }
     void setTranslucent(bool on);
     // Where the X server has the window now, which Qt's own idea of it may
-    // not be (quorvel::ui::placeOnScreen); off X, Qt's.
+    // not be (quorvel::ui::placeOnScreen); off X, Qt's. The window's own
+    // top-left, as geometry() has it, not its frame's.
     QPoint placeOnScreen() const;
     // Sets or removes the blur-behind request to match the look and the desktop.
     void updateBlur();

@@ -75,7 +75,7 @@ bool QtFloatingWindow::MoveFilter::eventFilter(QObject* watched, QEvent* event) 
         // A place the server does not confirm is Qt's stale idea of it, no
         // move: saved, it would bring the monitor back to the screen's corner.
         const QPoint place = view->placeOnScreen();
-        if (place == view->pos()) owner->onMoved(fromQt(QRect(place, view->size())));
+        if (place == view->geometry().topLeft()) owner->onMoved(fromQt(QRect(place, view->size())));
     }
     return QObject::eventFilter(watched, event);
 }
