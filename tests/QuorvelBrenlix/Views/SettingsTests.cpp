@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "BrenlixCore/Monitor/DesktopEntry.h"
@@ -225,13 +226,14 @@ private:
 class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { qtApp(); }
-    std::unique_ptr<SettingsWindow> make(bool dockReadable = false) {
+    std::unique_ptr<SettingsWindow> make(bool dockReadable = false, std::function<bool()> compositing = {}) {
         auto w = std::make_unique<SettingsWindow>(SettingsWindow::Services{
             monitor, suite, actions, LoginItem::forThisProgram(), [dockReadable] { return dockReadable; },
             [](QWidget* parent) {
                 auto* l = new QLabel(QStringLiteral("Keep my own tray icon"), parent);
                 return static_cast<QWidget*>(l);
-            }});
+            },
+            std::move(compositing)});
         w->show();
         settle();
         return w;
@@ -384,23 +386,20 @@ QStringList visibleTexts(const QWidget& root) {
 TEST_F(SettingsWindowTest, CompositorStateIsReadWhenTheFormShows) {
     monitor.state.dockBadges = DockBadgeMode::memory;
     bool compositing = false;
-    SettingsWindow w(SettingsWindow::Services{monitor, suite, actions, LoginItem::forThisProgram(), [] { return true; },
-                                              nullptr, [&compositing] { return compositing; }});
-    w.show();
-    settle();
-    EXPECT_TRUE(w.dockAccessNote()->isVisible());
-    EXPECT_EQ(w.dockAccessNote()->text(),
+    auto w = make(true, [&compositing] { return compositing; });
+    EXPECT_TRUE(w->dockAccessNote()->isVisible());
+    EXPECT_EQ(w->dockAccessNote()->text(),
               "Badges show only while a compositing manager runs, and none is running now.");
-    EXPECT_TRUE(visibleTexts(w).contains("Taskbar badges"));
-    EXPECT_TRUE(visibleTexts(w).contains("Show on taskbar icons"));
-    EXPECT_TRUE(visibleTexts(w).contains("Tray icon shows"));
-    screenshot(w, "settings-no-compositor");
+    EXPECT_TRUE(visibleTexts(*w).contains("Taskbar badges"));
+    EXPECT_TRUE(visibleTexts(*w).contains("Show on taskbar icons"));
+    EXPECT_TRUE(visibleTexts(*w).contains("Tray icon shows"));
+    screenshot(*w, "settings-no-compositor");
     // A compositor started meanwhile: the next showing of the form has no note.
-    w.close();
+    w->close();
     compositing = true;
-    w.show();
+    w->show();
     settle();
-    EXPECT_FALSE(w.dockAccessNote()->isVisible());
+    EXPECT_FALSE(w->dockAccessNote()->isVisible());
 }
 
 TEST_F(SettingsWindowTest, DockAccessRowOnlyWhenTheTaskbarCannotBeRead) {
